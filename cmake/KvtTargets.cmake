@@ -1,0 +1,72 @@
+# Shared build settings and the helpers that every folder uses to declare its targets.
+
+add_library(kvt_options INTERFACE)
+target_compile_options(kvt_options INTERFACE
+  -Wall -Wextra
+  # Log lines name source files relative to the project root.
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+target_include_directories(kvt_options INTERFACE ${CMAKE_SOURCE_DIR})
+if(KVT_SANITIZE)
+  target_compile_options(kvt_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kvt_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+find_package(PkgConfig REQUIRED)
+
+# A static library made of every .cpp in the given folders (default: the current one).
+#   kvt_layer(target [DIRS d1 d2 ...] [EXCLUDE file ...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+function(kvt_layer target)
+  cmake_parse_arguments(L "" "" "DIRS;EXCLUDE;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  if(NOT L_DIRS)
+    set(L_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(sources)
+  foreach(dir IN LISTS L_DIRS)
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(excluded IN LISTS L_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
+  if(NOT sources)
+    # A layer that has no code yet still links, so that its users can name it.
+    set(sources ${CMAKE_BINARY_DIR}/kvt_empty_layer.cpp)
+    if(NOT EXISTS ${sources})
+      file(WRITE ${sources} "// A layer without sources.\n")
+    endif()
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_link_libraries(${target} PUBLIC kvt_options ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+# A GoogleTest binary of every *Test.cpp in the current folder, registered with CTest.
+#   kvt_tests(name LIBS ... [ENVIRONMENT VAR=value ...])
+function(kvt_tests name)
+  cmake_parse_arguments(T "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE kvt_options ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    KVT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    KVT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KVT_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    KVT_OUTPUT_DIR="${KVT_OUTPUT_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt.
+function(kvt_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

@@ -31,10 +31,10 @@ public:
 
     // Owning demo, not owned.
     CKDemo* m_demo = nullptr;
-    sMatrix4 m_worldMatrix = sMatrix4::Identity();
+    Platform::Matrix m_worldMatrix = Platform::Matrix::Identity();
     sMatrix3 m_rotationMatrix = sMatrix3::Identity();
-    sVector3 m_worldPosition = {0.0f, 0.0f, 0.0f};
-    sVector3 m_worldScale = {1.0f, 1.0f, 1.0f};
+    Platform::Vector3 m_worldPosition = {0.0f, 0.0f, 0.0f};
+    Platform::Vector3 m_worldScale = {1.0f, 1.0f, 1.0f};
     // Owned; only the post-processing chain has one.
     CKEffectFile* m_effectFile = nullptr;
     // The technique selected in the effect file; opaque to everyone but the effect file.

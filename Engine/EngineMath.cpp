@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-sMatrix3 RotationMatrixFromAngles(const sVector3& angles, std::uint8_t order) {
+sMatrix3 RotationMatrixFromAngles(const Platform::Vector3& angles, std::uint8_t order) {
     const float s0 = std::sin(angles.x), c0 = std::cos(angles.x);
     const float s1 = std::sin(angles.y), c1 = std::cos(angles.y);
     const float s2 = std::sin(angles.z), c2 = std::cos(angles.z);
@@ -16,10 +16,11 @@ sMatrix3 RotationMatrixFromAngles(const sVector3& angles, std::uint8_t order) {
              {s0 * s2 - c0 * s1 * c2, s0 * c2 + c0 * s1 * s2, c0 * c1}}};
 }
 
-sMatrix4 WorldMatrixFromTransform(const sMatrix3& rotation, const sVector3& position,
-                                  const sVector3& scale) {
+Platform::Matrix WorldMatrixFromTransform(const sMatrix3& rotation,
+                                          const Platform::Vector3& position,
+                                          const Platform::Vector3& scale) {
     const float s[3] = {scale.x, scale.y, scale.z};
-    sMatrix4 world{};
+    Platform::Matrix world{};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             world.m[row][column] = s[row] * rotation.m[row][column];

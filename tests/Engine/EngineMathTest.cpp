@@ -59,8 +59,9 @@ TEST(RotationMatrixFromAngles, SingleRotationAboutXIsTheSameInBothOrders) {
 // Rx * Ry * Rz. In row-vector form (the transposes of the elementary rotations above) that is
 // (Rx Ry Rz)^T and (Rz Ry Rx)^T respectively.
 TEST(RotationMatrixFromAngles, MatchesComposedElementaryRotations) {
-    const sVector3 cases[] = {{0.3f, -1.1f, 2.0f}, {-2.5f, 0.7f, 0.1f}, {1.0f, 1.0f, 1.0f}};
-    for (const sVector3& a : cases) {
+    const Platform::Vector3 cases[] = {
+        {0.3f, -1.1f, 2.0f}, {-2.5f, 0.7f, 0.1f}, {1.0f, 1.0f, 1.0f}};
+    for (const Platform::Vector3& a : cases) {
         const sMatrix3 rx = Transpose(RotationX(a.x));
         const sMatrix3 ry = Transpose(RotationY(a.y));
         const sMatrix3 rz = Transpose(RotationZ(a.z));
@@ -81,7 +82,7 @@ TEST(RotationMatrixFromAngles, TwoRotationsDifferBetweenOrders) {
 }
 
 TEST(WorldMatrixFromTransform, ScalesRotatesThenTranslates) {
-    const sMatrix4 w = WorldMatrixFromTransform(sMatrix3::Identity(), {1, 2, 3}, {2, 2, 2});
+    const Platform::Matrix w = WorldMatrixFromTransform(sMatrix3::Identity(), {1, 2, 3}, {2, 2, 2});
     const float expected[4][4] = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {1, 2, 3, 1}};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
@@ -89,7 +90,7 @@ TEST(WorldMatrixFromTransform, ScalesRotatesThenTranslates) {
 
     // A vertex on the x axis: scaled by 3, turned a quarter about z onto y, then moved.
     const float h = std::numbers::pi_v<float> / 2;
-    const sMatrix4 t =
+    const Platform::Matrix t =
         WorldMatrixFromTransform(RotationMatrixFromAngles({0, 0, h}, 1), {10, 20, 30}, {3, 1, 1});
     const float v[4] = {1, 0, 0, 1};
     float out[4] = {};

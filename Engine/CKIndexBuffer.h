@@ -129,6 +129,10 @@ public:
             primitiveCount = indices.primitiveCount;
         }
         Upload();
+        // A buffer whose device copy could not be made has nothing the device could draw from.
+        if (!m_deviceBuffer || !vertexBuffer->m_deviceBuffer) {
+            return S_OK;
+        }
         const KResult format = vertexBuffer->m_declaration
                                    ? m_device->SetVertexDeclaration(vertexBuffer->m_declaration)
                                    : m_device->SetFVF(vertexBuffer->m_formatCode);

@@ -99,4 +99,8 @@ TEST(SpectrumAnalyserTest, DecodedToneOnABinReadsItsAmplitude) {
 
     ASSERT_EQ(Platform::Mp3Decoder::DecodeFile(TestTones::Path("sine1k.mp3"), sound, error), S_OK);
     EXPECT_EQ(Peak(Analyse(sound, 44100)), 46);
+
+    ASSERT_EQ(Platform::Mp3Decoder::DecodeFile(TestTones::Path("silence.mp3"), sound, error), S_OK);
+    const Spectrum silence = Analyse(sound, 22050);
+    EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](float v) { return v == 0.0f; }));
 }

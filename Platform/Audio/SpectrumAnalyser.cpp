@@ -48,7 +48,8 @@ void SpectrumAnalyser::Analyse(const PcmBuffer& sound, int64_t centreFrame, floa
     }
     kiss_fftr(s.config.get(), s.input.data(), s.output.data());
     for (int k = 0; k < kBins; ++k) {
-        magnitudes[k] = std::hypot(s.output[k].r, s.output[k].i) * kMagnitudeScale;
+        const kiss_fft_cpx bin = s.output[k];
+        magnitudes[k] = std::sqrt(bin.r * bin.r + bin.i * bin.i) * kMagnitudeScale;
     }
 }
 

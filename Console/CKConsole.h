@@ -52,6 +52,8 @@ public:
     };
     std::int32_t PlaceOutputLines(float panelBottom, CKArray<sLinePlacement>* out) const;
 
+    // Forgets the printed lines, for a console whose lines are handed out elsewhere as they come.
+    void ClearOutputLines() { m_outputLines.RemoveAll(); }
     void SetDemoLink(const sDemoLink* link) { m_demoLink = link; }
     void SetFontCache(CKFontSet* fonts) { m_fontCache = fonts; }
     const CKWString& InputLine() const { return m_inputLine; }

@@ -36,12 +36,12 @@ std::int32_t leadingInt(const char* text) {
     return static_cast<std::int32_t>(value);
 }
 
-// Reads one line of at most 63 characters into the buffer; at the end of the file the buffer
-// keeps what it held, so missing beats repeat the last one read.
+// Reads one line of at most 63 characters into the buffer (a longer line goes on in the next
+// read); at the end of the file the buffer keeps what it held, so missing beats repeat the last
+// one read.
 void readLine(char (&line)[64], std::FILE* file) {
-    if (std::fgets(line, sizeof line, file) == nullptr) {
-        // Nothing read: the buffer is as it was.
-    }
+    if (std::fgets(line, sizeof line, file) == nullptr && std::ferror(file))
+        line[0] = '\0';
 }
 
 } // namespace

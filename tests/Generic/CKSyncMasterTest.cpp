@@ -1,10 +1,12 @@
 #include "Generic/CKSyncMaster.h"
+#include "Generic/CKLogFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -85,6 +87,36 @@ TEST_F(CKSyncMasterTest, MissingFileLeavesNoBeats) {
     EXPECT_EQ(pulse, 0.0f);
     EXPECT_EQ(Load(""), S_OK); // an empty file holds no beats
     EXPECT_EQ(m_sync.BeatCount(), 0);
+}
+
+// The log as UTF-8 text, after its byte-order mark.
+std::string LogText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::u16string wide;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return CKWString(wide.c_str()).ToUtf8();
+}
+
+TEST_F(CKSyncMasterTest, FailuresAreLogged) {
+    const std::string logPath = (m_dir / "sync.log").string();
+    CKLogFile log(CKWString::FromUtf8(logPath).c_str());
+    log.Open();
+    CKLogFile::SetProcessLog(&log);
+    m_sync.loadBeatInfoFromFile((m_dir / "none.dat").string().c_str(), "data/beat.dat");
+    Load("-1\n");
+    CKLogFile::SetProcessLog(nullptr);
+    log.Close();
+    const std::string text = LogText(logPath);
+    EXPECT_NE(text.find("Couldn't load beat data from file: data/beat.dat\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" -- (Func CKSyncMaster::loadBeatInfoFromFile on Line "),
+              std::string::npos);
+    EXPECT_NE(text.find("Impossible beat count -1 in beat data file: data/beat.dat"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(CKSyncMasterTest, CheckBeatWindows) {

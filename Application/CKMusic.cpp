@@ -1,5 +1,8 @@
 #include "Application/CKMusic.h"
 
+#include "Generic/CKLogFile.h"
+#include "Generic/FilePath.h"
+#include "Generic/Utf8.h"
 #include "Platform/Audio/Mp3Decoder.h"
 #include "Platform/Audio/MusicStream.h"
 
@@ -9,13 +12,13 @@
 
 namespace {
 
-// TODO(generic): route through the log once it exists.
-void LogMusicError(const char* function, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", function, message.c_str());
+void LogMusicError(const char16_t* function, const std::string& message) {
+    KVT_LOG_ERROR(function, Utf8ToUtf16(message).c_str());
 }
 
+// Media live beside the executable, wherever the program was started from.
 std::string DefaultSoundtrackPath() {
-    return CKMusic::kDefaultFileName;
+    return ExecutableDirectory() + CKMusic::kDefaultFileName;
 }
 
 int64_t SecondsToFrames(double seconds) {
@@ -42,12 +45,12 @@ KResult CKMusic::InitDevice(void* windowHandle) {
     std::string note;
     m_output = Platform::OpenAudioOutput(m_clock, note);
     if (!m_output) {
-        LogMusicError("CKMusic::InitDevice", "Couldn't open the audio device: " + note);
+        LogMusicError(u"CKMusic::InitDevice", "Couldn't open the audio device: " + note);
         return E_FAIL;
     }
     if (m_clock == Platform::AudioClock::Automatic &&
         m_output->Clock() == Platform::AudioClock::Silent) {
-        LogMusicError("CKMusic::InitDevice",
+        LogMusicError(u"CKMusic::InitDevice",
                       "No audio output (" + note + "); the music runs silently in real time");
     }
     return S_OK;
@@ -71,8 +74,8 @@ KResult CKMusic::Load(const std::string& fileName) {
         sound = Platform::PcmBuffer::Silence(SecondsToFrames(std::max(0.0f, m_fallbackLength)));
         char length[32];
         std::snprintf(length, sizeof length, "%.3f", FramesToSeconds(sound.Frames()));
-        LogMusicError("CKMusic::Load", "Couldn't load music file: " + path + " (" + error +
-                                           "); playing " + length + " s of silence instead");
+        LogMusicError(u"CKMusic::Load", "Couldn't load music file: " + path + " (" + error +
+                                            "); playing " + length + " s of silence instead");
     }
     m_stream = std::make_unique<Platform::MusicStream>(*m_output, std::move(sound));
     m_stream->SetVolume(m_volume);

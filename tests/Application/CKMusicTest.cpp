@@ -257,6 +257,7 @@ TEST(CKMusicTest, MissingSoundtrackPlaysSilenceOfTheFallbackLength) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("(Func CKMusic::Load on Line "), std::string::npos) << text;
+    EXPECT_EQ(text.find("on Line 16 "), std::string::npos) << "the call site, not a helper";
     EXPECT_FLOAT_EQ(p.music.GetLength(), 12.5f);
     EXPECT_EQ(p.music.GetChannelCount(), 0);
     p.music.Play();
@@ -355,4 +356,19 @@ TEST(CKMusicTest, NoSoundDeviceFallsBackToTheSilentClock) {
     music.Play();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GT(music.GetPosition(), 0.0f);
+}
+
+// A fallback length that is no length at all gives an empty stream, which reads as ended.
+TEST(CKMusicTest, ImpossibleFallbackLengthsGiveASafeSilence) {
+    struct Case {
+        float seconds;
+        float expected;
+    };
+    for (const Case c : {Case{-5.0f, 0.0f}, Case{std::nanf(""), 0.0f}, Case{1e30f, 3600.0f}}) {
+        CKMusic music;
+        music.SetClock(AudioClock::Deterministic);
+        music.SetFallbackLength(c.seconds);
+        EXPECT_EQ(music.Load(std::string(KVT_BINARY_DIR) + "/no-such-soundtrack.mp3"), E_FAIL);
+        EXPECT_EQ(music.GetLength(), c.expected) << c.seconds;
+    }
 }

@@ -23,7 +23,7 @@ Image MakePuff() {
             const float r = Radius(x, y, size) * (1.0f + 0.18f * Fbm(u * 0.7f, v * 0.7f, 2.2f, 3));
             // Falls to nothing before the sprite's edge, whatever the billows do.
             const float falloff = Smoothstep(0.92f, 0.15f, r);
-            const float a = falloff * falloff * Clamp01(0.75f + 0.45f * billow);
+            const float a = std::pow(falloff, 1.5f) * Clamp01(0.75f + 0.45f * billow);
             const float shade = 0.82f + 0.18f * Clamp01(0.5f + billow);
             image.Set(x, y, Rgb{0.93f, 0.93f, 0.95f} * shade, a * 0.85f);
         }

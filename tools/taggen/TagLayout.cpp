@@ -143,8 +143,12 @@ std::vector<PathData::Point> LayoutTag(const HersheyFont& font, const std::strin
         }
     }
 
-    // A longer text is painted with fewer, wider-spaced points, so that it stays drawable whole.
-    double spacing = style.spacing;
+    // Letters narrowed to fit the width keep their shape: spacing and tremor shrink with them
+    // (the spacing by half at most). A text too long to be drawn whole then gets wider-spaced
+    // points.
+    const double shrink = std::min(1.0, scale * (baseline - capTop) / style.capHeight);
+    double spacing = style.spacing * std::max(0.5, shrink);
+    const double jitter = style.jitter * shrink;
     for (;;) {
         std::vector<PathData::Point> points;
         double walked = 0;
@@ -156,8 +160,8 @@ std::vector<PathData::Point> LayoutTag(const HersheyFont& font, const std::strin
             const size_t strokeStart = points.size();
             for (size_t j = 0; j < even.size(); ++j) {
                 const double t = (walked + j * spacing) / 40.0;
-                const double x = even[j].x + Smooth(seed, 10, t) * style.jitter;
-                const double y = even[j].y + Smooth(seed, 11, t) * style.jitter;
+                const double x = even[j].x + Smooth(seed, 10, t) * jitter;
+                const double y = even[j].y + Smooth(seed, 11, t) * jitter;
                 const PathData::Point p{static_cast<int16_t>(std::clamp<long>(
                                             std::lround(x), PathData::kMinX, PathData::kMaxX)),
                                         static_cast<int16_t>(std::clamp<long>(

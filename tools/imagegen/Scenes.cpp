@@ -192,6 +192,15 @@ Image MakeCity(int width, int height) {
             image.Set(x, y, street + mirrored * (0.45f * (1.0f - depth * 0.6f)), 1.0f);
         }
     }
+    // Light trails of the traffic along the street.
+    for (int i = 0; i < 14; ++i) {
+        const bool tail = rnd.Chance(0.5f);
+        const float y = ground + rnd.Range(0.01f, 0.06f) * H;
+        const float x = rnd.Range(-0.1f, 1.0f) * width, length = rnd.Range(0.05f, 0.3f) * width;
+        image.StrokePolyline(
+            {{x, y}, {x + length, y + rnd.Range(-0.003f, 0.003f) * H}}, std::max(0.6f, 0.0025f * H),
+            0.8f, tail ? Rgb{1.0f, 0.12f, 0.08f} : Rgb{1.0f, 0.95f, 0.8f}, rnd.Range(0.5f, 0.9f));
+    }
     Bloom(image, 0.45f, std::max(2, height / 110), 1.1f);
     Bloom(image, 0.3f, std::max(4, height / 30), 0.5f);
     return image;

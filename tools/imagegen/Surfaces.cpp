@@ -1,6 +1,7 @@
 #include "tools/imagegen/Generators.h"
 #include "tools/imagegen/Noise.h"
 
+#include <algorithm>
 #include <cmath>
 
 void ScatterFibres(Image& image, uint64_t seed, const FibreStyle& style, Rgb light, Rgb dark,
@@ -42,6 +43,25 @@ Image MakeFibreWall() {
             c = c * (1.0f + blotch * 0.16f + grain * 0.07f);
             c = Mix(c, c * 0.74f, damp * 0.35f); // old water stains
             image.Set(x, y, c, 1.0f);
+        }
+    }
+    // Faded remains of old spray paint, too weak to compete with what is painted over them.
+    Random rnd(0x0DD);
+    const Rgb faded[] = {{0.85f, 0.35f, 0.6f}, {0.3f, 0.7f, 0.8f}, {0.8f, 0.75f, 0.3f}};
+    for (int i = 0; i < 7; ++i) {
+        const Vec2 c{rnd.Range(0.0f, size), rnd.Range(0.0f, size)};
+        const float radius = rnd.Range(60.0f, 160.0f);
+        const Rgb colour = faded[i % 3];
+        const float layer = rnd.Range(0.0f, 50.0f);
+        for (int y = std::max(0, static_cast<int>(c.y - radius * 1.5f));
+             y < std::min(size, static_cast<int>(c.y + radius * 1.5f)); ++y) {
+            for (int x = std::max(0, static_cast<int>(c.x - radius * 1.5f));
+                 x < std::min(size, static_cast<int>(c.x + radius * 1.5f)); ++x) {
+                const float d = std::hypot(x - c.x, y - c.y) / radius +
+                                0.35f * Fbm(x / 40.0f, y / 40.0f, layer, 3);
+                const float a = Smoothstep(1.0f, 0.6f, d) * 0.13f;
+                image.BlendOver(x, y, Mix(image.ColourAt(x, y), colour, 0.7f), a);
+            }
         }
     }
     FibreStyle fibres;

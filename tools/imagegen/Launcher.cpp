@@ -135,8 +135,8 @@ Image MakeLauncherPicture(const std::string& tagFont, std::string& error) {
     }
     FibreStyle fibres;
     fibres.count = 250;
-    fibres.minAlpha = 0.05f;
-    fibres.maxAlpha = 0.18f;
-    ScatterFibres(image, 0xFA9E, fibres, {0.85f, 0.82f, 0.75f}, {0.1f, 0.1f, 0.1f}, 0.3f);
+    fibres.minAlpha = 0.04f;
+    fibres.maxAlpha = 0.12f;
+    ScatterFibres(image, 0xFA9E, fibres, {0.85f, 0.82f, 0.75f}, {0.1f, 0.1f, 0.1f}, 0.0f);
     return HalfSize(image);
 }

@@ -278,6 +278,17 @@ TEST(TagLayoutTest, ToolIsDeterministicAndTakesPlainFileNamesOnly) {
         const std::string file = "/" + TagFileName(name) + ".bin";
         EXPECT_EQ(Bytes(dir + file), Bytes(kTagsDir + file)) << name;
     }
+    ASSERT_EQ(
+        Shell("\"" KVT_TAGGEN "\" --list \"" KVT_GREETINGS_LIST "\" > \"" + dir + "/list.txt\""),
+        0);
+    std::ifstream list(dir + "/list.txt");
+    std::string line;
+    for (const std::string& name : Names()) {
+        ASSERT_TRUE(std::getline(list, line));
+        EXPECT_EQ(line, TagFileName(name) + "\t" + name);
+    }
+    EXPECT_FALSE(std::getline(list, line));
+
     EXPECT_NE(Shell(tool + " --text KVT --file ../escape 2>/dev/null"), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir) / ".." / "escape.bin"));
     EXPECT_NE(Shell(tool + " --text KVT --file Upper 2>/dev/null"), 0);

@@ -1,5 +1,8 @@
 #include "Application/CKMusic.h"
 
+#include "Generic/CKLogFile.h"
+#include "Generic/FilePath.h"
+#include "Generic/Utf8.h"
 #include "Platform/Audio/Mp3Decoder.h"
 #include "Platform/Audio/MusicStream.h"
 
@@ -9,17 +12,20 @@
 
 namespace {
 
-// TODO(generic): route through the log once it exists.
-void LogMusicError(const char* function, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", function, message.c_str());
+// The log's lines are UTF-16; our messages are built in UTF-8 around file names and reasons.
+std::u16string Wide(const std::string& text) {
+    return Utf8ToUtf16(text);
 }
 
+// Media live beside the executable, wherever the program was started from.
 std::string DefaultSoundtrackPath() {
-    return CKMusic::kDefaultFileName;
+    return ExecutableDirectory() + CKMusic::kDefaultFileName;
 }
 
+// Finite seconds only. Far beyond any music the value is held, so that the rounding stays defined
+// and the stream refuses it as outside.
 int64_t SecondsToFrames(double seconds) {
-    return std::llround(seconds * CKMusic::kSampleRate);
+    return std::llround(std::clamp(seconds * CKMusic::kSampleRate, -1.0, 1e15));
 }
 
 float FramesToSeconds(int64_t frames) {
@@ -42,13 +48,15 @@ KResult CKMusic::InitDevice(void* windowHandle) {
     std::string note;
     m_output = Platform::OpenAudioOutput(m_clock, note);
     if (!m_output) {
-        LogMusicError("CKMusic::InitDevice", "Couldn't open the audio device: " + note);
+        KVT_LOG_ERROR(u"CKMusic::InitDevice",
+                      Wide("Couldn't open the audio device: " + note).c_str());
         return E_FAIL;
     }
     if (m_clock == Platform::AudioClock::Automatic &&
         m_output->Clock() == Platform::AudioClock::Silent) {
-        LogMusicError("CKMusic::InitDevice",
-                      "No audio output (" + note + "); the music runs silently in real time");
+        KVT_LOG_ERROR(
+            u"CKMusic::InitDevice",
+            Wide("No audio output (" + note + "); the music runs silently in real time").c_str());
     }
     return S_OK;
 }
@@ -68,11 +76,14 @@ KResult CKMusic::Load(const std::string& fileName) {
     std::string error;
     KResult result = Platform::Mp3Decoder::DecodeFile(path, sound, error);
     if (Failed(result)) {
-        sound = Platform::PcmBuffer::Silence(SecondsToFrames(std::max(0.0f, m_fallbackLength)));
+        const float fallback = std::isfinite(m_fallbackLength) ? m_fallbackLength : 0.0f;
+        sound = Platform::PcmBuffer::Silence(
+            std::min(SecondsToFrames(fallback), Platform::Mp3Decoder::kMaxFrames));
         char length[32];
         std::snprintf(length, sizeof length, "%.3f", FramesToSeconds(sound.Frames()));
-        LogMusicError("CKMusic::Load", "Couldn't load music file: " + path + " (" + error +
-                                           "); playing " + length + " s of silence instead");
+        KVT_LOG_ERROR(u"CKMusic::Load", Wide("Couldn't load music file: " + path + " (" + error +
+                                             "); playing " + length + " s of silence instead")
+                                            .c_str());
     }
     m_stream = std::make_unique<Platform::MusicStream>(*m_output, std::move(sound));
     m_stream->SetVolume(m_volume);

@@ -35,7 +35,8 @@ public:
     // Without a sound device the silent clock is used and a log line says why.
     KResult InitDevice(void* windowHandle);
     // Loads fileName (opened as given), or "soundtrack.mp3" beside the executable when empty.
-    // E_FAIL when it cannot be read: the stream is then silence of the fallback length.
+    // E_FAIL when it cannot be read: the stream is then silence of the fallback length. Opens the
+    // output first if InitDevice has not.
     KResult Load(const std::string& fileName = {});
     // From the beginning unless paused, in which case playback resumes where it was paused.
     KResult Play();
@@ -44,15 +45,17 @@ public:
     KResult Stop();
     // 0 (silent, the position still advances) .. 100 (full); values outside are clamped.
     KResult SetVolume(int32_t volume);
+    // At the end a playing stream holds its position at the length, so the demo sees t >= length;
+    // a seek back from there (looping) plays on.
     float GetPosition();
     float GetLength();
     // Seconds from 0 to the length; outside that (or not a number) E_INVALIDARG and no move.
     KResult Seek(float seconds);
     // Fills buffer with kSpectrumValues magnitudes of the sound at the position heard: a
-    // 2048-sample FFT of the mono mix under a Hann window, value k for k × 44100 / 2048 Hz, scaled
-    // so that a full-scale sine centred on a bin reads 1.0 there (amplitude a reads a, its two
-    // neighbours a / 2). Silence, and the volume, give no change: silence reads 0 everywhere at any
-    // volume. Returns kSpectrumValues, or -1 (buffer zeroed) when nothing is loaded.
+    // 2048-sample FFT of the mono mix under a Hann window, value k for k × 44100 / 2048 Hz. Scale:
+    // a full-scale sine centred on bin k reads 1.0 there and 0.5 in each neighbour; amplitude a
+    // reads a. The values do not depend on the volume, and silence reads 0 in every bin. Returns
+    // kSpectrumValues, or -1 (buffer zeroed) when nothing is loaded.
     int32_t GetSpectrum(float* buffer);
     // Releases the stream and the output; run by the demo's destructor, and by ours.
     KResult Shutdown();

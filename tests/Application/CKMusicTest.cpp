@@ -1,5 +1,8 @@
 #include "Application/CKMusic.h"
 
+#include "Generic/CKLogFile.h"
+#include "Generic/FilePath.h"
+#include "Generic/Utf8.h"
 #include "Platform/Audio/Mp3Decoder.h"
 #include "Platform/Audio/SpectrumAnalyser.h"
 
@@ -9,6 +12,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -51,6 +58,34 @@ int Peak(const Spectrum& s) {
 bool AllZero(const Spectrum& s) {
     return std::all_of(s.begin(), s.end(), [](float v) { return v == 0.0f; });
 }
+
+// Sends LogError to a file of its own for the test's lifetime; Text() gives what was written.
+class CapturedLog {
+public:
+    explicit CapturedLog(const std::string& name)
+        : m_path(std::string(KVT_BINARY_DIR) + "/tests/" + name),
+          m_log(Utf8ToUtf16(m_path).c_str()) {
+        EXPECT_EQ(m_log.Open(), S_OK);
+        CKLogFile::SetProcessLog(&m_log);
+    }
+    ~CapturedLog() { CKLogFile::SetProcessLog(nullptr); }
+
+    std::string Text() {
+        std::ifstream in(m_path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        std::u16string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          static_cast<unsigned char>(bytes[i + 1]) << 8);
+        }
+        return Utf16ToUtf8(text);
+    }
+
+private:
+    std::string m_path;
+    CKLogFile m_log;
+};
 
 } // namespace
 
@@ -212,8 +247,17 @@ TEST(CKMusicTest, SpectrumPeaksAtTheToneWithTheStatedScale) {
 }
 
 TEST(CKMusicTest, MissingSoundtrackPlaysSilenceOfTheFallbackLength) {
-    Player p(std::string(KVT_BINARY_DIR) + "/no-such-soundtrack.mp3");
+    CapturedLog log("music-missing.log");
+    const std::string missing = std::string(KVT_BINARY_DIR) + "/no-such-soundtrack.mp3";
+    Player p(missing);
     EXPECT_EQ(p.loaded, E_FAIL);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Couldn't load music file: " + missing +
+                        " (no such file); playing 12.500 s of silence instead"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(Func CKMusic::Load on Line "), std::string::npos) << text;
+    EXPECT_EQ(text.find("on Line 16 "), std::string::npos) << "the call site, not a helper";
     EXPECT_FLOAT_EQ(p.music.GetLength(), 12.5f);
     EXPECT_EQ(p.music.GetChannelCount(), 0);
     p.music.Play();
@@ -279,4 +323,52 @@ TEST(CKMusicTest, ShutdownReleasesEverything) {
     EXPECT_EQ(p.music.GetChannelVolumes(), nullptr);
     EXPECT_EQ(p.music.GetLength(), 0.0f);
     EXPECT_EQ(p.music.Shutdown(), S_OK);
+}
+
+// Without a name the soundtrack is read beside the executable, not from the current folder.
+TEST(CKMusicTest, LoadReadsTheSoundtrackBesideTheExecutable) {
+    const std::filesystem::path beside = ExecutableDirectory() + "soundtrack.mp3";
+    std::filesystem::remove(beside);
+    {
+        CapturedLog log("music-default.log");
+        Player p("");
+        EXPECT_EQ(p.loaded, E_FAIL);
+        EXPECT_NE(log.Text().find("Couldn't load music file: " + beside.string()),
+                  std::string::npos)
+            << log.Text();
+    }
+    std::filesystem::copy_file(Tone("sine1k.mp3"), beside);
+    Player p("");
+    std::filesystem::remove(beside);
+    EXPECT_EQ(p.loaded, S_OK);
+    EXPECT_EQ(p.music.GetLengthFrames(), kToneFrames);
+}
+
+// A machine without sound plays on the silent clock and says so in the log.
+TEST(CKMusicTest, NoSoundDeviceFallsBackToTheSilentClock) {
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    CapturedLog log("music-nodevice.log");
+    CKMusic music;
+    EXPECT_EQ(music.InitDevice(nullptr), S_OK);
+    EXPECT_EQ(music.GetClock(), AudioClock::Silent);
+    EXPECT_NE(log.Text().find("No audio output"), std::string::npos) << log.Text();
+    EXPECT_EQ(music.Load(Tone("sine1k.mp3")), S_OK);
+    music.Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(music.GetPosition(), 0.0f);
+}
+
+// A fallback length that is no length at all gives an empty stream, which reads as ended.
+TEST(CKMusicTest, ImpossibleFallbackLengthsGiveASafeSilence) {
+    struct Case {
+        float seconds;
+        float expected;
+    };
+    for (const Case c : {Case{-5.0f, 0.0f}, Case{std::nanf(""), 0.0f}, Case{1e30f, 3600.0f}}) {
+        CKMusic music;
+        music.SetClock(AudioClock::Deterministic);
+        music.SetFallbackLength(c.seconds);
+        EXPECT_EQ(music.Load(std::string(KVT_BINARY_DIR) + "/no-such-soundtrack.mp3"), E_FAIL);
+        EXPECT_EQ(music.GetLength(), c.expected) << c.seconds;
+    }
 }

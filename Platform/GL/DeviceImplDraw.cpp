@@ -730,7 +730,7 @@ KResult DeviceImpl::PrepareDraw() {
     for (std::uint32_t s = 0; s < stages; ++s) {
         const Texture* texture = m_textures[s].get();
         m_gl.BindTexture(s, texture != nullptr && texture->IsValid() ? texture->GetGLName()
-                                                                     : m_blackTexture);
+                                                                     : m_whiteTexture);
     }
     ApplySamplers(stages);
     return S_OK;

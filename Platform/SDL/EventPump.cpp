@@ -3,6 +3,8 @@
 #include "Platform/SDL/KeyCodes.h"
 #include "Platform/SDL/SdlSubsystem.h"
 
+#include "Generic/Utf8.h"
+
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -56,55 +58,6 @@ char16_t ControlCharacterOfKey(std::uint8_t virtualKey) {
             return static_cast<char16_t>(virtualKey);
         default:
             return 0;
-    }
-}
-
-// Decodes UTF-8 into UTF-16 code units; a malformed sequence becomes U+FFFD and decoding goes on
-// with the next byte, so nothing typed can make us read past the text.
-template <typename Emit>
-void DecodeUtf8(std::string_view text, Emit emit) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = 0;
-        char32_t code = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1F;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0F;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07;
-            minimum = 0x10000;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        valid = valid && code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        if (!valid) {
-            emit(u'\xFFFD');
-            i += 1;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            emit(static_cast<char16_t>(0xD800 + (code >> 10)));
-            emit(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            emit(static_cast<char16_t>(code));
-        }
-        i += length;
     }
 }
 
@@ -196,10 +149,16 @@ void EventPump::Impl::Translate(const SDL_Event& sdl) {
             event.windowId = sdl.text.windowID;
             const std::string_view text(sdl.text.text,
                                         strnlen(sdl.text.text, sizeof sdl.text.text));
-            DecodeUtf8(text, [&](char16_t unit) {
-                event.character = unit;
-                Push(event);
-            });
+            // Malformed text gives U+FFFD and decoding goes on, so nothing typed can make us
+            // read past the text.
+            for (std::size_t index = 0; index < text.size();) {
+                char16_t units[2];
+                const int count = EncodeUtf16(DecodeUtf8(text, index), units);
+                for (int unit = 0; unit < count; ++unit) {
+                    event.character = units[unit];
+                    Push(event);
+                }
+            }
             break;
         }
         case SDL_MOUSEMOTION:

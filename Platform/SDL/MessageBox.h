@@ -6,7 +6,8 @@
 namespace Platform {
 
 // Texts are UTF-8. Returns true when a box was shown, false when the message went to standard
-// error instead; either way the caller goes on.
+// error instead (no display, or SDL's dummy or offscreen video driver chosen); either way the
+// caller goes on.
 bool ShowErrorMessage(std::string_view title, std::string_view text);
 
 } // namespace Platform

@@ -7,7 +7,6 @@
 #include "Generic/FilePath.h"
 
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <vector>
 

@@ -94,8 +94,14 @@ TEST(CKConsole, RenderAndInit) {
     EXPECT_EQ(console.OnMouseDown(1, 1), 0);
     EXPECT_EQ(console.OnMouseWheel(120, 1, 1, 0), 0);
     EXPECT_EQ(console.OnKeyDown(13), 0);
-    CKD3DWindow* window = nullptr;
-    EXPECT_EQ(console.Init(window), E_POINTER);
+    CKD3DWindow* none = nullptr;
+    EXPECT_EQ(console.Init(none), E_POINTER);
+    // The panel spans the back buffer and 400 pixels, grown from the cleared geometry.
+    CKD3DWindow window(nullptr);
+    window.m_width = 1280;
+    EXPECT_EQ(console.Init(&window), S_OK);
+    EXPECT_EQ(console.m_width, 1280.0f);
+    EXPECT_EQ(console.m_height, 400.0f);
 }
 
 } // namespace

@@ -84,6 +84,8 @@ BENCHMARK(BM_ApplySequence)->Arg(1250)->Arg(5000)->Arg(20000)->Complexity(benchm
 } // namespace
 
 // Counting every allocation of the program shows that a frame's application allocates nothing.
+// GCC sees the replaced operator delete's free() as mismatched with new once both are inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))

@@ -50,10 +50,10 @@ public:
         if (m_capacity >= n) {
             return 0;
         }
-        std::int32_t capacity = m_data ? n * 2 : n;
         if (m_data && n > std::numeric_limits<std::int32_t>::max() / 2) {
             return -1;
         }
+        std::int32_t capacity = m_data ? n * 2 : n;
         if (static_cast<std::size_t>(capacity) >
             std::numeric_limits<std::size_t>::max() / sizeof(T)) {
             return -1;

@@ -81,6 +81,11 @@ bool operator==(const CKStringBase<CharT>& a, const CharT* b) {
     return a.Compare(b) == 0;
 }
 
+template <typename CharT>
+bool operator<(const CKStringBase<CharT>& a, const CKStringBase<CharT>& b) {
+    return a.Compare(b) < 0;
+}
+
 // Length of a terminated text; 0 for null.
 template <typename CharT>
 std::int32_t TextLength(const CharT* text);

@@ -8,10 +8,12 @@ std::int32_t hashInt(std::uint32_t n) {
     return static_cast<std::int32_t>(v);
 }
 
-// Every rounding below is a step of the original computation: the double products are rounded to
-// single precision exactly where it rounded them, so that results match bit for bit.
+// Every rounding below is a step of the original computation, kept so that results match bit for
+// bit. The scale 4.656612873077393e-10 is exactly 2^-31, so rounding v to single precision and then
+// scaling is the same as rounding the double product; doing it in float leaves the optimiser no
+// double intermediate to keep (GCC 12's vectoriser dropped that rounding at -O3).
 float hashFloat(std::uint32_t n) {
-    return static_cast<float>(static_cast<double>(hashInt(n)) * 4.656612873077393e-10);
+    return static_cast<float>(hashInt(n)) * 0x1p-31f;
 }
 
 float hashRange(std::uint32_t n, float lo, float hi) {
@@ -21,8 +23,9 @@ float hashRange(std::uint32_t n, float lo, float hi) {
 }
 
 namespace {
+// 2r is exact and 2r - 1 is rounded once, as the double form rounded to float would be.
 float Signed(std::uint32_t n) {
-    return static_cast<float>(2.0 * hashFloat(n) - 1.0);
+    return 2.0f * hashFloat(n) - 1.0f;
 }
 } // namespace
 

@@ -263,6 +263,8 @@ TEST(CKWStringTest, Compare) {
     EXPECT_TRUE(s != u"beta");
     EXPECT_TRUE(s == CKWString(u"Beta"));
     EXPECT_EQ(s.Compare(nullptr), 1);
+    EXPECT_TRUE(CKWString(u"Alpha") < s);
+    EXPECT_FALSE(s < s);
 }
 
 TEST(CKWStringTest, Utf8Conversions) {

@@ -16,6 +16,14 @@ TEST(HashRandomTest, KnownValues) {
     EXPECT_EQ(hashFloat(0), 0.64089549f);
 }
 
+TEST(HashRandomTest, SinglePrecisionReachesOne) {
+    // Values from 2^31 - 64 up round to exactly 1; just below that they stay under 1.
+    EXPECT_EQ(hashInt(2676098), 2147483631);
+    EXPECT_EQ(hashFloat(2676098), 1.0f);
+    EXPECT_EQ(hashInt(12258526), 2147483531);
+    EXPECT_LT(hashFloat(12258526), 1.0f);
+}
+
 TEST(HashRandomTest, WrapsAtThirtyTwoBits) {
     // The same formula in 64-bit arithmetic, reduced after every step.
     for (std::uint64_t seed :

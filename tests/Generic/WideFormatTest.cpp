@@ -50,6 +50,7 @@ TEST(WideFormatTest, Conversions) {
         {F(u"%lc%hc", u'\u20AC', 'n'), "\xE2\x82\xAC"
                                        "n"},
         {F(u"100%% %s", u"sure"), "100% sure"},
+        {F(u"%p", reinterpret_cast<void*>(0x1234)), "0x1234"},
         {F(u"%s=%d (%.1f%%)", u"level", 3, 37.5), "level=3 (37.5%)"},
     };
     for (const auto& c : cases) {

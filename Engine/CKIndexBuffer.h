@@ -20,7 +20,8 @@ class CKIndexBuffer {
                   "indices are 16 or 32 bits wide");
 
 public:
-    static constexpr std::uint32_t kIndexFormat = sizeof(T) == 2 ? 101 : 102;
+    static constexpr std::uint32_t kIndexFormat =
+        sizeof(T) == 2 ? Platform::Format::Index16 : Platform::Format::Index32;
 
     CKIndexBuffer(Platform::Device* device, bool isStatic, std::int32_t initialSize)
         : m_static(isStatic), m_size(initialSize > 0 ? initialSize : 0), m_device(device) {}
@@ -67,11 +68,13 @@ public:
             return E_INVALIDARG;
         }
         KResult result = S_OK;
-        if (source && n > 0) {
+        if (source) {
             if (T* target = ReserveSegment(k, n)) {
-                std::memcpy(target, source, static_cast<std::size_t>(n) * sizeof(T));
+                if (n > 0) {
+                    std::memcpy(target, source, static_cast<std::size_t>(n) * sizeof(T));
+                }
                 m_changed = true;
-            } else {
+            } else if (n > 0) {
                 result = E_FAIL;
             }
         }

@@ -22,7 +22,8 @@ public:
     CKFontSet& operator=(const CKFontSet&) = delete;
 
     // The font of that pixel height, created on first request (a failed creation stays in the set
-    // without a device font). Null without a window, for a negative height, or when memory runs out.
+    // without a device font). Null without a window, for a negative height, or when memory runs
+    // out.
     CKFont* GetFont(std::int32_t height);
 
     // The device fonts keep their glyphs in managed textures; these pass the cycle on anyway.

@@ -23,7 +23,8 @@ struct Object {
 };
 
 struct AnnotationObject : Object {
-    explicit AnnotationObject(EffectAnnotation a) : Object(Kind::Annotation), source(std::move(a)) {}
+    explicit AnnotationObject(EffectAnnotation a)
+        : Object(Kind::Annotation), source(std::move(a)) {}
     EffectAnnotation source;
 };
 
@@ -72,10 +73,9 @@ struct TechniqueObject : Object {
     std::vector<PassObject> passes;
 };
 
-const char* const kAttributeNames[] = {"kvtPosition",  "kvtNormal",    "kvtDiffuse",
-                                       "kvtSpecular",  "kvtTexCoord0", "kvtTexCoord1",
-                                       "kvtTexCoord2", "kvtTexCoord3", "kvtTexCoord4",
-                                       "kvtTexCoord5", "kvtTexCoord6", "kvtTexCoord7"};
+const char* const kAttributeNames[] = {
+    "kvtPosition",  "kvtNormal",    "kvtDiffuse",   "kvtSpecular",  "kvtTexCoord0", "kvtTexCoord1",
+    "kvtTexCoord2", "kvtTexCoord3", "kvtTexCoord4", "kvtTexCoord5", "kvtTexCoord6", "kvtTexCoord7"};
 
 const char* const kAttributeDeclarations =
     "in vec4 kvtPosition;\nin vec3 kvtNormal;\nin vec4 kvtDiffuse;\nin vec4 kvtSpecular;\n"
@@ -193,9 +193,9 @@ struct Effect::Impl {
         text += "#line " + std::to_string(shader.bodyLine) + " 0\n";
         text += shader.body;
         text += "\n";
-        const GLuint object = glCreateShader(
-            shader.stage == EffectShaderSource::Stage::Vertex ? GL_VERTEX_SHADER
-                                                              : GL_FRAGMENT_SHADER);
+        const GLuint object =
+            glCreateShader(shader.stage == EffectShaderSource::Stage::Vertex ? GL_VERTEX_SHADER
+                                                                             : GL_FRAGMENT_SHADER);
         if (!object) {
             messages += sourceName + "(" + std::to_string(shader.line) +
                         "): error: the GL could not create shader '" + shader.name + "'\n";
@@ -259,8 +259,8 @@ struct Effect::Impl {
                 glGetProgramiv(program, GL_LINK_STATUS, &status);
                 if (status != GL_TRUE) {
                     messages += sourceName + "(" + std::to_string(pass.source.line) +
-                                "): error: pass '" + pass.source.name + "' does not link: " +
-                                RewriteLog(ProgramLog(program), sourceName);
+                                "): error: pass '" + pass.source.name +
+                                "' does not link: " + RewriteLog(ProgramLog(program), sourceName);
                     ok = false;
                     continue;
                 }
@@ -333,10 +333,18 @@ struct Effect::Impl {
                 glUniformMatrix4fv(location, count, GL_FALSE, values);
             } else {
                 switch (s.columns) {
-                    case 2: glUniform2fv(location, count, values); break;
-                    case 3: glUniform3fv(location, count, values); break;
-                    case 4: glUniform4fv(location, count, values); break;
-                    default: glUniform1fv(location, count, values); break;
+                    case 2:
+                        glUniform2fv(location, count, values);
+                        break;
+                    case 3:
+                        glUniform3fv(location, count, values);
+                        break;
+                    case 4:
+                        glUniform4fv(location, count, values);
+                        break;
+                    default:
+                        glUniform1fv(location, count, values);
+                        break;
                 }
             }
         }
@@ -464,8 +472,11 @@ EffectHandle Effect::GetAnnotationByName(EffectHandle handle, const char* name) 
         case Kind::Technique:
             annotations = &static_cast<const TechniqueObject*>(object)->annotations;
             break;
-        case Kind::Pass: annotations = &static_cast<const PassObject*>(object)->annotations; break;
-        case Kind::Annotation: return nullptr;
+        case Kind::Pass:
+            annotations = &static_cast<const PassObject*>(object)->annotations;
+            break;
+        case Kind::Annotation:
+            return nullptr;
     }
     for (const AnnotationObject& annotation : *annotations) {
         if (annotation.source.name == name) {
@@ -683,8 +694,7 @@ KResult Effect::SetVector(EffectHandle handle, const Vector4& value) {
 
 KResult Effect::SetVectorArray(EffectHandle handle, const Vector4* values, std::uint32_t count) {
     ParameterObject* parameter = WritableParameter(handle, false);
-    if (!parameter || !values || count > parameter->ElementCount() ||
-        parameter->source.rows != 1) {
+    if (!parameter || !values || count > parameter->ElementCount() || parameter->source.rows != 1) {
         return E_INVALIDARG;
     }
     const std::uint32_t columns = parameter->source.columns;
@@ -746,9 +756,9 @@ KResult Effect::Begin(std::uint32_t* passes, std::uint32_t) {
     impl.savedRenderStates.clear();
     for (const PassObject& pass : impl.current->passes) {
         for (const EffectState& state : pass.source.renderStates) {
-            const bool known = std::any_of(impl.savedRenderStates.begin(),
-                                           impl.savedRenderStates.end(),
-                                           [&](const auto& s) { return s.first == state.state; });
+            const bool known =
+                std::any_of(impl.savedRenderStates.begin(), impl.savedRenderStates.end(),
+                            [&](const auto& s) { return s.first == state.state; });
             std::uint32_t value = 0;
             if (!known && Succeeded(impl.device->GetRenderState(state.state, value))) {
                 impl.savedRenderStates.emplace_back(state.state, value);

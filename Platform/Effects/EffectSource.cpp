@@ -62,9 +62,9 @@ constexpr StateName kSamplerStates[] = {
 
 constexpr NamedValue kBoolValues[] = {{"true", 1}, {"false", 0}, {"TRUE", 1}, {"FALSE", 0}};
 constexpr NamedValue kBlendValues[] = {
-    {"Zero", Blend::Zero},         {"One", Blend::One},
-    {"SrcColor", Blend::SrcColor}, {"InvSrcColor", Blend::InvSrcColor},
-    {"SrcAlpha", Blend::SrcAlpha}, {"InvSrcAlpha", Blend::InvSrcAlpha},
+    {"Zero", Blend::Zero},           {"One", Blend::One},
+    {"SrcColor", Blend::SrcColor},   {"InvSrcColor", Blend::InvSrcColor},
+    {"SrcAlpha", Blend::SrcAlpha},   {"InvSrcAlpha", Blend::InvSrcAlpha},
     {"DestAlpha", Blend::DestAlpha}, {"InvDestAlpha", Blend::InvDestAlpha},
     {"DestColor", Blend::DestColor}, {"InvDestColor", Blend::InvDestColor},
 };
@@ -78,10 +78,14 @@ constexpr NamedValue kCullValues[] = {
 constexpr NamedValue kFillValues[] = {
     {"Point", Fill::Point}, {"Wireframe", Fill::Wireframe}, {"Solid", Fill::Solid}};
 constexpr NamedValue kCompareValues[] = {
-    {"Never", CompareFunc::Never},       {"Less", CompareFunc::Less},
-    {"Equal", CompareFunc::Equal},       {"LessEqual", CompareFunc::LessEqual},
-    {"Greater", CompareFunc::Greater},   {"NotEqual", CompareFunc::NotEqual},
-    {"GreaterEqual", CompareFunc::GreaterEqual}, {"Always", CompareFunc::Always},
+    {"Never", CompareFunc::Never},
+    {"Less", CompareFunc::Less},
+    {"Equal", CompareFunc::Equal},
+    {"LessEqual", CompareFunc::LessEqual},
+    {"Greater", CompareFunc::Greater},
+    {"NotEqual", CompareFunc::NotEqual},
+    {"GreaterEqual", CompareFunc::GreaterEqual},
+    {"Always", CompareFunc::Always},
 };
 constexpr NamedValue kFilterValues[] = {{"None", TextureFilter::None},
                                         {"Point", TextureFilter::Point},
@@ -214,9 +218,9 @@ private:
         }
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             const std::size_t start = m_pos;
-            while (m_pos < m_text.size() &&
-                   (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) ||
-                    m_text[m_pos] == '_')) {
+            while (
+                m_pos < m_text.size() &&
+                (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_')) {
                 ++m_pos;
             }
             m_token.kind = TokenKind::Identifier;
@@ -470,15 +474,32 @@ private:
         const NamedValue* named = nullptr;
         if (m_token.kind == TokenKind::Identifier) {
             switch (found->kind) {
-                case ValueKind::Bool: named = FindValue(kBoolValues, m_token.text); break;
-                case ValueKind::Blend: named = FindValue(kBlendValues, m_token.text); break;
-                case ValueKind::BlendOp: named = FindValue(kBlendOpValues, m_token.text); break;
-                case ValueKind::Cull: named = FindValue(kCullValues, m_token.text); break;
-                case ValueKind::Fill: named = FindValue(kFillValues, m_token.text); break;
-                case ValueKind::Compare: named = FindValue(kCompareValues, m_token.text); break;
-                case ValueKind::Filter: named = FindValue(kFilterValues, m_token.text); break;
-                case ValueKind::Address: named = FindValue(kAddressValues, m_token.text); break;
-                case ValueKind::Number: break;
+                case ValueKind::Bool:
+                    named = FindValue(kBoolValues, m_token.text);
+                    break;
+                case ValueKind::Blend:
+                    named = FindValue(kBlendValues, m_token.text);
+                    break;
+                case ValueKind::BlendOp:
+                    named = FindValue(kBlendOpValues, m_token.text);
+                    break;
+                case ValueKind::Cull:
+                    named = FindValue(kCullValues, m_token.text);
+                    break;
+                case ValueKind::Fill:
+                    named = FindValue(kFillValues, m_token.text);
+                    break;
+                case ValueKind::Compare:
+                    named = FindValue(kCompareValues, m_token.text);
+                    break;
+                case ValueKind::Filter:
+                    named = FindValue(kFilterValues, m_token.text);
+                    break;
+                case ValueKind::Address:
+                    named = FindValue(kAddressValues, m_token.text);
+                    break;
+                case ValueKind::Number:
+                    break;
             }
             if (!named) {
                 return Fail("'" + m_token.text + "' is not a value of " + found->name);
@@ -564,9 +585,9 @@ private:
                 floats.assign(count, floats[0]);
             }
             for (std::size_t i = 0; i < floats.size(); ++i) {
-                parameter.defaults[i] =
-                    parameter.type == EffectValueType::Float ? floats[i]
-                                                             : static_cast<float>(ints[i]);
+                parameter.defaults[i] = parameter.type == EffectValueType::Float
+                                            ? floats[i]
+                                            : static_cast<float>(ints[i]);
             }
         }
         if (IsSymbol('{')) {
@@ -705,8 +726,8 @@ private:
                         }
                     }
                     if (!found) {
-                        return Fail("pass '" + pass.name + "' names the unknown shader '" +
-                                        name + "'",
+                        return Fail("pass '" + pass.name + "' names the unknown shader '" + name +
+                                        "'",
                                     pass.line);
                     }
                 }
@@ -742,20 +763,29 @@ bool ParseEffectSource(const std::string& text, const std::string& sourceName, E
 
 const char* GlslTypeName(const EffectParameterSource& parameter) {
     switch (parameter.type) {
-        case EffectValueType::Bool: return "bool";
-        case EffectValueType::Int: return "int";
-        case EffectValueType::Texture: return "sampler2D";
-        case EffectValueType::String: return "int";
-        case EffectValueType::Float: break;
+        case EffectValueType::Bool:
+            return "bool";
+        case EffectValueType::Int:
+            return "int";
+        case EffectValueType::Texture:
+            return "sampler2D";
+        case EffectValueType::String:
+            return "int";
+        case EffectValueType::Float:
+            break;
     }
     if (parameter.rows == 4) {
         return "mat4";
     }
     switch (parameter.columns) {
-        case 2: return "vec2";
-        case 3: return "vec3";
-        case 4: return "vec4";
-        default: return "float";
+        case 2:
+            return "vec2";
+        case 3:
+            return "vec3";
+        case 4:
+            return "vec4";
+        default:
+            return "float";
     }
 }
 

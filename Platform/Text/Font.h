@@ -3,6 +3,7 @@
 // rasterised by FreeType into glyph atlases on the device, drawn as textured quads.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Generic/ResultCodes.h"
@@ -43,13 +44,12 @@ public:
 
 private:
     struct Glyph {
-        char32_t code;
         bool present;
         std::uint32_t page;
-        std::int32_t x, y;           // place in the page
-        std::int32_t width, height;  // bitmap size
-        std::int32_t left, top;      // bitmap offset from the pen on the baseline (top: up)
-        std::int32_t advance;        // pixels
+        std::int32_t x, y;          // place in the page
+        std::int32_t width, height; // bitmap size
+        std::int32_t left, top;     // bitmap offset from the pen on the baseline (top: up)
+        std::int32_t advance;       // pixels
     };
     struct Page {
         std::shared_ptr<Texture> texture;
@@ -70,7 +70,7 @@ private:
     std::int32_t m_lineHeight = 0;
     std::int32_t m_ascent = 0;
     std::int32_t m_pageSize = 0;
-    std::vector<Glyph> m_glyphs; // sorted by code
+    std::unordered_map<char32_t, Glyph> m_glyphs;
     std::vector<Page> m_pages;
 };
 

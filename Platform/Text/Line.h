@@ -22,7 +22,7 @@ public:
     Line(const Line&) = delete;
     Line& operator=(const Line&) = delete;
 
-    // Saves the states the lines change; End restores them.
+    // Each draw restores the states it changes; depth testing stays as the caller set it.
     KResult Begin();
     // A polyline through points in pixels.
     KResult Draw(const Vector2* points, std::uint32_t count, std::uint32_t color);
@@ -49,8 +49,6 @@ private:
     float m_width = 1.0f;
     bool m_glLines = false;
     bool m_begun = false;
-    struct Saved;
-    std::unique_ptr<Saved> m_saved;
 };
 
 } // namespace Platform

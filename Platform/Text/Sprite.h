@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Generic/ResultCodes.h"
+#include "Platform/Text/TextTypes.h"
 
 namespace Platform {
 
@@ -62,5 +63,10 @@ private:
 // every state it changes. Used by sprites and by text drawn without one.
 KResult DrawSpriteQuads(Device& device, const std::shared_ptr<Texture>& texture,
                         const SpriteVertex* vertices, std::uint32_t count, bool alphaBlend);
+// The same for any primitive type; keepDepth leaves the depth test and writes as the caller set
+// them (lines in a scene), else both are off.
+KResult DrawScreenPrimitives(Device& device, const std::shared_ptr<Texture>& texture,
+                             std::uint32_t primitiveType, const SpriteVertex* vertices,
+                             std::uint32_t count, bool alphaBlend, bool keepDepth);
 
 } // namespace Platform

@@ -16,8 +16,8 @@ constexpr std::uint32_t Bottom = 0x008;  // single line only
 constexpr std::uint32_t WordBreak = 0x010;
 constexpr std::uint32_t SingleLine = 0x020; // line breaks do not break the line
 constexpr std::uint32_t ExpandTabs = 0x040;
-constexpr std::uint32_t NoClip = 0x100;     // the rectangle places the text but does not cut it
-constexpr std::uint32_t CalcRect = 0x400;   // measure only: the rectangle gets the text's extent
+constexpr std::uint32_t NoClip = 0x100;   // the rectangle places the text but does not cut it
+constexpr std::uint32_t CalcRect = 0x400; // measure only: the rectangle gets the text's extent
 } // namespace TextFormat
 
 // Flags of Sprite::Begin.

@@ -280,9 +280,8 @@ int RunCapture(const sCommandLine& commandLine) {
 
     // The sound of exactly the frames' span, so that picture and sound stay together.
     const std::int64_t firstSample = std::llround(range.from * CKMusic::kSampleRate);
-    const std::int64_t sampleCount =
-        range.frames * CKMusic::kSampleRate / fps +
-        (range.frames * CKMusic::kSampleRate % fps != 0 ? 1 : 0);
+    const std::int64_t sampleCount = range.frames * CKMusic::kSampleRate / fps +
+                                     (range.frames * CKMusic::kSampleRate % fps != 0 ? 1 : 0);
     std::vector<float> samples;
     music.GetSamples(firstSample, sampleCount, samples);
     if (commandLine.settings.mute) {
@@ -297,9 +296,15 @@ int RunCapture(const sCommandLine& commandLine) {
 
     if (video) {
         const std::vector<std::string> arguments = {
-            ffmpeg, "-y", "-loglevel", "error", "-framerate", std::to_string(fps), "-i",
-            (folder / "frame_%06d.png").string(), "-i", wav.string(), "-c:v", "libx264",
-            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", commandLine.captureTarget};
+            ffmpeg,       "-y",
+            "-loglevel",  "error",
+            "-framerate", std::to_string(fps),
+            "-i",         (folder / "frame_%06d.png").string(),
+            "-i",         wav.string(),
+            "-c:v",       "libx264",
+            "-pix_fmt",   "yuv420p",
+            "-c:a",       "aac",
+            "-shortest",  commandLine.captureTarget};
         if (RunProgram(arguments) != 0) {
             Fail("ffmpeg could not make " + commandLine.captureTarget);
             return 1;

@@ -158,9 +158,9 @@ KResult CreateRenderWindow(bool runLauncher, sRenderWindow& out) {
     g_renderWindowHandle = out.window->NativeHandle();
 
     FillDeviceSettings(settings, out.window->NativeHandle(), out.deviceSettings);
-    const KResult created = Platform::CreateWindowedDevice(
-        out.window->NativeHandle(), out.deviceSettings.deviceType,
-        out.deviceSettings.presentParameters, out.device);
+    const KResult created =
+        Platform::CreateWindowedDevice(out.window->NativeHandle(), out.deviceSettings.deviceType,
+                                       out.deviceSettings.presentParameters, out.device);
     if (Failed(created) || !out.device) {
         Report("CreateRenderWindow", "The graphics device could not be created.");
         return Failed(created) ? created : E_FAIL;

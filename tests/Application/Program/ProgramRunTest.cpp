@@ -1,0 +1,193 @@
+#include "Application/CKProgram.h"
+#include "tests/Application/Program/ProgramTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstring>
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvt_test::RunProgram;
+
+struct ProgramRunTest : ::testing::Test {
+    fs::path folder;
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::path(KVT_BINARY_DIR) / "tests" / "program" / info->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+};
+
+// The data chunk of a 16-bit stereo WAV, in frames; -1 when the file is not one.
+std::int64_t WavFrames(const std::string& bytes) {
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        return -1;
+    }
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            return at + 8 + size <= bytes.size() ? static_cast<std::int64_t>(size / 4) : -1;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return -1;
+}
+
+TEST_F(ProgramRunTest, TwoSecondsAtTenFramesASecondAreTwentyFramesAndTwoSecondsOfSound) {
+    kvt_test::LogLock lock;
+    const fs::path out = folder / "capture";
+    const auto run = RunProgram(
+        {"--capture", out.string(), "--fps", "10", "--from", "1", "--to", "3", "--size", "320x180"},
+        folder.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    int frames = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        frames += entry.path().extension() == ".png" ? 1 : 0;
+    }
+    EXPECT_EQ(frames, 20);
+    EXPECT_TRUE(fs::exists(out / "frame_000000.png"));
+    EXPECT_TRUE(fs::exists(out / "frame_000019.png"));
+    EXPECT_EQ(WavFrames(kvt_test::ReadFile((out / "soundtrack.wav").string())), 2 * 44100);
+    // The progress line names the frame, the music time, the rate and the time left.
+    EXPECT_NE(run.err.find("frame 20/20"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("music 2.90 s"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("frames/s"), std::string::npos);
+    EXPECT_NE(run.err.find("s left"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, AVideoNeedsFfmpegAndSaysWhichPackageHasIt) {
+    kvt_test::LogLock lock;
+    const auto run =
+        RunProgram({"--capture", (folder / "film.mp4").string(), "--fps", "10", "--to", "1"},
+                   folder.string(), "PATH=" + folder.string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Debian package ffmpeg"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "film.mp4"));
+}
+
+TEST_F(ProgramRunTest, AVideoIsMadeByFfmpegFromTheFramesAndTheSound) {
+    kvt_test::LogLock lock;
+    // An encoder that notes what it was given: its arguments, and how many frames and sound files
+    // it found.
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    const fs::path fake = bin / "ffmpeg";
+    {
+        std::ofstream script(fake);
+        script << "#!/bin/sh\n"
+                  "printf '%s\\n' \"$@\" > \""
+               << (folder / "arguments.txt").string()
+               << "\"\n"
+                  "for last; do :; done\n"
+                  "dir=$(dirname \"$7\")\n"
+                  "ls \"$dir\" > \""
+               << (folder / "files.txt").string()
+               << "\"\n"
+                  "echo video > \"$last\"\n";
+    }
+    fs::permissions(fake, fs::perms::owner_all);
+    const auto run = RunProgram(
+        {"--capture", (folder / "film.mp4").string(), "--fps", "5", "--to", "1", "--size", "64x64"},
+        folder.string(), "PATH=" + bin.string() + ":/usr/bin:/bin");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(folder / "film.mp4"));
+    const std::string arguments = kvt_test::ReadFile((folder / "arguments.txt").string());
+    EXPECT_NE(arguments.find("-framerate\n5\n"), std::string::npos) << arguments;
+    EXPECT_NE(arguments.find("soundtrack.wav"), std::string::npos);
+    const std::string files = kvt_test::ReadFile((folder / "files.txt").string());
+    EXPECT_NE(files.find("frame_000004.png"), std::string::npos) << files;
+    EXPECT_EQ(files.find("frame_000005.png"), std::string::npos) << files;
+}
+
+TEST_F(ProgramRunTest, AScreenshotIsTheOneFrameAtItsTime) {
+    kvt_test::LogLock lock;
+    const fs::path shot = folder / "shot.png";
+    const auto run = RunProgram({"--screenshot", shot.string(), "--at", "30", "--size", "200x100"},
+                                folder.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string png = kvt_test::ReadFile(shot.string());
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.compare(1, 3, "PNG"), 0);
+    // Width and height from the header chunk, big-endian.
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(png[at])) << 24) |
+               (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint8_t(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 200u);
+    EXPECT_EQ(be32(20), 100u);
+}
+
+TEST_F(ProgramRunTest, ConsoleLinesRunOnTheDemosOwnSetUp) {
+    kvt_test::LogLock lock;
+    const auto run =
+        RunProgram({"--exec", "stat timeline", "--exec", "echo done"}, folder.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Timeline stats:\nTotal slices: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Timeline stats done"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("done\n"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, BadOptionsPrintTheUsageAndExitWithTwo) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--frobnicate"},
+                                                      {"--quality", "9"},
+                                                      {"--no-launcher", "--vsync", "sometimes"},
+                                                      {"--capture", "x"}}) {
+        const auto run = RunProgram(arguments, folder.string());
+        EXPECT_EQ(run.status, 2) << arguments[0];
+        EXPECT_NE(run.err.find("usage: kvt"), std::string::npos) << run.err;
+    }
+    const auto help = RunProgram({"--help"}, folder.string());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--capture DIR --fps N"), std::string::npos);
+}
+
+bool g_cancelPressed = false;
+
+// Presses Cancel on the launcher once it is on the screen.
+gboolean PressCancel(gpointer) {
+    GList* toplevels = gtk_window_list_toplevels();
+    bool pressed = false;
+    for (GList* item = toplevels; item != nullptr; item = item->next) {
+        GtkWindow* window = GTK_WINDOW(item->data);
+        const char* title = gtk_window_get_title(window);
+        if (gtk_widget_get_mapped(GTK_WIDGET(window)) && title &&
+            std::string(title) == "Korvane - KVT") {
+            gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
+            pressed = true;
+        }
+    }
+    g_list_free(toplevels);
+    g_cancelPressed = g_cancelPressed || pressed;
+    return pressed ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST_F(ProgramRunTest, ACancelledRunLogsExactlyTheTwoSessionLines) {
+    kvt_test::LogLock lock;
+    const guint source = g_timeout_add(100, &PressCancel, nullptr);
+    const char* argv[] = {"kvt"};
+    EXPECT_EQ(RunKvt(1, argv), 0);
+    if (!g_cancelPressed) {
+        g_source_remove(source);
+    }
+    EXPECT_TRUE(g_cancelPressed);
+
+    bool mark = false;
+    const auto lines =
+        kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
+    EXPECT_TRUE(mark);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::regex started(R"(\d\d:\d\d:\d\d  New Logging Session started)");
+    const std::regex ended(R"(\d\d:\d\d:\d\d  Logging Session has ended)");
+    EXPECT_TRUE(std::regex_match(lines[0], started)) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], ended)) << lines[1];
+}
+
+} // namespace

@@ -112,9 +112,6 @@ void BM_GlowListFrame(benchmark::State& state) {
     for (auto _ : state) {
         frame();
     }
-    state.counters["ms_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GlowListFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -610,7 +610,7 @@ GLuint DeviceImpl::GetFramebuffer(const FramebufferKey& key) {
     glDrawBuffers(std::max<GLsizei>(count, 1), buffers);
     glReadBuffer(key.color[0].kind != 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
     m_framebuffers.push_back(Framebuffer{key, name});
-    // Making it bound it for drawing: the device's targets are bound again before the next draw.
+    // Making it left it bound for drawing: the device binds its own targets again before drawing.
     m_targetsDirty = true;
     return name;
 }

@@ -64,7 +64,7 @@ DeviceImpl::~DeviceImpl() {
     }
     glDeleteFramebuffers(1, &m_scratchFramebuffer);
     glDeleteSamplers(static_cast<GLsizei>(m_samplers.size()), m_samplers.data());
-    glDeleteTextures(1, &m_blackTexture);
+    glDeleteTextures(1, &m_whiteTexture);
     glDeleteBuffers(1, &m_streamVertices);
     glDeleteBuffers(1, &m_streamIndices);
     glDeleteVertexArrays(1, &m_vao);
@@ -88,13 +88,14 @@ KResult DeviceImpl::Initialise(Device* owner, const PresentParameters& parameter
     glGenFramebuffers(1, &m_scratchFramebuffer);
     glGenBuffers(1, &m_streamVertices);
     glGenBuffers(1, &m_streamIndices);
-    // What an unbound stage reads: opaque black.
-    glGenTextures(1, &m_blackTexture);
-    m_gl.BindTexture(15, m_blackTexture);
-    const std::uint8_t black[4] = {0, 0, 0, 255};
+    // What a stage without a texture reads: opaque white, so that untextured geometry drawn with
+    // the default stage (texture times diffuse) shows its vertex colours.
+    glGenTextures(1, &m_whiteTexture);
+    m_gl.BindTexture(15, m_whiteTexture);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     // Inputs a vertex lacks: white diffuse, black specular.
     glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -609,6 +610,8 @@ GLuint DeviceImpl::GetFramebuffer(const FramebufferKey& key) {
     glDrawBuffers(std::max<GLsizei>(count, 1), buffers);
     glReadBuffer(key.color[0].kind != 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
     m_framebuffers.push_back(Framebuffer{key, name});
+    // Making it left it bound for drawing: the device binds its own targets again before drawing.
+    m_targetsDirty = true;
     return name;
 }
 

@@ -273,7 +273,7 @@ private:
     // GL objects of the device itself.
     GLuint m_vao = 0;
     std::array<GLuint, MaxTextureStages> m_samplers{};
-    GLuint m_blackTexture = 0;
+    GLuint m_whiteTexture = 0;
     GLuint m_scratchFramebuffer = 0;
     GLuint m_streamVertices = 0;
     GLuint m_streamIndices = 0;

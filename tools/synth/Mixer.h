@@ -1,0 +1,44 @@
+#pragma once
+
+// Renders the arrangement track by track and runs the mix bus: delays, reverb, bus compressor,
+// loudness normalisation, limiter and the closing fade.
+
+#include "tools/synth/Score.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Synth {
+
+struct StereoBuffer {
+    std::vector<float> left, right;
+    long long first = 0; // absolute sample of index 0
+    size_t size() const { return left.size(); }
+    void resize(size_t n) {
+        left.assign(n, 0.0f);
+        right.assign(n, 0.0f);
+    }
+};
+
+struct RenderOptions {
+    long long firstSample = 0;
+    long long endSample = -1; // -1: the score's length
+    int threads = 4;
+    double targetLufs = -14.0;
+    double ceilingDb = -1.6; // sample peak; leaves room for the codec's overshoot
+};
+
+struct MasterReport {
+    double loudnessLufs = 0.0;
+    double peakDb = 0.0;
+    double busGainDb = 0.0;
+};
+
+// The whole chain: tracks in parallel (summed in a fixed order), effects, mastering.
+StereoBuffer renderSong(const Score& score, const RenderOptions& options, MasterReport& report);
+
+// Hash of the float samples' bit patterns (FNV-1a 64), for checking that renders repeat.
+uint64_t hashSamples(const StereoBuffer& buffer);
+
+} // namespace Synth

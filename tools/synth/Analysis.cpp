@@ -263,7 +263,7 @@ void heat(double t, unsigned char* c) {
 
 bool writeSpectrogram(const std::string& path, const Score& score, const float* left,
                       const float* right, size_t n, std::string& error) {
-    const int width = 1800, specHeight = 400, top = 16, gap = 18, levelHeight = 110;
+    const int width = 1800, specHeight = 400, top = 26, gap = 18, levelHeight = 110;
     const int height = top + specHeight + gap + levelHeight + 4;
     Image image(width, height);
     LevelMeter meter;
@@ -324,11 +324,12 @@ bool writeSpectrogram(const std::string& path, const Score& score, const float* 
     auto columnOf = [&](double beat) {
         return static_cast<int>(score.beatToSeconds(beat) / seconds * width);
     };
-    for (const Section& s : score.sections) {
+    for (size_t i = 0; i < score.sections.size(); ++i) {
+        const Section& s = score.sections[i];
         int x = columnOf(s.begin);
         for (int y = 0; y < height; y += (y < top ? 1 : 3))
             image.put(x, y, 255, 255, 255);
-        image.text(x + 3, 3, s.name.c_str());
+        image.text(x + 3, i % 2 == 0 ? 2 : 13, s.name.c_str()); // alternate rows: short ones
     }
     for (const OneShot& h : score.oneShots)
         if (h.instrument == "impact")

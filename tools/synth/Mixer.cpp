@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -68,15 +69,17 @@ private:
     size_t m_next = 0;
 };
 
-StereoBuffer renderTrack(const Score& score, const std::string& name, size_t index, long long first,
-                         long long end, const std::vector<long long>& kicks) {
+// Renders every `parts`-th note of a track, starting with note `part`: the busiest tracks are
+// split so that their notes render on several threads.
+StereoBuffer renderNotes(const Score& score, const std::string& name, size_t index, long long first,
+                         long long end, size_t part, size_t parts) {
     flushDenormals();
     StereoBuffer out;
     out.first = first;
     out.resize(static_cast<size_t>(end - first));
     TrackCurves curves(score, name);
     std::vector<Note> notes = arrange(score, name);
-    for (size_t k = 0; k < notes.size(); ++k) {
+    for (size_t k = part; k < notes.size(); k += parts) {
         long long start = score.beatToSample(notes[k].beat);
         if (start >= end || start + voiceTailSamples(name, score, notes[k]) <= first)
             continue;
@@ -93,7 +96,14 @@ StereoBuffer renderTrack(const Score& score, const std::string& name, size_t ind
         c.size = static_cast<long long>(out.size());
         renderVoice(name, c);
     }
-    // Track gain, width, pan and side-chain at control rate.
+    return out;
+}
+
+// Track gain, width, pan and side-chain at control rate.
+void finishTrack(const Score& score, const std::string& name, const std::vector<long long>& kicks,
+                 StereoBuffer& out) {
+    TrackCurves curves(score, name);
+    const long long first = out.first;
     Ducker ducker(kicks);
     double gl = 1.0, gr = 1.0, width = 1.0, duck = 0.0, gain = 1.0;
     for (size_t i = 0; i < out.size(); ++i) {
@@ -111,7 +121,10 @@ StereoBuffer renderTrack(const Score& score, const std::string& name, size_t ind
         out.left[i] = static_cast<float>((mid + side) * gl * g);
         out.right[i] = static_cast<float>((mid - side) * gr * g);
     }
-    return out;
+}
+
+size_t partsOf(const std::string& name) {
+    return name == "pad" ? 4 : name == "lead" || name == "snare" ? 2 : 1;
 }
 
 // Stereo reverb after the well-known Schroeder/Moorer layout with damped combs.
@@ -270,6 +283,26 @@ void applyFade(const Score& score, StereoBuffer& io) {
     }
 }
 
+// Adds a track to the dry bus and, through its send levels, to the reverb and delay buses.
+void mixInto(StereoBuffer& dry, StereoBuffer& reverb, StereoBuffer& delay, const StereoBuffer& from,
+             const Score& score, const ParamCurve& reverbSend, const ParamCurve& delaySend) {
+    double r = 0.0, d = 0.0;
+    for (size_t i = 0; i < dry.size(); ++i) {
+        if (i % kControlBlock == 0) {
+            double beat = beatOfSample(score, dry.first + static_cast<long long>(i));
+            r = reverbSend.at(beat);
+            d = delaySend.at(beat);
+        }
+        float l = from.left[i], rr = from.right[i];
+        dry.left[i] += l;
+        dry.right[i] += rr;
+        reverb.left[i] += static_cast<float>(l * r);
+        reverb.right[i] += static_cast<float>(rr * r);
+        delay.left[i] += static_cast<float>(l * d);
+        delay.right[i] += static_cast<float>(rr * d);
+    }
+}
+
 // to += from * curve, or to = from * curve when `replace` is set (to and from may be one).
 void addScaled(StereoBuffer& to, const StereoBuffer& from, const Score& score,
                const ParamCurve* curve, bool replace = false) {
@@ -287,25 +320,48 @@ void addScaled(StereoBuffer& to, const StereoBuffer& from, const Score& score,
 
 StereoBuffer renderSong(const Score& score, const RenderOptions& options, MasterReport& report) {
     flushDenormals();
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point t0) {
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    auto t0 = Clock::now();
     const long long first = std::max(0ll, options.firstSample);
     const long long total = std::llround(score.lengthSeconds * kSampleRate);
     const long long end = options.endSample < 0 ? total : std::min(options.endSample, total);
     const std::vector<long long> kicks = kickSamplePositions(score);
     const std::vector<std::string>& names = instrumentNames();
 
-    // Tracks render in parallel; the sums below take them strictly in list order, so the
-    // result does not depend on which thread finished first.
-    std::vector<StereoBuffer> tracks(names.size());
-    std::vector<char> ready(names.size(), 0);
+    // Tracks (the busiest in parts) render in parallel; the sums below take them strictly in
+    // list order, so the result does not depend on which thread finished first.
+    struct Job {
+        size_t track, part, parts;
+    };
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t p = 0; p < partsOf(names[i]); ++p)
+            jobs.push_back({i, p, partsOf(names[i])});
+    // The longest jobs start first; the order of starting does not touch the result.
+    std::vector<size_t> order(jobs.size());
+    for (size_t j = 0; j < jobs.size(); ++j)
+        order[j] = j;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return (names[jobs[a].track] == "pad") > (names[jobs[b].track] == "pad");
+    });
+    std::vector<StereoBuffer> results(jobs.size());
+    std::vector<char> ready(jobs.size(), 0);
     std::mutex mutex;
     std::condition_variable done;
-    std::atomic<size_t> nextTrack{0};
+    std::atomic<size_t> nextJob{0};
     auto worker = [&]() {
-        for (size_t i; (i = nextTrack++) < names.size();) {
-            StereoBuffer b = renderTrack(score, names[i], i, first, end, kicks);
+        for (size_t k; (k = nextJob++) < jobs.size();) {
+            const Job& job = jobs[order[k]];
+            StereoBuffer b =
+                renderNotes(score, names[job.track], job.track, first, end, job.part, job.parts);
+            // Gain, pan and duck are per-sample factors, so they apply to each part alike.
+            finishTrack(score, names[job.track], kicks, b);
             std::lock_guard<std::mutex> lock(mutex);
-            tracks[i] = std::move(b);
-            ready[i] = 1;
+            results[order[k]] = std::move(b);
+            ready[order[k]] = 1;
             done.notify_all();
         }
     };
@@ -318,20 +374,20 @@ StereoBuffer renderSong(const Score& score, const RenderOptions& options, Master
         b->first = first;
         b->resize(static_cast<size_t>(end - first));
     }
-    for (size_t i = 0; i < names.size(); ++i) {
-        StereoBuffer track;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            done.wait(lock, [&] { return ready[i] != 0; });
-            track = std::move(tracks[i]);
-        }
-        TrackCurves curves(score, names[i]);
-        addScaled(dry, track, score, nullptr);
-        addScaled(reverbSend, track, score, &curves.reverb);
-        addScaled(delaySend, track, score, &curves.delay);
+    auto take = [&](size_t j) {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return ready[j] != 0; });
+        return std::move(results[j]);
+    };
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        StereoBuffer part = take(j);
+        TrackCurves curves(score, names[jobs[j].track]);
+        mixInto(dry, reverbSend, delaySend, part, score, curves.reverb, curves.delay);
     }
     for (std::thread& t : pool)
         t.join();
+    report.tracksSeconds = seconds(t0);
+    t0 = Clock::now();
 
     pingPong(score, delaySend);
     for (size_t i = 0; i < delaySend.size(); ++i) {
@@ -350,6 +406,8 @@ StereoBuffer renderSong(const Score& score, const RenderOptions& options, Master
     if (masterGain.automated())
         addScaled(dry, dry, score, &masterGain, true);
 
+    report.effectsSeconds = seconds(t0);
+    t0 = Clock::now();
     // The compressor's threshold assumes a known programme level, so normalise first.
     const size_t n = dry.size();
     double raw = integratedLoudness(dry.left.data(), dry.right.data(), n, kSampleRate);
@@ -375,6 +433,7 @@ StereoBuffer renderSong(const Score& score, const RenderOptions& options, Master
     }
     report.busGainDb = gainToDb(gain * pre);
     report.peakDb = samplePeakDb(out.left.data(), out.right.data(), n);
+    report.masteringSeconds = seconds(t0);
     return out;
 }
 

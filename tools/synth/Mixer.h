@@ -26,13 +26,14 @@ struct RenderOptions {
     long long endSample = -1; // -1: the score's length
     int threads = 4;
     double targetLufs = -14.0;
-    double ceilingDb = -1.6; // sample peak; leaves room for the codec's overshoot
+    double ceilingDb = -2.0; // sample peak; leaves room for the codec's overshoot
 };
 
 struct MasterReport {
     double loudnessLufs = 0.0;
     double peakDb = 0.0;
     double busGainDb = 0.0;
+    double tracksSeconds = 0.0, effectsSeconds = 0.0, masteringSeconds = 0.0; // wall clock
 };
 
 // The whole chain: tracks in parallel (summed in a fixed order), effects, mastering.

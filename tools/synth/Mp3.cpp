@@ -35,7 +35,7 @@ bool encodeMp3(const float* left, const float* right, size_t n, int kbps,
     lame_set_mode(lame.get(), JOINT_STEREO);
     lame_set_VBR(lame.get(), vbr_off);
     lame_set_brate(lame.get(), kbps);
-    lame_set_quality(lame.get(), 2);
+    lame_set_quality(lame.get(), 3);
     lame_set_bWriteVbrTag(lame.get(), 1);
     if (lame_init_params(lame.get()) < 0) {
         error = "the MP3 encoder refused its settings";

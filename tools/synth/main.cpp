@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -23,7 +24,7 @@ const char* kUsage =
 
 struct Options {
     std::string score, mp3, beats, spectrogram, report;
-    int threads = 4, bitrate = 192;
+    int threads = 4, bitrate = 256;
     double fromBeat = -1.0, toBeat = -1.0;
     bool hash = false;
 };
@@ -113,9 +114,21 @@ int main(int argc, char** argv) {
                 "gain %.1f dB\n",
                 song.size() / 44100.0, since(t0), master.loudnessLufs, master.peakDb,
                 master.busGainDb);
+    std::printf("  tracks %.2f s, effects %.2f s, mastering %.2f s\n", master.tracksSeconds,
+                master.effectsSeconds, master.masteringSeconds);
     if (o.hash)
         std::printf("pcm hash %016" PRIx64 "\n", Synth::hashSamples(song));
 
+    // The report and the spectrogram are made while the encoder runs.
+    std::string table, spectrogramError;
+    bool spectrogramOk = true;
+    std::jthread analysis([&] {
+        table = Synth::sectionReport(score, song.left.data(), song.right.data(), song.size());
+        if (!o.spectrogram.empty())
+            spectrogramOk =
+                Synth::writeSpectrogram(o.spectrogram, score, song.left.data(), song.right.data(),
+                                        song.size(), spectrogramError);
+    });
     if (!o.mp3.empty()) {
         auto t1 = std::chrono::steady_clock::now();
         std::vector<unsigned char> mp3;
@@ -141,8 +154,9 @@ int main(int argc, char** argv) {
         if (!Synth::writeFileAtomically(o.beats, beats.data(), beats.size(), error))
             return fail(error);
     }
-    std::string table =
-        Synth::sectionReport(score, song.left.data(), song.right.data(), song.size());
+    analysis.join();
+    if (!spectrogramOk)
+        return fail(spectrogramError);
     std::printf("%s", table.c_str());
     if (!o.report.empty()) {
         char head[256];
@@ -152,9 +166,6 @@ int main(int argc, char** argv) {
         if (!Synth::writeFileAtomically(o.report, all.data(), all.size(), error))
             return fail(error);
     }
-    if (!o.spectrogram.empty() && !Synth::writeSpectrogram(o.spectrogram, score, song.left.data(),
-                                                           song.right.data(), song.size(), error))
-        return fail(error);
     std::printf("done in %.2f s\n", since(t0));
     return 0;
 }

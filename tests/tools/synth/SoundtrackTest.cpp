@@ -1,5 +1,7 @@
-// Checks of the soundtrack and beat file the build rendered, decoded the way the demo hears them.
+// Checks of the soundtrack and beat file the build rendered, decoded by the demo's own music
+// player the way the demo hears them.
 
+#include "Application/CKMusic.h"
 #include "tools/synth/Analysis.h"
 #include "tools/synth/BeatFile.h"
 #include "tools/synth/Instruments.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 using namespace Synth;
@@ -29,11 +32,30 @@ protected:
     static void SetUpTestSuite() {
         std::string error;
         ok = parseScore(readText(KVT_SCORE), "score.txt", score, error) &&
-             decodeMp3(std::string(KVT_OUTPUT_DIR) + "/soundtrack.mp3", audio, error) &&
              parseBeatFile(readText(std::string(KVT_OUTPUT_DIR) + "/data/beat.dat"), beats, error);
-        if (!ok)
+        if (!ok) {
             failure = error;
+            return;
+        }
+        music = std::make_unique<CKMusic>();
+        music->SetClock(Platform::AudioClock::Deterministic);
+        music->InitDevice(nullptr);
+        std::vector<float> interleaved;
+        ok = music->Load(std::string(KVT_OUTPUT_DIR) + "/soundtrack.mp3") == S_OK &&
+             music->GetSamples(0, music->GetLengthFrames(), interleaved) == S_OK;
+        if (!ok) {
+            failure = "the music player cannot read the soundtrack";
+            return;
+        }
+        audio.rate = CKMusic::kSampleRate;
+        audio.left.resize(interleaved.size() / 2);
+        audio.right.resize(interleaved.size() / 2);
+        for (size_t i = 0; i < audio.left.size(); ++i) {
+            audio.left[i] = interleaved[2 * i];
+            audio.right[i] = interleaved[2 * i + 1];
+        }
     }
+    static void TearDownTestSuite() { music.reset(); }
     void SetUp() override { ASSERT_TRUE(ok) << failure; }
 
     double rmsOfBeats(double b0, double b1) const {
@@ -46,6 +68,7 @@ protected:
     static inline std::string failure;
     static inline Score score;
     static inline DecodedAudio audio;
+    static inline std::unique_ptr<CKMusic> music;
     static inline std::vector<long long> beats;
 };
 
@@ -142,13 +165,28 @@ TEST_F(SoundtrackTest, BreaksAreQuieterThanTheDropsAroundThem) {
     }
 }
 
-// The level the demo derives (50 x the mean spectrum magnitude) stays in the range its effects
-// are tuned for, higher in the drops than in the break and the quiet stretch.
+// The level the demo derives (50 x the mean spectrum magnitude, read from the player at the
+// position heard) stays in the range its effects are tuned for, higher in the drops than in the
+// break and the quiet stretch; and it is the level the synthesizer's report gives.
 TEST_F(SoundtrackTest, MusicLevelFitsTheDemo) {
+    const int64_t hop = 735; // 60 frames a second
+    std::vector<float> frames, spectrum(CKMusic::kSpectrumValues);
     LevelMeter meter;
-    const size_t hop = 735;
-    std::vector<float> frames =
-        meter.levels(audio.left.data(), audio.right.data(), audio.left.size(), hop);
+    for (int64_t frame = 0; frame < music->GetLengthFrames(); frame += hop) {
+        ASSERT_EQ(music->SeekFrames(frame), S_OK);
+        ASSERT_EQ(music->GetSpectrum(spectrum.data()), CKMusic::kSpectrumValues);
+        float sum = 0.0f;
+        for (float v : spectrum)
+            sum += v;
+        frames.push_back(sum * 0.0009765625f * 50.0f);
+        if (frame % (hop * 600) == hop * 300) { // now and then, the same window
+            EXPECT_NEAR(frames.back(),
+                        meter.level(audio.left.data(), audio.right.data(), audio.left.size(),
+                                    static_cast<size_t>(frame - 1024)),
+                        1e-3)
+                << "at frame " << frame;
+        }
+    }
     size_t inside = 0;
     for (float f : frames)
         inside += f >= 0.05f && f <= 0.4f;

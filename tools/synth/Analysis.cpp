@@ -164,7 +164,8 @@ std::vector<float> LevelMeter::levels(const float* left, const float* right, siz
     return out;
 }
 
-std::string sectionReport(const Score& score, const float* left, const float* right, size_t n) {
+std::string sectionReport(const Score& score, const float* left, const float* right, size_t n,
+                          long long first) {
     LevelMeter meter;
     // Per frame: the level, and how much of it comes from below 250 Hz, 250 Hz - 4 kHz and above.
     const size_t bandEdges[2] = {12, 186};
@@ -188,8 +189,8 @@ std::string sectionReport(const Score& score, const float* left, const float* ri
                   "high%");
     out << line;
     auto row = [&](const std::string& name, double b0, double b1) {
-        size_t s0 = static_cast<size_t>(std::max(0ll, score.beatToSample(b0)));
-        size_t s1 = std::min(n, static_cast<size_t>(std::max(0ll, score.beatToSample(b1))));
+        size_t s0 = std::min(n, static_cast<size_t>(std::max(0ll, score.beatToSample(b0) - first)));
+        size_t s1 = std::min(n, static_cast<size_t>(std::max(0ll, score.beatToSample(b1) - first)));
         std::vector<float> part;
         std::array<double, 3> b = {0.0, 0.0, 0.0};
         for (size_t f = s0 / kFrameHop; f < frames.size() && f * kFrameHop < s1; ++f) {
@@ -209,7 +210,8 @@ std::string sectionReport(const Score& score, const float* left, const float* ri
     };
     for (const Section& s : score.sections)
         row(s.name, s.begin, s.end);
-    row("whole", 0.0, score.secondsToBeat(n / kSampleRate));
+    row("whole", score.secondsToBeat(first / kSampleRate),
+        score.secondsToBeat((first + static_cast<long long>(n)) / kSampleRate));
     size_t inside = 0;
     for (float f : frames)
         inside += f >= 0.05f && f <= 0.4f;
@@ -262,7 +264,7 @@ void heat(double t, unsigned char* c) {
 } // namespace
 
 bool writeSpectrogram(const std::string& path, const Score& score, const float* left,
-                      const float* right, size_t n, std::string& error) {
+                      const float* right, size_t n, std::string& error, long long first) {
     const int width = 1800, specHeight = 400, top = 26, gap = 18, levelHeight = 110;
     const int height = top + specHeight + gap + levelHeight + 4;
     Image image(width, height);
@@ -322,11 +324,14 @@ bool writeSpectrogram(const std::string& path, const Score& score, const float* 
     // Section boundaries in white with their names; impacts (the flashes) in red.
     const double seconds = n / kSampleRate;
     auto columnOf = [&](double beat) {
-        return static_cast<int>(score.beatToSeconds(beat) / seconds * width);
+        double t = score.beatToSeconds(beat) - first / kSampleRate;
+        return t < 0.0 ? -1 : static_cast<int>(t / seconds * width);
     };
     for (size_t i = 0; i < score.sections.size(); ++i) {
         const Section& s = score.sections[i];
         int x = columnOf(s.begin);
+        if (x < 0 || x >= width)
+            continue;
         for (int y = 0; y < height; y += (y < top ? 1 : 3))
             image.put(x, y, 255, 255, 255);
         image.text(x + 3, i % 2 == 0 ? 2 : 13, s.name.c_str()); // alternate rows: short ones

@@ -41,11 +41,13 @@ private:
 };
 
 // A text table per section: RMS, and min / median / p90 / max of the frame levels (60 per s).
-std::string sectionReport(const Score& score, const float* left, const float* right, size_t n);
+// `first` is the song's sample at index 0 of the buffer (an excerpt starts later).
+std::string sectionReport(const Score& score, const float* left, const float* right, size_t n,
+                          long long first = 0);
 
 // A PNG spectrogram (log frequency) with the section boundaries marked and the frame level
 // drawn underneath. Returns false with `error` set when it cannot be written.
 bool writeSpectrogram(const std::string& path, const Score& score, const float* left,
-                      const float* right, size_t n, std::string& error);
+                      const float* right, size_t n, std::string& error, long long first = 0);
 
 } // namespace Synth

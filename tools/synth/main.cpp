@@ -123,11 +123,12 @@ int main(int argc, char** argv) {
     std::string table, spectrogramError;
     bool spectrogramOk = true;
     std::jthread analysis([&] {
-        table = Synth::sectionReport(score, song.left.data(), song.right.data(), song.size());
+        table = Synth::sectionReport(score, song.left.data(), song.right.data(), song.size(),
+                                     song.first);
         if (!o.spectrogram.empty())
             spectrogramOk =
                 Synth::writeSpectrogram(o.spectrogram, score, song.left.data(), song.right.data(),
-                                        song.size(), spectrogramError);
+                                        song.size(), spectrogramError, song.first);
     });
     if (!o.mp3.empty()) {
         auto t1 = std::chrono::steady_clock::now();

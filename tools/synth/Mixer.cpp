@@ -379,10 +379,25 @@ StereoBuffer renderSong(const Score& score, const RenderOptions& options, Master
         done.wait(lock, [&] { return ready[j] != 0; });
         return std::move(results[j]);
     };
+    std::vector<double> trackEnergy(names.size(), 0.0), trackBlocks(names.size(), 0.0);
+    const size_t block = 4410;
     for (size_t j = 0; j < jobs.size(); ++j) {
         StereoBuffer part = take(j);
         TrackCurves curves(score, names[jobs[j].track]);
         mixInto(dry, reverbSend, delaySend, part, score, curves.reverb, curves.delay);
+        // Parts of one track hold different notes; their energies roughly add.
+        for (size_t b0 = 0; b0 < part.size(); b0 += block) {
+            double e = 0.0;
+            size_t b1 = std::min(part.size(), b0 + block);
+            for (size_t i = b0; i < b1; ++i)
+                e += static_cast<double>(part.left[i]) * part.left[i] +
+                     static_cast<double>(part.right[i]) * part.right[i];
+            if (e / (2.0 * (b1 - b0)) > 1e-7) {
+                trackEnergy[jobs[j].track] += e;
+                trackBlocks[jobs[j].track] +=
+                    (b1 - b0) / static_cast<double>(block) / jobs[j].parts;
+            }
+        }
     }
     for (std::thread& t : pool)
         t.join();
@@ -432,6 +447,15 @@ StereoBuffer renderSong(const Score& score, const RenderOptions& options, Master
         gain *= dbToGain(options.targetLufs - lufs);
     }
     report.busGainDb = gainToDb(gain * pre);
+    report.trackRmsDb.assign(names.size(), -300.0);
+    report.trackSeconds.assign(names.size(), 0.0);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (trackBlocks[i] <= 0.0)
+            continue;
+        double meanSquare = trackEnergy[i] / (2.0 * trackBlocks[i] * block);
+        report.trackRmsDb[i] = 10.0 * std::log10(meanSquare) + report.busGainDb;
+        report.trackSeconds[i] = trackBlocks[i] * block / kSampleRate;
+    }
     report.peakDb = samplePeakDb(out.left.data(), out.right.data(), n);
     report.masteringSeconds = seconds(t0);
     return out;

@@ -33,6 +33,9 @@ struct MasterReport {
     double loudnessLufs = 0.0;
     double peakDb = 0.0;
     double busGainDb = 0.0;
+    // Per instrument (instrumentNames order): RMS in dBFS of the final level over the tenths of
+    // a second in which it sounds, and how many seconds that is.
+    std::vector<double> trackRmsDb, trackSeconds;
     double tracksSeconds = 0.0, effectsSeconds = 0.0, masteringSeconds = 0.0; // wall clock
 };
 

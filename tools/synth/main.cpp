@@ -116,6 +116,10 @@ int main(int argc, char** argv) {
                 master.busGainDb);
     std::printf("  tracks %.2f s, effects %.2f s, mastering %.2f s\n", master.tracksSeconds,
                 master.effectsSeconds, master.masteringSeconds);
+    std::printf("  instruments (RMS while sounding, before the compressor and limiter):\n");
+    for (size_t i = 0; i < Synth::instrumentNames().size(); ++i)
+        std::printf("    %-7s %6.1f dB over %5.1f s\n", Synth::instrumentNames()[i].c_str(),
+                    master.trackRmsDb[i], master.trackSeconds[i]);
     if (o.hash)
         std::printf("pcm hash %016" PRIx64 "\n", Synth::hashSamples(song));
 

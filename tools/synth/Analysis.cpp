@@ -292,7 +292,7 @@ bool writeSpectrogram(const std::string& path, const Score& score, const float* 
                 p = std::max(p, power[k]);
             double db = 10.0 * std::log10(p + 1e-20);
             unsigned char c[3];
-            heat((db + 90.0) / 84.0, c);
+            heat((db + 96.0) / 94.0, c);
             image.put(x, top + y, c[0], c[1], c[2]);
         }
     }

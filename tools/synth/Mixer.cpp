@@ -21,10 +21,22 @@ namespace {
 
 constexpr long long kControlBlock = 32;
 
-// Reverb and delay tails decay into denormals, which are slow and add nothing audible.
+// Reverb and delay tails decay into denormals, which are slow and add nothing audible. The
+// caller's mode comes back when the render is done.
 void flushDenormals() {
     _mm_setcsr(_mm_getcsr() | 0x8040);
 }
+
+class DenormalGuard {
+public:
+    DenormalGuard() : m_saved(_mm_getcsr()) { flushDenormals(); }
+    ~DenormalGuard() { _mm_setcsr(m_saved); }
+    DenormalGuard(const DenormalGuard&) = delete;
+    DenormalGuard& operator=(const DenormalGuard&) = delete;
+
+private:
+    unsigned m_saved;
+};
 
 struct TrackCurves {
     ParamCurve gain, reverb, delay, duck, pan, width, cutoff, resonance;
@@ -319,7 +331,7 @@ void addScaled(StereoBuffer& to, const StereoBuffer& from, const Score& score,
 } // namespace
 
 StereoBuffer renderSong(const Score& score, const RenderOptions& options, MasterReport& report) {
-    flushDenormals();
+    DenormalGuard denormals;
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point t0) {
         return std::chrono::duration<double>(Clock::now() - t0).count();

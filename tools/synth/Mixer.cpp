@@ -95,6 +95,9 @@ StereoBuffer renderNotes(const Score& score, const std::string& name, size_t ind
         long long start = score.beatToSample(notes[k].beat);
         if (start >= end || start + voiceTailSamples(name, score, notes[k]) <= first)
             continue;
+        // Melodic instruments hit from a grid row or a "hit" without a note play A3.
+        if (notes[k].midi < 0)
+            notes[k].midi = 57;
         VoiceContext c;
         c.score = &score;
         c.note = &notes[k];
@@ -339,7 +342,8 @@ StereoBuffer renderSong(const Score& score, const RenderOptions& options, Master
     auto t0 = Clock::now();
     const long long first = std::max(0ll, options.firstSample);
     const long long total = std::llround(score.lengthSeconds * kSampleRate);
-    const long long end = options.endSample < 0 ? total : std::min(options.endSample, total);
+    const long long end =
+        std::max(first, options.endSample < 0 ? total : std::min(options.endSample, total));
     const std::vector<long long> kicks = kickSamplePositions(score);
     const std::vector<std::string>& names = instrumentNames();
 

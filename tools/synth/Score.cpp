@@ -17,6 +17,14 @@ const std::set<std::string> kParams = {"gain",  "cutoff", "resonance", "reverb",
                                        "delay", "duck",   "pan",       "width"};
 
 constexpr int kStepsPerBar = 16;
+// No song is this long (about 9 hours at 183 beats per minute); larger numbers are typing errors
+// that would otherwise expand into endless repeats or notes.
+constexpr double kMaxBeat = 100000.0;
+constexpr double kMaxHitBeats = 256.0;
+
+bool isBeat(double b) {
+    return b >= 0.0 && b <= kMaxBeat;
+}
 
 bool isInstrument(const std::string& name) {
     return std::find(kInstruments.begin(), kInstruments.end(), name) != kInstruments.end();
@@ -277,7 +285,7 @@ private:
     bool beginSection(const std::vector<std::string>& w) {
         Section s;
         if (w.size() != 4 || !parseNumber(w[2], s.begin) || !parseNumber(w[3], s.end) ||
-            s.begin < 0.0 || s.end <= s.begin)
+            !isBeat(s.begin) || !isBeat(s.end) || s.end <= s.begin)
             return fail("expected \"section NAME FIRST_BEAT END_BEAT\"");
         if (!m_score.sections.empty() && s.begin < m_score.sections.back().end - 1e-9)
             return fail("section \"" + w[1] + "\" overlaps the one before");
@@ -342,7 +350,8 @@ private:
         a.instrument = w[1];
         a.param = w[2];
         if (!parseNumber(w[3], a.beginBeat) || !parseNumber(w[4], a.endBeat) ||
-            !parseNumber(w[5], a.from) || !parseNumber(w[6], a.to) || a.endBeat <= a.beginBeat)
+            !parseNumber(w[5], a.from) || !parseNumber(w[6], a.to) || !isBeat(a.beginBeat) ||
+            !isBeat(a.endBeat) || a.endBeat <= a.beginBeat)
             return fail("bad automation range or values");
         if (w.size() == 8) {
             if (w[7] == "linear")
@@ -373,11 +382,13 @@ private:
     bool oneShot(const std::vector<std::string>& w) {
         OneShot h;
         if (w.size() < 3 || w.size() > 6 || !isInstrument(w[1]) || !parseNumber(w[2], h.beat) ||
-            h.beat < 0.0)
+            !isBeat(h.beat))
             return fail("expected \"hit INSTRUMENT BEAT [LENGTH_BEATS [VELOCITY [NOTE]]]\"");
-        if (w.size() > 3 && (!parseNumber(w[3], h.length) || h.length <= 0.0))
-            return fail("bad length");
-        if (w.size() > 4 && (!parseNumber(w[4], h.velocity) || h.velocity < 0.0))
+        if (w.size() > 3 &&
+            (!parseNumber(w[3], h.length) || h.length <= 0.0 || h.length > kMaxHitBeats))
+            return fail("bad length (more than 0, at most 256 beats)");
+        if (w.size() > 4 &&
+            (!parseNumber(w[4], h.velocity) || h.velocity < 0.0 || h.velocity > 2.0))
             return fail("bad velocity");
         if (w.size() > 5 && !parseNoteName(w[5], h.midi))
             return fail("bad note");

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
         render.endSample = score.beatToSample(o.toBeat);
     if (render.endSample >= 0 && render.endSample <= render.firstSample)
         return fail("--to must lie after --from");
+    if (render.firstSample >= std::llround(score.lengthSeconds * 44100.0))
+        return fail("--from lies past the end of the song");
     Synth::MasterReport master;
     Synth::StereoBuffer song = Synth::renderSong(score, render, master);
     std::printf("rendered %.3f s in %.2f s: %.2f LUFS integrated, sample peak %.2f dBFS, bus "

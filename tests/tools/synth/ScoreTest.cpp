@@ -122,6 +122,10 @@ TEST(ScoreTest, BadInputIsReportedWithItsLine) {
         {"tempo 120\n", "needs a \"length\""},
         {"length 5\nset master cutoff 3\n", "only a \"gain\""},
         {"length 5\npattern p 0\nend\n", "1 to 64 bars"},
+        // Numbers that would expand into endless repeats or notes.
+        {"length 5\nsection a 0 1e12\nend\n", "expected \"section"},
+        {"length 5\nhit riser 4 1e9\n", "bad length"},
+        {"length 5\nauto pad gain 0 1e9 1 2\n", "bad automation"},
     };
     for (const Case& c : cases) {
         Score score;

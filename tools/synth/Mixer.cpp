@@ -164,7 +164,7 @@ public:
         size_t dp = 0;
         for (size_t n = 0; n < io.size(); ++n) {
             double in = m_highPass.tick(0.5 * (io.left[n] + io.right[n]));
-            double x = delayLine[dp] * 0.03;
+            double x = delayLine[dp] * 0.06;
             delayLine[dp] = static_cast<float>(in);
             dp = (dp + 1) % predelay;
             double outCh[2];
@@ -428,8 +428,8 @@ StereoBuffer renderSong(const Score& score, const RenderOptions& options, Master
     Reverb reverb;
     reverb.process(reverbSend);
     for (size_t i = 0; i < dry.size(); ++i) {
-        dry.left[i] += 0.55f * delaySend.left[i] + reverbSend.left[i];
-        dry.right[i] += 0.55f * delaySend.right[i] + reverbSend.right[i];
+        dry.left[i] += 0.8f * delaySend.left[i] + reverbSend.left[i];
+        dry.right[i] += 0.8f * delaySend.right[i] + reverbSend.right[i];
     }
     reverbSend = StereoBuffer{};
     delaySend = StereoBuffer{};

@@ -434,8 +434,7 @@ StereoBuffer renderSong(const Score& score, const RenderOptions& options, Master
     reverbSend = StereoBuffer{};
     delaySend = StereoBuffer{};
     const ParamCurve masterGain(score, "master", "gain", 1.0);
-    if (masterGain.automated())
-        addScaled(dry, dry, score, &masterGain, true);
+    addScaled(dry, dry, score, &masterGain, true);
 
     report.effectsSeconds = seconds(t0);
     t0 = Clock::now();

@@ -438,8 +438,17 @@ StereoBuffer renderSong(const Score& score, const RenderOptions& options, Master
 
     report.effectsSeconds = seconds(t0);
     t0 = Clock::now();
-    // The compressor's threshold assumes a known programme level, so normalise first.
+    // Asymmetric saturation (kick, sub) leaves a little DC and sub-sonic energy that would only
+    // eat headroom: a high-pass well below the kick's fundamental takes it out.
     const size_t n = dry.size();
+    Biquad dcLeft, dcRight;
+    dcLeft.highPass(22.0, 0.7071);
+    dcRight.highPass(22.0, 0.7071);
+    for (size_t i = 0; i < n; ++i) {
+        dry.left[i] = static_cast<float>(dcLeft.tick(dry.left[i]));
+        dry.right[i] = static_cast<float>(dcRight.tick(dry.right[i]));
+    }
+    // The compressor's threshold assumes a known programme level, so normalise first.
     double raw = integratedLoudness(dry.left.data(), dry.right.data(), n, kSampleRate);
     double pre = std::isfinite(raw) ? dbToGain(-20.0 - raw) : 1.0;
     for (size_t i = 0; i < n; ++i) {

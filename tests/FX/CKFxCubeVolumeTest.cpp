@@ -3,6 +3,8 @@
 #include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
 
+#include "FxGeometryFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,13 +18,12 @@ constexpr int Cell(int x, int y, int z) {
 struct sCubes {
     std::vector<sColoredVertexNormal> vertices =
         std::vector<sColoredVertexNormal>(CKFxCubeVolume::kVertexCapacity);
-    std::vector<std::uint16_t> indices =
-        std::vector<std::uint16_t>(36 * CKFxCubeVolume::kMaxCubes);
+    std::vector<std::uint16_t> indices = std::vector<std::uint16_t>(36 * CKFxCubeVolume::kMaxCubes);
     int count = 0;
 };
 
-sCubes Build(const std::vector<float>& field, Platform::Vector3 color = {0.15686275f, 0.3529412f,
-                                                                         0.5882353f}) {
+sCubes Build(const std::vector<float>& field,
+             Platform::Vector3 color = {0.15686275f, 0.3529412f, 0.5882353f}) {
     sCubes cubes;
     cubes.count = CKFxCubeVolume::BuildCubes(field.data(), color, cubes.vertices.data(),
                                              cubes.indices.data());
@@ -158,6 +159,27 @@ TEST(CKFxCubeVolumeTest, ClockRunsBackOnThePulse) {
     volume.Update(nullptr, 0, spectrum, nullptr, 0.25f, 16, 1);
     volume.Update(nullptr, 0, spectrum, nullptr, 0.5f, 16, 2);
     EXPECT_EQ(volume.m_clock, -0.75f);
+}
+
+TEST(CKFxCubeVolumeTest, VolumeDrawsWhereTheCameraLooksAndAnEmptyOneNothing) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    CKFxCubeVolume volume;
+    ASSERT_EQ(volume.Init(window.get()), S_OK);
+    volume.m_position = {0, 0, 7};
+    volume.m_scale = {1, 1, 1};
+    ASSERT_EQ(UpdateOnce(volume, *window), S_OK);
+    EXPECT_GT(volume.m_indexBuffer->Segment(0).primitiveCount, 0);
+    const sCoverage c = Coverage(RenderFrame(*window, volume));
+    EXPECT_GT(c.inside, 64 * 48 / 20);
+    EXPECT_EQ(c.outside, 0);
+
+    volume.m_blobRadius = 0.0f;
+    ASSERT_EQ(UpdateOnce(volume, *window), S_OK);
+    EXPECT_EQ(volume.m_indexBuffer->Segment(0).primitiveCount, 0);
+    const sCoverage empty = Coverage(RenderFrame(*window, volume));
+    EXPECT_EQ(empty.inside, 0);
+    EXPECT_EQ(empty.outside, 0);
 }
 
 } // namespace

@@ -468,33 +468,56 @@ void DeviceImpl::UploadUniforms(ShaderProgram& program) {
             glUniform2f(program.depth, m_viewport.minZ, range > 0.0f ? 1.0f / range : 0.0f);
         }
     }
-    if (due(GroupMaterial) && program.matDiffuse >= 0) {
+    if (due(GroupMaterial)) {
+        // Location -1 (a uniform the program does not use) makes these calls do nothing.
         glUniform4fv(program.matDiffuse, 1, &m_material.diffuse.r);
         glUniform4fv(program.matAmbient, 1, &m_material.ambient.r);
         glUniform4fv(program.matSpecular, 1, &m_material.specular.r);
         glUniform4fv(program.matEmissive, 1, &m_material.emissive.r);
         glUniform1f(program.matPower, m_material.power);
     }
-    if (due(GroupLights) && program.globalAmbient >= 0) {
+    if (due(GroupLights)) {
         const std::uint32_t a = m_renderStates[RenderState::Ambient];
         glUniform4f(program.globalAmbient, ((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f,
                     (a & 0xFF) / 255.0f, (a >> 24) / 255.0f);
-        for (std::uint32_t k = 0; k < m_activeLightCount && program.lightDiffuse >= 0; ++k) {
+        // Whole arrays at once: element locations follow the first only for array uploads.
+        float diffuse[4 * MaxLights], specular[4 * MaxLights], ambient[4 * MaxLights];
+        float position[3 * MaxLights], direction[3 * MaxLights];
+        float attenuation[4 * MaxLights], spot[4 * MaxLights];
+        for (std::uint32_t k = 0; k < m_activeLightCount; ++k) {
             const Light& light = m_lights[m_activeLights[k]];
-            const GLint i = static_cast<GLint>(k);
             // Lights are given in world space and shaded in camera space.
-            const Vector3 position = Vec3TransformCoord(light.position, m_view);
-            Vector3 direction = Vec3TransformNormal(light.direction, m_view);
-            direction = Vec3Normalize(direction);
-            glUniform4fv(program.lightDiffuse + i, 1, &light.diffuse.r);
-            glUniform4fv(program.lightSpecular + i, 1, &light.specular.r);
-            glUniform4fv(program.lightAmbient + i, 1, &light.ambient.r);
-            glUniform3f(program.lightPosition + i, position.x, position.y, position.z);
-            glUniform3f(program.lightDirection + i, direction.x, direction.y, direction.z);
-            glUniform4f(program.lightAttenuation + i, light.attenuation0, light.attenuation1,
-                        light.attenuation2, light.range);
-            glUniform4f(program.lightSpot + i, std::cos(light.theta * 0.5f),
-                        std::cos(light.phi * 0.5f), light.falloff, 0.0f);
+            const Vector3 p = Vec3TransformCoord(light.position, m_view);
+            const Vector3 d = Vec3Normalize(Vec3TransformNormal(light.direction, m_view));
+            const float values[7][4] = {
+                {light.diffuse.r, light.diffuse.g, light.diffuse.b, light.diffuse.a},
+                {light.specular.r, light.specular.g, light.specular.b, light.specular.a},
+                {light.ambient.r, light.ambient.g, light.ambient.b, light.ambient.a},
+                {p.x, p.y, p.z, 0.0f},
+                {d.x, d.y, d.z, 0.0f},
+                {light.attenuation0, light.attenuation1, light.attenuation2, light.range},
+                {std::cos(light.theta * 0.5f), std::cos(light.phi * 0.5f), light.falloff, 0.0f}};
+            for (int c = 0; c < 4; ++c) {
+                diffuse[k * 4 + c] = values[0][c];
+                specular[k * 4 + c] = values[1][c];
+                ambient[k * 4 + c] = values[2][c];
+                attenuation[k * 4 + c] = values[5][c];
+                spot[k * 4 + c] = values[6][c];
+            }
+            for (int c = 0; c < 3; ++c) {
+                position[k * 3 + c] = values[3][c];
+                direction[k * 3 + c] = values[4][c];
+            }
+        }
+        const GLsizei n = static_cast<GLsizei>(m_activeLightCount);
+        if (n > 0) {
+            glUniform4fv(program.lightDiffuse, n, diffuse);
+            glUniform4fv(program.lightSpecular, n, specular);
+            glUniform4fv(program.lightAmbient, n, ambient);
+            glUniform3fv(program.lightPosition, n, position);
+            glUniform3fv(program.lightDirection, n, direction);
+            glUniform4fv(program.lightAttenuation, n, attenuation);
+            glUniform4fv(program.lightSpot, n, spot);
         }
     }
     if (due(GroupFog)) {

@@ -5,8 +5,15 @@
 
 #include "FxGeometryFrame.h"
 
+#include "Generic/CKSyncMaster.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -180,6 +187,39 @@ TEST(CKFxCubeVolumeTest, VolumeDrawsWhereTheCameraLooksAndAnEmptyOneNothing) {
     const sCoverage empty = Coverage(RenderFrame(*window, volume));
     EXPECT_EQ(empty.inside, 0);
     EXPECT_EQ(empty.outside, 0);
+}
+
+TEST(CKFxCubeVolumeTest, BlobsMoveOnlyWithTheBeatsOfTheSyncMaster) {
+    const std::string path = std::string(KVT_BINARY_DIR) + "/tests/cube_volume_beats.dat";
+    {
+        std::ofstream file(path);
+        file << "2\n44100\n88200\n"; // beats at 1 s and 2 s
+    }
+    CKSyncMaster sync;
+    ASSERT_EQ(sync.loadBeatInfoFromFile(path.c_str(), "cube_volume_beats.dat"), S_OK);
+    std::remove(path.c_str());
+
+    CKFxCubeVolume volume;
+    volume.m_scale = {1, 1, 1};
+    float expectedClock = 0.0f;
+    std::vector<float> still(CKFxCubeVolume::kGridPoints);
+    CKFxCubeVolume::SampleField(0.0f, 1.0f, still.data());
+    for (int frame = 0; frame <= 180; ++frame) {
+        const float t = frame / 60.0f;
+        float pulse = 0.0f;
+        sync.checkBeat(&pulse, t + 0.04f, 0.08f);
+        volume.Update(nullptr, 0.0f, fx_geometry_test::NoSpectrum, nullptr, pulse, 16.7f, t);
+        expectedClock -= pulse;
+        if (t < 0.95f) {
+            // Before the first beat the field is that of a clock standing at 0.
+            ASSERT_EQ(volume.m_clock, 0.0f) << t;
+            ASSERT_EQ(std::memcmp(volume.m_field, still.data(), sizeof(volume.m_field)), 0);
+        }
+    }
+    EXPECT_EQ(volume.m_clock, expectedClock);
+    // Each beat's 80 ms window holds four or five frames of falling pulse.
+    EXPECT_LT(volume.m_clock, -2.0f);
+    EXPECT_GT(volume.m_clock, -6.0f);
 }
 
 } // namespace

@@ -152,4 +152,29 @@ TEST(CKFxGreebleTest, BothLooksDrawWhereTheCameraLooks) {
     }
 }
 
+TEST(CKFxGreebleTest, DrawsAgainAfterADeviceReset) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    CKFxGreeble greeble;
+    ASSERT_EQ(greeble.Init(window.get()), S_OK);
+    greeble.m_position = {0.0f, -2.4f, 9.0f};
+    greeble.m_scale = {1, 1, 1};
+    ASSERT_EQ(UpdateOnce(greeble, *window), S_OK);
+    const sCoverage before = Coverage(RenderFrame(*window, greeble));
+    ASSERT_GT(before.inside, 0);
+
+    EXPECT_EQ(greeble.OnLostDevice(), S_OK);
+    EXPECT_EQ(greeble.m_vertexBuffer->m_deviceBuffer, nullptr);
+    EXPECT_EQ(greeble.m_indexBuffer->m_deviceBuffer, nullptr);
+    EXPECT_EQ(greeble.m_renderStateBlock.m_stateBlock, nullptr);
+    Platform::PresentParameters parameters = FrameParameters();
+    ASSERT_EQ(window->m_device->Reset(parameters), S_OK);
+    ASSERT_EQ(greeble.OnResetDevice(window.get()), S_OK);
+    EXPECT_NE(greeble.m_renderStateBlock.m_stateBlock, nullptr);
+    // Drawn from the kept memory copies, without a new update.
+    const sCoverage after = Coverage(RenderFrame(*window, greeble));
+    EXPECT_EQ(after.inside, before.inside);
+    EXPECT_EQ(after.outside, 0);
+}
+
 } // namespace

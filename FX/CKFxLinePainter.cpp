@@ -4,10 +4,9 @@
 #include "Generic/CKLogFile.h"
 #include "Generic/HashRandom.h"
 #include "Platform/GL/MatrixMath.h"
+#include "Platform/Text/Line.h"
 
 #include <cstring>
-
-#include "Platform/Text/Line.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
 
+#include "FX/SceneDrawing.h"
 #include "FxGeometryFrame.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,21 @@ TEST(CKFxTorusKnotTest, KnotDrawsWhereTheCameraLooks) {
     // face and the other's inner one: roughly half the tube's silhouette shows.
     EXPECT_GT(c.inside, 150);
     EXPECT_EQ(c.outside, 0);
+}
+
+TEST(CKFxTorusKnotTest, MeshSizeFollowsTheLaunchersDetail) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    for (const auto& [detail, rings] : {std::pair{0.25f, 125}, std::pair{3.0f, 1500}}) {
+        SceneDrawing::SetDetailFactor(detail);
+        CKFxTorusKnot knot;
+        ASSERT_EQ(knot.Init(window.get()), S_OK);
+        EXPECT_EQ(knot.m_vertexBuffer->Segment(0).vertexCount, 20 * rings);
+        EXPECT_EQ(knot.m_vertexBuffer->Segment(0).usedValue, 20 * rings);
+        EXPECT_EQ(knot.m_indexBuffer->Segment(0).indexCount, 120 * rings);
+        EXPECT_EQ(knot.m_indexBuffer->Segment(0).primitiveCount, 40 * rings);
+    }
+    SceneDrawing::SetDetailFactor(1.0f);
 }
 
 } // namespace

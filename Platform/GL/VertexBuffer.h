@@ -1,0 +1,39 @@
+#pragma once
+// Vertex data on the device. The whole buffer is mirrored in memory, so a lock hands out that copy
+// and the unlock uploads what changed; a discarding lock lets the GL orphan the old storage.
+#include <cstdint>
+#include <vector>
+
+#include "Platform/GL/Resource.h"
+
+namespace Platform {
+
+class VertexBuffer : public Resource {
+public:
+    ~VertexBuffer() override;
+
+    std::uint32_t GetLength() const { return m_length; }
+    std::uint32_t GetFVF() const { return m_fvf; }
+    // Bytes [offset, offset + size) of the buffer; size 0 means up to the end.
+    KResult Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags);
+    KResult Unlock();
+
+    unsigned int GetGLName() const { return m_name; }
+
+private:
+    friend class DeviceImpl;
+    VertexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                 std::uint32_t pool);
+    void ReleaseDeviceObjects() override;
+
+    std::uint32_t m_length;
+    std::uint32_t m_fvf;
+    unsigned int m_name;
+    std::vector<std::uint8_t> m_copy;
+    bool m_locked;
+    std::uint32_t m_lockOffset;
+    std::uint32_t m_lockSize;
+    std::uint32_t m_lockFlags;
+};
+
+} // namespace Platform

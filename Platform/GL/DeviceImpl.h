@@ -1,0 +1,296 @@
+#pragma once
+// The device's implementation on OpenGL 3.3 core. Internal to the platform layer: the engine sees
+// only Device.h. The platform's other back ends (effects, text) may reach it through
+// Device::GetImpl() for what only the GL can do.
+#include <array>
+#include <cstdint>
+#include <epoxy/gl.h>
+#include <memory>
+#include <vector>
+
+#include "Platform/GL/Device.h"
+#include "Platform/GL/FixedFunction.h"
+#include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLState.h"
+
+namespace Platform {
+
+class Resource;
+struct FormatInfo;
+
+struct VertexAttribute {
+    bool enabled;
+    GLint size;
+    GLenum type;
+    GLboolean normalized;
+    std::uint32_t offset;
+};
+
+// Where the vertex inputs come from within one vertex, and what kind of vertex it is.
+struct VertexLayout {
+    std::array<VertexAttribute, 12> attributes{};
+    bool pretransformed = false;
+    bool hasNormal = false;
+    bool hasDiffuse = false;
+    bool hasSpecular = false;
+    std::uint8_t texSetDims[8] = {};
+    std::uint32_t size = 0; // bytes of a vertex the layout describes
+};
+
+VertexLayout LayoutFromFvf(std::uint32_t fvf);
+VertexLayout LayoutFromDeclaration(const std::vector<VertexElement>& elements);
+
+class DeviceImpl {
+public:
+    static KResult Create(std::unique_ptr<GLContext> context, std::uint32_t deviceType,
+                          const PresentParameters& parameters, std::unique_ptr<Device>& device);
+    DeviceImpl(std::unique_ptr<GLContext> context, std::uint32_t deviceType);
+    ~DeviceImpl();
+    DeviceImpl(const DeviceImpl&) = delete;
+    DeviceImpl& operator=(const DeviceImpl&) = delete;
+
+    // The operations of Device, one for one.
+    KResult TestCooperativeLevel();
+    KResult Reset(PresentParameters& parameters);
+    const PresentParameters& GetPresentParameters() const { return m_parameters; }
+    KResult Clear(std::uint32_t rectCount, const Rect* rects, std::uint32_t flags,
+                  std::uint32_t color, float z, std::uint32_t stencil);
+    KResult BeginScene();
+    KResult EndScene();
+    KResult Present();
+    KResult GetBackBuffer(std::uint32_t index, std::shared_ptr<Surface>& surface);
+    KResult GetRenderTarget(std::uint32_t index, std::shared_ptr<Surface>& surface);
+    KResult SetRenderTarget(std::uint32_t index, const std::shared_ptr<Surface>& surface);
+    KResult GetDepthStencilSurface(std::shared_ptr<Surface>& surface);
+    KResult SetDepthStencilSurface(const std::shared_ptr<Surface>& surface);
+    KResult StretchRect(const std::shared_ptr<Surface>& source, const Rect* sourceRect,
+                        const std::shared_ptr<Surface>& dest, const Rect* destRect,
+                        std::uint32_t filter);
+    KResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                          std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                          std::shared_ptr<Texture>& texture);
+    KResult CreateRenderTarget(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                               std::uint32_t multiSample, std::uint32_t multiSampleQuality,
+                               bool lockable, std::shared_ptr<Surface>& surface);
+    KResult CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t format, std::uint32_t multiSample,
+                                      std::uint32_t multiSampleQuality,
+                                      std::shared_ptr<Surface>& surface);
+    KResult CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                               std::uint32_t pool, std::shared_ptr<VertexBuffer>& buffer);
+    KResult CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t format,
+                              std::uint32_t pool, std::shared_ptr<IndexBuffer>& buffer);
+    KResult CreateVertexDeclaration(const VertexElement* elements,
+                                    std::shared_ptr<VertexDeclaration>& declaration);
+    KResult CreateTextureFromFile(const std::string& path, std::shared_ptr<Texture>& texture,
+                                  ImageInfo* info);
+    KResult CreateTextureFromFileInMemory(const void* data, std::size_t size,
+                                          std::shared_ptr<Texture>& texture, ImageInfo* info);
+    KResult SetRenderState(std::uint32_t state, std::uint32_t value);
+    KResult GetRenderState(std::uint32_t state, std::uint32_t& value) const;
+    KResult SetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t value);
+    KResult GetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t& value) const;
+    KResult SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value);
+    KResult GetTextureStageState(std::uint32_t stage, std::uint32_t type,
+                                 std::uint32_t& value) const;
+    KResult SetTexture(std::uint32_t stage, const std::shared_ptr<Texture>& texture);
+    KResult GetTexture(std::uint32_t stage, std::shared_ptr<Texture>& texture) const;
+    KResult SetTransform(std::uint32_t type, const Matrix& matrix);
+    KResult GetTransform(std::uint32_t type, Matrix& matrix) const;
+    KResult SetMaterial(const Material& material);
+    KResult GetMaterial(Material& material) const;
+    KResult SetLight(std::uint32_t index, const Light& light);
+    KResult GetLight(std::uint32_t index, Light& light) const;
+    KResult LightEnable(std::uint32_t index, bool enable);
+    KResult GetLightEnable(std::uint32_t index, bool& enable) const;
+    KResult SetViewport(const Viewport& viewport);
+    KResult GetViewport(Viewport& viewport) const;
+    KResult BeginStateBlock();
+    KResult EndStateBlock(std::shared_ptr<StateBlock>& block);
+    KResult ApplyStateBlock(const StateBlock& block);
+    KResult SetStreamSource(std::uint32_t stream, const std::shared_ptr<VertexBuffer>& buffer,
+                            std::uint32_t offset, std::uint32_t stride);
+    KResult SetIndices(const std::shared_ptr<IndexBuffer>& buffer);
+    KResult SetFVF(std::uint32_t fvf);
+    KResult GetFVF(std::uint32_t& fvf) const;
+    KResult SetVertexDeclaration(const std::shared_ptr<VertexDeclaration>& declaration);
+    KResult DrawPrimitive(std::uint32_t type, std::uint32_t startVertex,
+                          std::uint32_t primitiveCount);
+    KResult DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex,
+                                 std::uint32_t minIndex, std::uint32_t vertexCount,
+                                 std::uint32_t startIndex, std::uint32_t primitiveCount);
+    KResult DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, const void* vertices,
+                            std::uint32_t stride);
+    KResult DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t minIndex,
+                                   std::uint32_t vertexCount, std::uint32_t primitiveCount,
+                                   const void* indices, std::uint32_t indexFormat,
+                                   const void* vertices, std::uint32_t stride);
+    KResult GetDeviceCaps(Caps& caps) const;
+    KResult ReadRenderTarget(const std::shared_ptr<Surface>& surface, Image& image);
+    KResult SetShaderProgram(unsigned int program);
+    void ForceDeviceLoss(std::uint32_t lostPolls);
+    DeviceStatistics GetStatistics() const;
+    void ResetStatistics();
+
+    // Services for resources and the platform's other back ends.
+    GLState& State() { return m_gl; }
+    // Call after touching GL state outside the device: the filter forgets what it knew.
+    void InvalidateGLStateCache();
+    void Register(Resource* resource);
+    void Unregister(Resource* resource);
+    // A deleted GL object leaves no stale binding or framebuffer behind.
+    void ForgetTexture(GLuint name);
+    void ForgetRenderbuffer(GLuint name);
+    void ForgetBuffer(GLuint name);
+    // Uploads bytes into a GL buffer object; orphan replaces the whole storage first.
+    void UploadBuffer(GLuint buffer, std::uint32_t length, std::uint32_t offset, std::uint32_t size,
+                      const void* data, bool orphan, bool dynamic);
+    // Texture storage, level by level, all starting transparent black.
+    GLuint CreateTextureStorage(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                                const FormatInfo& format);
+    void UploadTextureRect(GLuint texture, std::uint32_t level, const FormatInfo& format,
+                           const Rect& rect, std::uint32_t rowLength, const void* pixels);
+    void ReadTextureLevel(GLuint texture, std::uint32_t level, const FormatInfo& format,
+                          void* pixels);
+
+private:
+    struct Attachment {
+        GLenum kind = 0; // 0, GL_TEXTURE_2D or GL_RENDERBUFFER
+        GLuint name = 0;
+        GLint level = 0;
+        bool operator==(const Attachment&) const = default;
+    };
+    struct FramebufferKey {
+        std::array<Attachment, MaxRenderTargets> color{};
+        Attachment depth{};
+        GLenum depthPoint = 0;
+        bool operator==(const FramebufferKey&) const = default;
+    };
+    struct Framebuffer {
+        FramebufferKey key;
+        GLuint name;
+    };
+    enum class Loss { None, Lost, NotReset };
+
+    KResult Initialise(Device* owner, const PresentParameters& parameters);
+    KResult CreateSwapChain();
+    void ReleaseSwapChain();
+    void ResetStates();
+    void QueryCaps();
+    static Attachment AttachmentOf(const Surface* surface);
+    GLuint GetFramebuffer(const FramebufferKey& key);
+    void ForgetFramebuffersWith(GLenum kind, GLuint name);
+    bool BindTargets();
+    void ClearTextureLevel(GLuint texture, GLint level);
+    bool IsLost() const { return m_loss != Loss::None; }
+
+    // Drawing.
+    KResult PrepareDraw();
+    void ApplyRasterState();
+    void ApplySamplers(std::uint32_t stages);
+    void UpdateDerived();
+    void UploadUniforms(ShaderProgram& program);
+    void BuildKey(FixedFunctionKey& key);
+    void SetAttributes(GLuint buffer, std::uint32_t offset, std::uint32_t stride);
+    std::uint32_t StreamWrite(GLuint buffer, std::uint32_t& capacity, std::uint32_t& position,
+                              const void* data, std::uint32_t size, std::uint32_t alignment,
+                              GLenum target);
+    void OnRenderStateChanged(std::uint32_t state);
+    KResult ResolveForRead(const Surface& surface, GLuint& framebuffer, GLuint& temporary);
+
+    // Recording into a state block.
+    template <typename Fill>
+    void Record(std::uint8_t op, std::uint32_t a, std::uint32_t b, Fill fill);
+
+    std::unique_ptr<GLContext> m_context;
+    Device* m_owner = nullptr;
+    std::uint32_t m_deviceType;
+    PresentParameters m_parameters{};
+    Caps m_caps{};
+    GLState m_gl;
+    FixedFunctionCache m_programs;
+    std::vector<Resource*> m_resources;
+    std::vector<Framebuffer> m_framebuffers;
+
+    // Device state in the original numbers.
+    std::array<std::uint32_t, RenderState::Count> m_renderStates{};
+    std::uint32_t m_samplerStates[MaxTextureStages][SamplerState::Count] = {};
+    std::uint32_t m_stageStates[MaxTextureStages][TextureStageState::Count] = {};
+    Matrix m_world = Matrix::Identity();
+    Matrix m_view = Matrix::Identity();
+    Matrix m_projection = Matrix::Identity();
+    std::array<Matrix, MaxTextureStages> m_textureMatrices{};
+    Material m_material{};
+    std::array<Light, MaxLights> m_lights{};
+    std::array<bool, MaxLights> m_lightEnabled{};
+    Viewport m_viewport{};
+    std::array<std::shared_ptr<Texture>, MaxTextureStages> m_textures;
+    std::shared_ptr<VertexBuffer> m_stream;
+    std::uint32_t m_streamOffset = 0;
+    std::uint32_t m_streamStride = 0;
+    std::shared_ptr<IndexBuffer> m_indices;
+    std::uint32_t m_fvf = 0;
+    std::shared_ptr<VertexDeclaration> m_declaration;
+    std::array<std::shared_ptr<Surface>, MaxRenderTargets> m_targets;
+    std::shared_ptr<Surface> m_depthStencil;
+    std::shared_ptr<Surface> m_backBuffer;
+    std::shared_ptr<Surface> m_autoDepth;
+    std::shared_ptr<StateBlock> m_recording;
+    GLuint m_userProgram = 0;
+    std::vector<std::unique_ptr<ShaderProgram>> m_userPrograms;
+
+    // What changed since the last draw.
+    bool m_keyDirty = true;
+    bool m_rasterDirty = true;
+    bool m_targetsDirty = true;
+    bool m_layoutDirty = true;
+    bool m_derivedDirty = true;
+    std::uint32_t m_samplersDirty = 0xFF;
+    std::array<std::uint64_t, GroupCount> m_versions{};
+    std::uint32_t m_gbufferMask = 0xFFFFFFFFu; // colour masks of targets 1 to 3 last applied
+
+    // Derived per change, not per draw.
+    VertexLayout m_layout;
+    ShaderProgram* m_program = nullptr;
+    std::array<std::uint8_t, MaxLights> m_activeLights{};
+    std::uint32_t m_activeLightCount = 0;
+    std::uint32_t m_stageCount = 0;
+    float m_worldView[16] = {};
+    float m_worldViewProj[16] = {};
+    float m_normalMatrix[9] = {};
+    std::uint32_t m_targetWidth = 0;
+    std::uint32_t m_targetHeight = 0;
+    std::uint32_t m_targetCount = 1;
+    bool m_depthAttached = false;
+
+    // Attribute pointers last set.
+    GLuint m_attributeBuffer = 0xFFFFFFFFu;
+    std::uint32_t m_attributeOffset = 0;
+    std::uint32_t m_attributeStride = 0;
+    std::uint64_t m_attributeLayoutVersion = ~0ull;
+    std::uint64_t m_layoutVersion = 0;
+
+    // GL objects of the device itself.
+    GLuint m_vao = 0;
+    std::array<GLuint, MaxTextureStages> m_samplers{};
+    GLuint m_whiteTexture = 0;
+    GLuint m_scratchFramebuffer = 0;
+    GLuint m_streamVertices = 0;
+    GLuint m_streamIndices = 0;
+    std::uint32_t m_streamVertexCapacity = 0;
+    std::uint32_t m_streamVertexPosition = 0;
+    std::uint32_t m_streamIndexCapacity = 0;
+    std::uint32_t m_streamIndexPosition = 0;
+    bool m_anisotropy = false;
+    bool m_mirrorClamp = false;
+
+    Loss m_loss = Loss::None;
+    std::uint32_t m_lostPolls = 0;
+    bool m_inScene = false;
+
+    std::uint64_t m_draws = 0;
+    std::uint64_t m_programHits = 0;
+    std::uint64_t m_programMisses = 0;
+};
+
+} // namespace Platform

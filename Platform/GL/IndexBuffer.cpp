@@ -1,0 +1,61 @@
+#include "Platform/GL/IndexBuffer.h"
+
+#include "Platform/GL/Device.h"
+#include "Platform/GL/DeviceImpl.h"
+
+namespace Platform {
+
+IndexBuffer::IndexBuffer(Device* device, std::uint32_t length, std::uint32_t usage,
+                         std::uint32_t format, std::uint32_t pool)
+    : Resource(device, pool, usage), m_length(length), m_format(format), m_name(0),
+      m_copy(length, 0), m_locked(false), m_lockOffset(0), m_lockSize(0), m_lockFlags(0) {}
+
+IndexBuffer::~IndexBuffer() {
+    if (m_device != nullptr) {
+        ReleaseDeviceObjects();
+    }
+}
+
+void IndexBuffer::ReleaseDeviceObjects() {
+    if (m_name != 0) {
+        m_device->GetImpl().ForgetBuffer(m_name);
+        glDeleteBuffers(1, &m_name);
+        m_name = 0;
+    }
+}
+
+KResult IndexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data,
+                          std::uint32_t flags) {
+    if (data != nullptr) {
+        *data = nullptr;
+    }
+    if (!IsValid() || data == nullptr || m_locked || offset > m_length ||
+        size > m_length - offset) {
+        return DeviceResult::InvalidCall;
+    }
+    if (size == 0) {
+        size = m_length - offset;
+    }
+    m_locked = true;
+    m_lockOffset = offset;
+    m_lockSize = size;
+    m_lockFlags = flags;
+    *data = m_copy.data() + offset;
+    return S_OK;
+}
+
+KResult IndexBuffer::Unlock() {
+    if (!IsValid() || !m_locked) {
+        return DeviceResult::InvalidCall;
+    }
+    m_locked = false;
+    if ((m_lockFlags & LockFlag::ReadOnly) == 0) {
+        const bool whole = m_lockOffset == 0 && m_lockSize == m_length;
+        m_device->GetImpl().UploadBuffer(
+            m_name, m_length, m_lockOffset, m_lockSize, m_copy.data() + m_lockOffset,
+            whole && (m_lockFlags & LockFlag::Discard) != 0, (m_usage & Usage::Dynamic) != 0);
+    }
+    return S_OK;
+}
+
+} // namespace Platform

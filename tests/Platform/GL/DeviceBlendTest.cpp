@@ -1,0 +1,87 @@
+// Alpha blending with the factor pairs the engine uses: colour and alpha blend with the same
+// factors and the add operation, as the original device does.
+#include <algorithm>
+
+#include "DeviceFixture.h"
+
+namespace kvt::test {
+namespace {
+
+using namespace Platform;
+
+struct BlendCase {
+    std::uint32_t source;
+    std::uint32_t dest;
+    bool enabled;
+};
+
+// The factor of one channel, from the device's definitions.
+float Factor(std::uint32_t blend, float s, float sa, float d, float da) {
+    switch (blend) {
+        case Blend::Zero:
+            return 0.0f;
+        case Blend::One:
+            return 1.0f;
+        case Blend::SrcColor:
+            return s;
+        case Blend::InvSrcColor:
+            return 1.0f - s;
+        case Blend::SrcAlpha:
+            return sa;
+        case Blend::InvSrcAlpha:
+            return 1.0f - sa;
+        case Blend::DestAlpha:
+            return da;
+        case Blend::InvDestAlpha:
+            return 1.0f - da;
+        case Blend::DestColor:
+            return d;
+        case Blend::InvDestColor:
+            return 1.0f - d;
+        default:
+            return -1.0f;
+    }
+}
+
+class BlendTest : public DeviceTest, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(BlendTest, BlendsColourAndAlphaWithTheSameFactors) {
+    const BlendCase c = GetParam();
+    constexpr std::uint32_t Dest = 0x80406090u;
+    constexpr std::uint32_t Source = 0x60C02080u;
+    device.Clear(0, nullptr, ClearFlag::Target, Dest, 1.0f, 0);
+    UseDiffuse();
+    device.SetRenderState(RenderState::AlphaBlendEnable, c.enabled ? 1 : 0);
+    device.SetRenderState(RenderState::SrcBlend, c.source);
+    device.SetRenderState(RenderState::DestBlend, c.dest);
+    DrawScreenRect(-0.5f, -0.5f, Width - 0.5f, Height - 0.5f, Source);
+
+    const Rgba s = Split(Source);
+    const Rgba d = Split(Dest);
+    const float sv[4] = {s.r / 255.0f, s.g / 255.0f, s.b / 255.0f, s.a / 255.0f};
+    const float dv[4] = {d.r / 255.0f, d.g / 255.0f, d.b / 255.0f, d.a / 255.0f};
+    int expected[4];
+    for (int i = 0; i < 4; ++i) {
+        float value = sv[i];
+        if (c.enabled) {
+            value = sv[i] * Factor(c.source, sv[i], sv[3], dv[i], dv[3]) +
+                    dv[i] * Factor(c.dest, sv[i], sv[3], dv[i], dv[3]);
+        }
+        expected[i] = static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    }
+    const Image image = ReadBack();
+    EXPECT_TRUE(ColorNear(image.GetPixel(Width / 2, Height / 2),
+                          Rgba{expected[0], expected[1], expected[2], expected[3]}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, BlendTest,
+    ::testing::Values(BlendCase{Blend::SrcAlpha, Blend::InvSrcAlpha, true}, // overlays, text
+                      BlendCase{Blend::One, Blend::One, true},              // additive
+                      BlendCase{Blend::SrcColor, Blend::InvSrcColor, true}, // solid greeble
+                      BlendCase{Blend::One, Blend::Zero, true},             // the default
+                      BlendCase{Blend::SrcColor, Blend::DestColor, false},  // letterbox: off
+                      BlendCase{Blend::DestColor, Blend::InvDestAlpha, true}));
+
+} // namespace
+} // namespace kvt::test

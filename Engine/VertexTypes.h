@@ -1,23 +1,27 @@
 #pragma once
 // The vertex records the engine draws with, each with the flexible vertex format code the
 // device knows it by. Layouts are fixed: buffers are filled and uploaded as raw bytes.
+#include "Platform/GL/DeviceConstants.h"
+
 #include <cstdint>
 
 struct sColoredVertex {
-    static constexpr std::uint32_t kFormat = 0x042; // position, diffuse
+    static constexpr std::uint32_t kFormat = Platform::Fvf::Xyz | Platform::Fvf::Diffuse;
     float x, y, z;
     std::uint32_t color;
 };
 
 struct sColoredVertexNormal {
-    static constexpr std::uint32_t kFormat = 0x052; // position, normal, diffuse
+    static constexpr std::uint32_t kFormat =
+        Platform::Fvf::Xyz | Platform::Fvf::Normal | Platform::Fvf::Diffuse;
     float x, y, z;
     float nx, ny, nz;
     std::uint32_t color;
 };
 
 struct sColoredTexturedVertexNormal {
-    static constexpr std::uint32_t kFormat = 0x152; // position, normal, diffuse, one uv set
+    static constexpr std::uint32_t kFormat =
+        Platform::Fvf::Xyz | Platform::Fvf::Normal | Platform::Fvf::Diffuse | Platform::Fvf::Tex1;
     float x, y, z;
     float nx, ny, nz;
     std::uint32_t color;
@@ -25,19 +29,23 @@ struct sColoredTexturedVertexNormal {
 };
 
 struct sPreTransformedColoredVertex {
-    static constexpr std::uint32_t kFormat = 0x044; // screen position with 1/w, diffuse
+    // Screen position in pixels with the reciprocal w.
+    static constexpr std::uint32_t kFormat = Platform::Fvf::XyzRhw | Platform::Fvf::Diffuse;
     float x, y, z, rhw;
     std::uint32_t color;
 };
 
 struct sPreTransformedTexturedVertex {
-    static constexpr std::uint32_t kFormat = 0x104; // screen position with 1/w, one uv set
+    static constexpr std::uint32_t kFormat = Platform::Fvf::XyzRhw | Platform::Fvf::Tex1;
     float x, y, z, rhw;
     float u, v;
 };
 
-static_assert(sizeof(sColoredVertex) == 16);
-static_assert(sizeof(sColoredVertexNormal) == 28);
-static_assert(sizeof(sColoredTexturedVertexNormal) == 36);
-static_assert(sizeof(sPreTransformedColoredVertex) == 20);
-static_assert(sizeof(sPreTransformedTexturedVertex) == 24);
+static_assert(sColoredVertex::kFormat == 0x042 && sizeof(sColoredVertex) == 16);
+static_assert(sColoredVertexNormal::kFormat == 0x052 && sizeof(sColoredVertexNormal) == 28);
+static_assert(sColoredTexturedVertexNormal::kFormat == 0x152 &&
+              sizeof(sColoredTexturedVertexNormal) == 36);
+static_assert(sPreTransformedColoredVertex::kFormat == 0x044 &&
+              sizeof(sPreTransformedColoredVertex) == 20);
+static_assert(sPreTransformedTexturedVertex::kFormat == 0x104 &&
+              sizeof(sPreTransformedTexturedVertex) == 24);

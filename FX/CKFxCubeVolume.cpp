@@ -72,8 +72,8 @@ void WriteCubeIndices(std::uint16_t* out, std::int32_t cube) {
 CKFxCubeVolume::~CKFxCubeVolume() = default;
 
 KResult CKFxCubeVolume::Init(CKD3DWindow* window) {
-    const KResult created = SceneDrawing::CreateMainBuffers(
-        window, m_vertexBuffer, m_indexBuffer, Platform::PrimitiveType::TriangleList);
+    const KResult created = SceneDrawing::CreateMainBuffers(window, m_vertexBuffer, m_indexBuffer,
+                                                            Platform::PrimitiveType::TriangleList);
     if (Failed(created)) {
         return created;
     }
@@ -204,8 +204,7 @@ std::int32_t CKFxCubeVolume::CountCubes(const float* field) {
 }
 
 std::int32_t CKFxCubeVolume::BuildCubes(const float* field, const Platform::Vector3& color,
-                                        sColoredVertexNormal* vertices,
-                                        std::uint16_t* indices) {
+                                        sColoredVertexNormal* vertices, std::uint16_t* indices) {
     const std::uint32_t rgb =
         (ChannelByte(color.x) << 16) | (ChannelByte(color.y) << 8) | ChannelByte(color.z);
     std::int32_t cubes = 0;
@@ -218,8 +217,8 @@ std::int32_t CKFxCubeVolume::BuildCubes(const float* field, const Platform::Vect
                 }
                 const float h = v * kGridStep;
                 const std::uint32_t color32 = (ChannelByte(h) << 24) | rgb;
-                WriteCube(vertices + kVerticesPerCube * cubes, GridCoordinate(x),
-                          GridCoordinate(y), GridCoordinate(z), h, color32);
+                WriteCube(vertices + kVerticesPerCube * cubes, GridCoordinate(x), GridCoordinate(y),
+                          GridCoordinate(z), h, color32);
                 WriteCubeIndices(indices + kIndicesPerCube * cubes, cubes);
                 ++cubes;
             }

@@ -6,8 +6,8 @@
 CKFxDebris::~CKFxDebris() = default;
 
 KResult CKFxDebris::Init(CKD3DWindow* window) {
-    const KResult created = SceneDrawing::CreateMainBuffers(
-        window, m_vertexBuffer, m_indexBuffer, Platform::PrimitiveType::TriangleList);
+    const KResult created = SceneDrawing::CreateMainBuffers(window, m_vertexBuffer, m_indexBuffer,
+                                                            Platform::PrimitiveType::TriangleList);
     if (Failed(created)) {
         return created;
     }
@@ -84,8 +84,8 @@ void CKFxDebris::BuildVertices(sColoredVertexNormal* out, const Platform::Vector
     for (std::int32_t cube = 0; cube < kCubes; ++cube) {
         const sFloat3 angles = hashUnitVector(static_cast<std::uint32_t>(2 * cube));
         const sMatrix3 turn = RotationMatrixFromAngles({angles.x, angles.y, angles.z}, 0);
-        BoxLayout::WriteBoxVertices(out + BoxLayout::kVerticesPerBox * cube,
-                                    CubeCentre(cube, size), half, turn, 0xFFFFFFFF);
+        BoxLayout::WriteBoxVertices(out + BoxLayout::kVerticesPerBox * cube, CubeCentre(cube, size),
+                                    half, turn, 0xFFFFFFFF);
     }
 }
 

@@ -9,8 +9,8 @@
 CKFxGreeble::~CKFxGreeble() = default;
 
 KResult CKFxGreeble::Init(CKD3DWindow* window) {
-    const KResult created = SceneDrawing::CreateMainBuffers(
-        window, m_vertexBuffer, m_indexBuffer, Platform::PrimitiveType::TriangleList);
+    const KResult created = SceneDrawing::CreateMainBuffers(window, m_vertexBuffer, m_indexBuffer,
+                                                            Platform::PrimitiveType::TriangleList);
     if (Failed(created)) {
         return created;
     }

@@ -46,9 +46,8 @@ public:
     static sFloat3 BoxCentre(std::int32_t ring, std::int32_t i, const Platform::Vector3& size,
                              float phase, float baseRadius, float radiusSwing);
     // All 46080 vertices and all 69120 indices, written where the buffers reserve them.
-    static void BuildVertices(sColoredVertexNormal* out, const Platform::Vector3& size,
-                              float phase, float baseRadius, float radiusSwing,
-                              std::uint32_t color);
+    static void BuildVertices(sColoredVertexNormal* out, const Platform::Vector3& size, float phase,
+                              float baseRadius, float radiusSwing, std::uint32_t color);
     static void BuildIndices(std::uint16_t* out);
 
     float m_baseRadius = 0.6f;

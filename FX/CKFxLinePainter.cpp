@@ -248,8 +248,7 @@ KResult CKFxLinePainter::buildGeometry(std::int32_t) {
     buildIndices();
     m_primitiveCount = m_indexCount / 2;
     if (m_vertexBuffer) {
-        m_vertexBuffer->SetSegmentData("Main", m_vertices.data(), m_vertexCount,
-                                       m_primitiveCount);
+        m_vertexBuffer->SetSegmentData("Main", m_vertices.data(), m_vertexCount, m_primitiveCount);
     }
     if (m_indexBuffer) {
         static_assert(sizeof(sIndexPair) == 2 * sizeof(std::uint16_t));

@@ -1,8 +1,7 @@
 #include "FX/CKFxParticleSystem.h"
 
 #include "Engine/CKD3DWindow.h"
-#include "FX/FxDeviceBuffers.h"
-#include "FX/FxSceneTargets.h"
+#include "FX/SceneDrawing.h"
 #include "Generic/HashRandom.h"
 #include "Platform/GL/DeviceConstants.h"
 
@@ -431,26 +430,19 @@ KResult CKFxParticleSystem::Render(CKD3DWindow* window) {
         return E_POINTER;
     }
     m_renderStateBlock.Apply(window);
-    BindFxSceneTargets(window);
-    window->m_worldMatrix = Platform::Matrix::Identity();
-    window->m_device->SetTransform(Platform::TransformType::World, window->m_worldMatrix);
-    if (!m_vertexBuffer || !m_indexBuffer) {
-        return -1;
-    }
-    const std::int32_t indexSegment = m_indexBuffer->FindSegment("Main");
-    const std::int32_t vertexSegment = m_vertexBuffer->FindSegment("Main");
-    if (indexSegment < 0 || vertexSegment < 0) {
-        return -1;
-    }
-    return m_indexBuffer->Draw(indexSegment, m_vertexBuffer.get(), vertexSegment, -1);
+    SceneDrawing::BindSceneTargets(window);
+    // Particles are in world space.
+    SceneDrawing::SetWorldTransform(window, Platform::Matrix::Identity());
+    return SceneDrawing::DrawMain(m_vertexBuffer.get(), m_indexBuffer.get());
 }
 
 KResult CKFxParticleSystem::OnLostDevice() {
-    ReleaseFxDeviceObjects(m_vertexBuffer.get(), m_indexBuffer.get(), m_renderStateBlock);
+    SceneDrawing::ReleaseDeviceObjects(m_vertexBuffer.get(), m_indexBuffer.get(),
+                                       m_renderStateBlock);
     return S_OK;
 }
 
 KResult CKFxParticleSystem::OnResetDevice(CKD3DWindow* window) {
-    return RestoreFxDeviceObjects(window, m_vertexBuffer.get(), m_indexBuffer.get(),
-                                  m_renderStateBlock);
+    return SceneDrawing::RestoreDeviceObjects(window, m_vertexBuffer.get(), m_indexBuffer.get(),
+                                              m_renderStateBlock);
 }

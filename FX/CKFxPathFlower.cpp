@@ -1,6 +1,6 @@
 #include "FX/CKFxPathFlower.h"
 
-#include "FX/FxDetailLevel.h"
+#include "FX/SceneDrawing.h"
 #include "Generic/HashRandom.h"
 #include "Platform/GL/DeviceConstants.h"
 
@@ -52,7 +52,7 @@ Platform::Vector3 CKFxPathFlower::Step(std::uint32_t k) const {
 
 KResult CKFxPathFlower::generatePath(std::int32_t controlPoints) {
     AllocatePoints(0);
-    const float samples = std::floor(6.0f * GetFxDetailFactor());
+    const float samples = std::floor(6.0f * SceneDrawing::DetailFactor());
     const std::int32_t n =
         samples > 0.0f && samples < 65536.0f ? static_cast<std::int32_t>(samples) : 0;
     const std::int64_t total = controlPoints > 0 ? static_cast<std::int64_t>(controlPoints) * n : 0;

@@ -2,8 +2,7 @@
 
 #include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
-#include "FX/FxDeviceBuffers.h"
-#include "FX/FxSceneTargets.h"
+#include "FX/SceneDrawing.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/FilePath.h"
 #include "Platform/GL/DeviceConstants.h"
@@ -169,27 +168,23 @@ KResult CKFxPathPainter::Render(CKD3DWindow* window) {
     }
     const std::int32_t n = VisiblePrimitiveCount();
     m_renderStateBlock.Apply(window);
-    window->m_worldMatrix = m_worldMatrix;
-    window->m_device->SetTransform(Platform::TransformType::World, m_worldMatrix);
-    BindFxSceneTargets(window);
-    if (n > 0 && m_vertexBuffer && m_indexBuffer) {
-        const std::int32_t indexSegment = m_indexBuffer->FindSegment("Main");
-        const std::int32_t vertexSegment = m_vertexBuffer->FindSegment("Main");
-        if (indexSegment >= 0 && vertexSegment >= 0) {
-            m_indexBuffer->Draw(indexSegment, m_vertexBuffer.get(), vertexSegment, n);
-        }
+    SceneDrawing::SetWorldTransform(window, m_worldMatrix);
+    SceneDrawing::BindSceneTargets(window);
+    if (n > 0) {
+        SceneDrawing::DrawMain(m_vertexBuffer.get(), m_indexBuffer.get(), n);
     }
     return S_OK;
 }
 
 KResult CKFxPathPainter::OnLostDevice() {
-    ReleaseFxDeviceObjects(m_vertexBuffer.get(), m_indexBuffer.get(), m_renderStateBlock);
+    SceneDrawing::ReleaseDeviceObjects(m_vertexBuffer.get(), m_indexBuffer.get(),
+                                       m_renderStateBlock);
     return S_OK;
 }
 
 KResult CKFxPathPainter::OnResetDevice(CKD3DWindow* window) {
-    return RestoreFxDeviceObjects(window, m_vertexBuffer.get(), m_indexBuffer.get(),
-                                  m_renderStateBlock);
+    return SceneDrawing::RestoreDeviceObjects(window, m_vertexBuffer.get(), m_indexBuffer.get(),
+                                              m_renderStateBlock);
 }
 
 KResult CKFxPathPainter::generatePath(std::int32_t) {

@@ -37,8 +37,8 @@ sVec Normalise(const sVec& v) {
 CKFxTorusKnot::~CKFxTorusKnot() = default;
 
 KResult CKFxTorusKnot::Init(CKD3DWindow* window) {
-    const KResult created = SceneDrawing::CreateMainBuffers(
-        window, m_vertexBuffer, m_indexBuffer, Platform::PrimitiveType::TriangleList);
+    const KResult created = SceneDrawing::CreateMainBuffers(window, m_vertexBuffer, m_indexBuffer,
+                                                            Platform::PrimitiveType::TriangleList);
     if (Failed(created)) {
         return created;
     }
@@ -118,8 +118,7 @@ std::int32_t CKFxTorusKnot::RingCount(float detailFactor) {
 }
 
 void CKFxTorusKnot::BuildMesh(sColoredTexturedVertexNormal* vertices, std::uint16_t* indices,
-                              std::int32_t rings, float p, float q, float morph,
-                              float thickness) {
+                              std::int32_t rings, float p, float q, float morph, float thickness) {
     if (rings < 1) {
         return;
     }

@@ -1,5 +1,5 @@
 #include "FX/CKFxPathFlower.h"
-#include "FX/FxDetailLevel.h"
+#include "FX/SceneDrawing.h"
 #include "Generic/HashRandom.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 // Restores the launcher's default detail after each test.
 class CKFxPathFlowerTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetFxDetailFactor(1.0f); }
+    void TearDown() override { SceneDrawing::SetDetailFactor(1.0f); }
 
     static void Grow(CKFxPathFlower& flower, std::int32_t seed, int controlPoints = 100) {
         flower.m_seed = seed;
@@ -50,7 +50,7 @@ TEST_F(CKFxPathFlowerTest, DetailOneGivesTheDemoFlowerSizes) {
 TEST_F(CKFxPathFlowerTest, DetailScalesTheSamplesPerControlPoint) {
     const std::pair<float, int> cases[] = {{0.25f, 1}, {0.5f, 3}, {1.5f, 9}, {3.0f, 18}};
     for (const auto& [detail, n] : cases) {
-        SetFxDetailFactor(detail);
+        SceneDrawing::SetDetailFactor(detail);
         CKFxPathFlower flower;
         Grow(flower, 3);
         EXPECT_EQ(flower.m_pointCount, 100 * n) << detail;

@@ -13,12 +13,12 @@ struct sSigns {
 
 // Corner signs and normals a face, in vertex order.
 const sSigns kExpectedSigns[24] = {
-    {-1, 1, -1}, {1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {-1, 1, 1},  {1, 1, 1},
-    {-1, -1, 1}, {1, -1, 1}, {-1, 1, -1},  {1, 1, -1},  {-1, 1, 1},  {1, 1, 1},
-    {-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, -1}, {-1, -1, -1},
-    {-1, 1, 1},  {-1, -1, 1}, {1, 1, -1},  {1, -1, -1}, {1, 1, 1},   {1, -1, 1},
+    {-1, 1, -1},  {1, 1, -1},  {-1, -1, -1}, {1, -1, -1}, {-1, 1, 1},  {1, 1, 1},
+    {-1, -1, 1},  {1, -1, 1},  {-1, 1, -1},  {1, 1, -1},  {-1, 1, 1},  {1, 1, 1},
+    {-1, -1, -1}, {1, -1, -1}, {-1, -1, 1},  {1, -1, 1},  {-1, 1, -1}, {-1, -1, -1},
+    {-1, 1, 1},   {-1, -1, 1}, {1, 1, -1},   {1, -1, -1}, {1, 1, 1},   {1, -1, 1},
 };
-const sFloat3 kExpectedNormals[6] = {{0, 0, -1}, {0, 0, 1}, {0, 1, 0},
+const sFloat3 kExpectedNormals[6] = {{0, 0, -1}, {0, 0, 1},  {0, 1, 0},
                                      {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}};
 
 TEST(BoxLayoutTest, UnturnedBoxHasTheCornersOfEachFaceInOrder) {
@@ -41,8 +41,7 @@ TEST(BoxLayoutTest, TurnCarriesTheWholeCornerAndLeavesTheNormals) {
     // A quarter turn about z: (x, y, z) * M = (-y, x, z) for these rows.
     const sMatrix3 quarter = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
     std::vector<sColoredVertexNormal> box(BoxLayout::kVerticesPerBox);
-    BoxLayout::WriteBoxVertices(box.data(), {2.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, quarter,
-                                0);
+    BoxLayout::WriteBoxVertices(box.data(), {2.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, quarter, 0);
     // Corner 0 is (2 - 0.5, 0.5, -0.5) before the turn.
     EXPECT_EQ(box[0].x, -0.5f);
     EXPECT_EQ(box[0].y, 1.5f);

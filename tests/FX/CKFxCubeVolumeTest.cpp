@@ -16,13 +16,12 @@ constexpr int Cell(int x, int y, int z) {
 struct sCubes {
     std::vector<sColoredVertexNormal> vertices =
         std::vector<sColoredVertexNormal>(CKFxCubeVolume::kVertexCapacity);
-    std::vector<std::uint16_t> indices =
-        std::vector<std::uint16_t>(36 * CKFxCubeVolume::kMaxCubes);
+    std::vector<std::uint16_t> indices = std::vector<std::uint16_t>(36 * CKFxCubeVolume::kMaxCubes);
     int count = 0;
 };
 
-sCubes Build(const std::vector<float>& field, Platform::Vector3 color = {0.15686275f, 0.3529412f,
-                                                                         0.5882353f}) {
+sCubes Build(const std::vector<float>& field,
+             Platform::Vector3 color = {0.15686275f, 0.3529412f, 0.5882353f}) {
     sCubes cubes;
     cubes.count = CKFxCubeVolume::BuildCubes(field.data(), color, cubes.vertices.data(),
                                              cubes.indices.data());

@@ -108,8 +108,13 @@ TEST_F(CKFxLinePainterTest, ProgressDecidesTheLinesDrawn) {
     const struct {
         float progress;
         int lines;
-    } cases[] = {{0.0f, 0},   {-1.0f, 0},  {0.001f, 0},  {0.25f, 100},
-                 {1.0f, 400}, {1.5f, 400}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{0.0f, 0},
+                 {-1.0f, 0},
+                 {0.001f, 0},
+                 {0.25f, 100},
+                 {1.0f, 400},
+                 {1.5f, 400},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases) {
         painter.m_progress = c.progress;
         EXPECT_EQ(painter.DrawnLines(), c.lines) << c.progress;

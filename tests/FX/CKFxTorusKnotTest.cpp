@@ -29,9 +29,9 @@ TEST(CKFxTorusKnotTest, RingsFollowTheDetailFactor) {
     const struct {
         float detail;
         int rings;
-    } cases[] = {{0.25f, 125},  {0.5f, 250},  {1.0f, 500},
-                 {1.5f, 750},   {2.0f, 1000}, {3.0f, 1500},
-                 {100.0f, 3276}, {0.0f, 0},   {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{0.25f, 125},   {0.5f, 250},  {1.0f, 500},
+                 {1.5f, 750},    {2.0f, 1000}, {3.0f, 1500},
+                 {100.0f, 3276}, {0.0f, 0},    {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(CKFxTorusKnot::RingCount(c.detail), c.rings) << c.detail;
     }
@@ -59,9 +59,9 @@ TEST(CKFxTorusKnotTest, WithoutMorphTheCurveLiesOnACylinderOfRadiusTwo) {
         ASSERT_NEAR(std::hypot(c[0], c[2]), 2.0, 1e-4) << i;
         // Vertex 0 of a ring (θ = 0) lies one ring radius from the curve along the side vector.
         const auto& v0 = mesh.vertices[20 * i];
-        const double radius = std::sqrt((v0.x - c[0]) * (v0.x - c[0]) +
-                                        (v0.y - c[1]) * (v0.y - c[1]) +
-                                        (v0.z - c[2]) * (v0.z - c[2]));
+        const double radius =
+            std::sqrt((v0.x - c[0]) * (v0.x - c[0]) + (v0.y - c[1]) * (v0.y - c[1]) +
+                      (v0.z - c[2]) * (v0.z - c[2]));
         ASSERT_GE(radius, 0.3 - 1e-4) << i;
         ASSERT_LE(radius, 0.7 + 1e-4) << i;
         ASSERT_NEAR(radius, 0.2 * (std::sin(628.31854 * i / rings) + 2.5), 1e-4) << i;

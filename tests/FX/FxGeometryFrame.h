@@ -1,12 +1,12 @@
 #pragma once
-// One headless device for the scene-effect tests of this binary, and one frame drawn with it:
+// One frame drawn on the effect tests' headless device:
 // a camera at the origin looking along +z, a white light shining the same way, and a viewport
 // that covers only the middle of the back buffer, so that a test can tell what the object drew
 // from what it must not touch.
 #include "Engine/CKD3DWindow.h"
 #include "Engine/CKFx.h"
+#include "FxRenderDevice.h"
 #include "Platform/GL/Device.h"
-#include "Platform/GL/DeviceFactory.h"
 #include "Platform/GL/Image.h"
 #include "Platform/GL/MatrixMath.h"
 
@@ -38,17 +38,14 @@ inline Platform::PresentParameters FrameParameters() {
     return p;
 }
 
+// The binary's one headless device, shared with the other effect tests; every frame resets it to
+// this frame's size.
 inline Platform::Device& FrameDevice() {
-    static std::unique_ptr<Platform::Device> device = [] {
-        std::unique_ptr<Platform::Device> created;
-        const KResult result = Platform::CreateHeadlessDevice(Platform::DeviceType::Hardware,
-                                                              FrameParameters(), created);
-        if (Failed(result) || !created) {
-            std::fprintf(stderr, "no headless device: 0x%08X\n", static_cast<unsigned>(result));
-            std::abort();
-        }
-        return created;
-    }();
+    Platform::Device* device = FxRender::SharedDevice();
+    if (!device) {
+        std::fprintf(stderr, "no headless device (EGL surfaceless)\n");
+        std::abort();
+    }
     return *device;
 }
 

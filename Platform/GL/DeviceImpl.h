@@ -133,6 +133,8 @@ public:
     void ResetStatistics();
 
     // Services for resources and the platform's other back ends.
+    // Several devices may live in one process: each call makes its own context current first.
+    void EnsureCurrent();
     GLState& State() { return m_gl; }
     // Call after touching GL state outside the device: the filter forgets what it knew.
     void InvalidateGLStateCache();

@@ -239,7 +239,8 @@ void DeviceImpl::UploadBuffer(GLuint buffer, std::uint32_t length, std::uint32_t
 }
 
 GLuint DeviceImpl::CreateTextureStorage(std::uint32_t width, std::uint32_t height,
-                                        std::uint32_t levels, const FormatInfo& format) {
+                                        std::uint32_t levels, const FormatInfo& format,
+                                        bool renderTarget) {
     GLuint name = 0;
     glGenTextures(1, &name);
     m_gl.BindTexture(15, name);
@@ -253,8 +254,21 @@ GLuint DeviceImpl::CreateTextureStorage(std::uint32_t width, std::uint32_t heigh
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format.swizzle);
+    if (renderTarget) {
+        for (std::uint32_t level = 0; level < levels; ++level) {
+            ClearTextureLevel(name, static_cast<GLint>(level));
+        }
+        return name;
+    }
+    // Other textures are cleared by upload: a texture that was ever drawn into costs the software
+    // rasteriser a flush each time it is bound later.
+    std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * height * format.bytesPerPixel,
+                                    0);
     for (std::uint32_t level = 0; level < levels; ++level) {
-        ClearTextureLevel(name, static_cast<GLint>(level));
+        const GLsizei w = static_cast<GLsizei>(std::max(1u, width >> level));
+        const GLsizei h = static_cast<GLsizei>(std::max(1u, height >> level));
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, format.uploadFormat,
+                        format.uploadType, zeros.data());
     }
     return name;
 }
@@ -317,7 +331,8 @@ KResult DeviceImpl::CreateTexture(std::uint32_t width, std::uint32_t height, std
     }
     EnsureCurrent();
     texture.reset(new Texture(m_owner, width, height, levels, usage, format, pool));
-    texture->m_name = CreateTextureStorage(width, height, levels, *info);
+    texture->m_name =
+        CreateTextureStorage(width, height, levels, *info, (usage & Usage::RenderTarget) != 0);
     return S_OK;
 }
 

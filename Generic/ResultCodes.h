@@ -15,5 +15,9 @@ constexpr KResult E_FAIL = static_cast<KResult>(0x80004005u);
 constexpr KResult E_OUTOFMEMORY = static_cast<KResult>(0x8007000Eu);
 constexpr KResult E_INVALIDARG = static_cast<KResult>(0x80070057u);
 
-constexpr bool Succeeded(KResult result) { return result >= 0; }
-constexpr bool Failed(KResult result) { return result < 0; }
+constexpr bool Succeeded(KResult result) {
+    return result >= 0;
+}
+constexpr bool Failed(KResult result) {
+    return result < 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The run's text log: UTF-16 little-endian with a byte-order mark, one time-stamped line per
+// write, CR LF line ends. Every line goes straight to the file, so the log survives a crash.
+// Failures of the log itself are shown to the user once and switch logging off; they never stop
+// the program.
+#include "Generic/CKWString.h"
+#include "Generic/ResultCodes.h"
+
+class CKLogFile {
+public:
+    using MessageBoxHandler = void (*)(const char16_t* title, const char16_t* text);
+
+    // A name without a folder lands beside the executable; an empty one is made from the UTC
+    // date and time when the file is opened.
+    explicit CKLogFile(const char16_t* fileName);
+    ~CKLogFile();
+    CKLogFile(const CKLogFile&) = delete;
+    CKLogFile& operator=(const CKLogFile&) = delete;
+
+    // Creates (or replaces) the file and writes the session-start line.
+    KResult Open();
+    // One line; does nothing while the file is not open.
+    void Write(const char16_t* text);
+    // Writes the session-end line and closes the file.
+    void Close();
+
+    bool IsOpen() const { return m_file >= 0; }
+    const CKWString& GetFileName() const { return m_fileName; }
+    void SetNamePrefix(const char16_t* prefix) { m_namePrefix = prefix; }
+    bool GetTimeStamps() const { return m_timeStamps; }
+    void SetTimeStamps(bool timeStamps) { m_timeStamps = timeStamps; }
+
+    // The process-wide log that LogError writes to (null: logging off). The entry point sets it.
+    static void SetProcessLog(CKLogFile* log);
+    static CKLogFile* GetProcessLog();
+    // Where the log's own failures are shown; null restores the default, which writes
+    // "title: text" to standard error.
+    static void SetMessageBoxHandler(MessageBoxHandler handler);
+
+private:
+    void WriteStamped(const char16_t* text);
+
+    CKWString m_namePrefix;
+    CKWString m_fileName;
+    int m_file;
+    bool m_timeStamps;
+};
+
+// Writes the message and then the place it was raised as two lines of the process-wide log.
+void LogError(const char16_t* function, const char16_t* message, const char* sourceFile, int line);
+inline void LogError(const char16_t* function, const CKWString& message, const char* sourceFile,
+                     int line) {
+    LogError(function, message.c_str(), sourceFile, line);
+}
+
+#define KVT_LOG_ERROR(function, message) LogError((function), (message), __FILE__, __LINE__)

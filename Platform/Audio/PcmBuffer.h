@@ -1,0 +1,30 @@
+#pragma once
+// Decoded sound held in memory, read by frame index. Reads outside the sound give silence, so that
+// a window around the start or the end of the music needs no special case, and a silent stream of
+// any length costs no memory.
+#include <cstdint>
+#include <vector>
+
+namespace Platform {
+
+class PcmBuffer {
+public:
+    PcmBuffer() = default;
+    // Interleaved stereo samples at 44100 Hz; an odd trailing sample is dropped.
+    explicit PcmBuffer(std::vector<float> interleavedStereo);
+    static PcmBuffer Silence(int64_t frames);
+
+    int64_t Frames() const { return m_frames; }
+    bool IsSilent() const { return m_samples.empty(); }
+
+    // Frames [first, first + count) as interleaved stereo into out (2 × count floats).
+    void CopyFrames(int64_t first, int64_t count, float* out) const;
+    // The same frames mixed to mono, (left + right) / 2, into out (count floats).
+    void MixMono(int64_t first, int64_t count, float* out) const;
+
+private:
+    std::vector<float> m_samples;
+    int64_t m_frames = 0;
+};
+
+} // namespace Platform

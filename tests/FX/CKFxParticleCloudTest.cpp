@@ -116,3 +116,45 @@ TEST(CKFxParticleCloudTest, OneFrameOfDots) {
         ASSERT_EQ(image.GetPixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
     }
 }
+
+TEST(CKFxParticleCloudTest, RenderStatesOfSystemsAndClouds) {
+    ASSERT_FX_DEVICE();
+    FxRender::Frame frame(Platform::Matrix::Identity());
+    CKD3DTexture texture;
+    ASSERT_EQ(texture.LoadTextureFromFile(frame.window.get(),
+                                          FxRender::Media("images/circle.tga").c_str()),
+              S_OK);
+    struct Case {
+        bool cloud, textured, alphaBlend;
+        std::int32_t source, destination, colorOp, alphaOp;
+    };
+    const Case cases[] = {
+        {false, true, false, 2, 2, 4, 3},  {false, true, true, 5, 6, 5, 2},
+        {false, false, false, 2, 2, 3, 3}, {true, true, true, 5, 6, 4, 2},
+        {true, true, false, 2, 2, 4, 3},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CKFxParticleSystem> system = c.cloud
+                                                         ? std::make_unique<CKFxParticleCloud>()
+                                                         : std::make_unique<CKFxParticleSystem>();
+        system->m_texture = c.textured ? &texture : nullptr;
+        ASSERT_EQ(system->initRendering(frame.window.get(), c.alphaBlend), S_OK);
+        const CKRenderStateBlock& block = system->m_renderStateBlock;
+        SCOPED_TRACE(testing::Message() << c.cloud << c.textured << c.alphaBlend);
+        EXPECT_EQ(block.m_alphaBlendingOn, 1);
+        EXPECT_EQ(block.m_sourceBlend, c.source);
+        EXPECT_EQ(block.m_destinationBlend, c.destination);
+        EXPECT_EQ(block.m_stages[0].colorOp, c.colorOp);
+        EXPECT_EQ(block.m_stages[0].alphaOp, c.alphaOp);
+        EXPECT_EQ(block.m_cullMode, 2);
+        EXPECT_EQ(block.m_depthTest, 1);
+        EXPECT_EQ(block.m_depthWrite, 0);
+        EXPECT_EQ(block.m_lightingOn, 0);
+        EXPECT_FLOAT_EQ(block.m_material.diffuse.r, 0.76f);
+    }
+    // Init is the additive set-up.
+    CKFxParticleCloud cloud;
+    cloud.m_texture = &texture;
+    ASSERT_EQ(cloud.Init(frame.window.get()), S_OK);
+    EXPECT_EQ(cloud.m_renderStateBlock.m_sourceBlend, 2);
+}

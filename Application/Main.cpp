@@ -1,4 +1,5 @@
 // The program's entry point.
+#include "Console/ExecMode.h"
 #include "Generic/CKLogFile.h"
 
 #include <cstdio>
@@ -10,6 +11,14 @@ int main(int argc, char** argv) {
     CKLogFile log(u"demo.log");
     log.Open();
     CKLogFile::SetProcessLog(&log);
+
+    // Console lines from a shell, without a window.
+    if (IsExecCommandLine(argc, argv)) {
+        const int status = RunExecCommandLine(argc, argv);
+        CKLogFile::SetProcessLog(nullptr);
+        log.Close();
+        return status;
+    }
 
     std::puts("kvt: the production is not built yet.");
 

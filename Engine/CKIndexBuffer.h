@@ -68,11 +68,13 @@ public:
             return E_INVALIDARG;
         }
         KResult result = S_OK;
-        if (source && n > 0) {
+        if (source) {
             if (T* target = ReserveSegment(k, n)) {
-                std::memcpy(target, source, static_cast<std::size_t>(n) * sizeof(T));
+                if (n > 0) {
+                    std::memcpy(target, source, static_cast<std::size_t>(n) * sizeof(T));
+                }
                 m_changed = true;
-            } else {
+            } else if (n > 0) {
                 result = E_FAIL;
             }
         }

@@ -58,11 +58,14 @@ KResult CKVertexBufferBase::SetSegmentData(const char* name, const void* source,
         return E_INVALIDARG;
     }
     KResult result = S_OK;
-    if (source && n > 0) {
+    if (source) {
         if (void* target = ReserveSegmentBytes(k, n)) {
-            std::memcpy(target, source, static_cast<std::size_t>(n) * m_vertexSize);
+            if (n > 0) {
+                std::memcpy(target, source, static_cast<std::size_t>(n) * m_vertexSize);
+            }
             m_changed = true;
-        } else {
+        } else if (n > 0) {
+            // No room (no device, or the device buffer could not be made): nothing is copied.
             result = E_FAIL;
         }
     }

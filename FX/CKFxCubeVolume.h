@@ -23,7 +23,7 @@ public:
     static constexpr std::int32_t kMaxCubes = kVertexCapacity / kVerticesPerCube;
     static constexpr float kThreshold = 0.05f;
     static constexpr std::int32_t kBlobs = 6;
-    // Left open by the look's authors; specular highlights are off for the volume anyway.
+    // Highlight exponent, the same as the other scene effects'; highlights are off here.
     static constexpr float kSpecularPower = 16.0f;
 
     CKFxCubeVolume() = default;

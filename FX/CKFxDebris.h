@@ -19,7 +19,7 @@ public:
     // Only the first 500 cubes are drawn.
     static constexpr std::int32_t kDrawnPrimitives = 6000;
     static constexpr float kHalfEdge = 0.1f;
-    // Left open by the look's authors; specular highlights are off for the debris anyway.
+    // Highlight exponent, the same as the other scene effects'; highlights are off here.
     static constexpr float kSpecularPower = 16.0f;
 
     CKFxDebris() = default;

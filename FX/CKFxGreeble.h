@@ -24,7 +24,7 @@ public:
     static constexpr std::int32_t kDrawnPrimitives = 11520;
     static constexpr std::uint32_t kSolidColor = 0xFF646464;
     static constexpr std::uint32_t kWireframeColor = 0xFF102040;
-    // Left open by the look's authors; a moderate highlight on the grey boxes.
+    // Highlight exponent: a moderate, broad highlight on the grey boxes.
     static constexpr float kSpecularPower = 16.0f;
 
     CKFxGreeble() = default;

@@ -4,15 +4,9 @@
 #include "Generic/CKLogFile.h"
 #include "Generic/HashRandom.h"
 #include "Platform/GL/MatrixMath.h"
+#include "Platform/Text/Line.h"
 
 #include <cstring>
-
-// The wide lines come from the text layer; until it builds them the painter has no line object
-// and its wide path answers as it does whenever the line object could not be made.
-#if __has_include("Platform/Text/Line.cpp")
-#include "Platform/Text/Line.h"
-#define KVT_HAS_WIDE_LINES 1
-#endif
 
 namespace {
 
@@ -26,15 +20,6 @@ Platform::Vector3 Add(const Platform::Vector3& a, const Platform::Vector3& b) {
 }
 
 } // namespace
-
-void CKFxLinePainter::sLineDeleter::operator()(Platform::Line* line) const {
-#ifdef KVT_HAS_WIDE_LINES
-    delete line;
-#else
-    // No line object can have been made.
-    (void)line;
-#endif
-}
 
 CKFxLinePainter::CKFxLinePainter() = default;
 
@@ -53,13 +38,9 @@ KResult CKFxLinePainter::Init(CKD3DWindow* window) {
         buildGeometry();
     }
     setupRenderState(window);
-#ifdef KVT_HAS_WIDE_LINES
     if (window && window->m_device && !m_line) {
-        std::unique_ptr<Platform::Line> line;
-        Platform::Line::Create(*window->m_device, line);
-        m_line.reset(line.release());
+        Platform::Line::Create(*window->m_device, m_line);
     }
-#endif
     return S_OK;
 }
 
@@ -102,7 +83,6 @@ KResult CKFxLinePainter::Render(CKD3DWindow* window) {
 // the view and projection the device currently holds: the wide curve lands where the thin one
 // would.
 KResult CKFxLinePainter::DrawWide(CKD3DWindow* window, std::int32_t points) {
-#ifdef KVT_HAS_WIDE_LINES
     if (!window || !window->m_device) {
         return E_POINTER;
     }
@@ -121,65 +101,58 @@ KResult CKFxLinePainter::DrawWide(CKD3DWindow* window, std::int32_t points) {
     }
     m_line->End();
     return S_OK;
-#else
-    (void)window;
-    (void)points;
-    return E_NOINTERFACE;
-#endif
 }
 
 KResult CKFxLinePainter::OnLostDevice() {
     SceneDrawing::ReleaseDeviceObjects(m_vertexBuffer.get(), m_indexBuffer.get(),
                                        m_renderStateBlock);
-#ifdef KVT_HAS_WIDE_LINES
     if (m_line) {
         m_line->OnLostDevice();
     }
-#endif
     return S_OK;
 }
 
 KResult CKFxLinePainter::OnResetDevice(CKD3DWindow* window) {
     KResult result = SceneDrawing::RestoreDeviceObjects(window, m_vertexBuffer.get(),
                                                         m_indexBuffer.get(), m_renderStateBlock);
-#ifdef KVT_HAS_WIDE_LINES
     if (m_line) {
         const KResult line = m_line->OnResetDevice();
         if (Succeeded(result)) {
             result = line;
         }
     }
-#endif
     return result;
 }
 
 Platform::Vector3 CKFxLinePainter::Step(std::int32_t k) const {
+    return WalkStep(m_seed, m_amplitude, k);
+}
+
+Platform::Vector3 CKFxLinePainter::WalkStep(std::int32_t seed, const Platform::Vector3& amplitude,
+                                            std::int32_t k) {
     // Seed products wrap at 32 bits.
-    const auto s = static_cast<std::uint32_t>(m_seed);
+    const auto s = static_cast<std::uint32_t>(seed);
     const auto u = static_cast<std::uint32_t>(k);
     const std::uint32_t sk = s * u;
-    return {m_amplitude.x * CentredHash(sk), m_amplitude.y * CentredHash(sk ^ u),
-            m_amplitude.z * CentredHash(sk * u)};
+    return {amplitude.x * CentredHash(sk), amplitude.y * CentredHash(sk ^ u),
+            amplitude.z * CentredHash(sk * u)};
 }
 
 std::vector<Platform::Vector3> CKFxLinePainter::SamplePath(std::int32_t seed,
                                                            const Platform::Vector3& amplitude,
                                                            std::int32_t count,
                                                            std::int32_t samples) {
-    CKFxLinePainter walk;
-    walk.m_seed = seed;
-    walk.m_amplitude = amplitude;
     std::vector<Platform::Vector3> points;
     if (count < 1 || samples < 1) {
         return points;
     }
     points.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(samples));
-    Platform::Vector3 q0 = Add(walk.Step(4441), walk.Step(4442));
-    Platform::Vector3 q1 = Add(q0, walk.Step(4443));
+    Platform::Vector3 q0 = Add(WalkStep(seed, amplitude, 4441), WalkStep(seed, amplitude, 4442));
+    Platform::Vector3 q1 = Add(q0, WalkStep(seed, amplitude, 4443));
     Platform::Vector3 q2 = {0.0f, 0.0f, 0.0f};
     const float n = static_cast<float>(samples);
     for (std::int32_t k = 1; k <= count; ++k) {
-        const Platform::Vector3 q3 = Add(q2, walk.Step(k));
+        const Platform::Vector3 q3 = Add(q2, WalkStep(seed, amplitude, k));
         for (std::int32_t j = 0; j < samples; ++j) {
             const float u = static_cast<float>(j) / n;
             const float v = 1.0f - u;

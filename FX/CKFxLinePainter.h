@@ -20,11 +20,6 @@ public:
     // 16-bit indices reach this many points.
     static constexpr std::int32_t kMaxPoints = 65536;
 
-    // The line object is the text layer's; only this class's source knows it whole.
-    struct sLineDeleter {
-        void operator()(Platform::Line* line) const;
-    };
-
     struct sIndexPair {
         std::uint16_t first;
         std::uint16_t second;
@@ -51,6 +46,8 @@ public:
 
     // The walk step of index k.
     Platform::Vector3 Step(std::int32_t k) const;
+    static Platform::Vector3 WalkStep(std::int32_t seed, const Platform::Vector3& amplitude,
+                                      std::int32_t k);
     // The points of `count` walk steps at `samples` points a step.
     static std::vector<Platform::Vector3> SamplePath(std::int32_t seed,
                                                      const Platform::Vector3& amplitude,
@@ -72,7 +69,7 @@ public:
     std::vector<sIndexPair> m_indices;
     std::vector<Platform::Vector3> m_points;
     std::int32_t m_pointCount = 0;
-    std::unique_ptr<Platform::Line, sLineDeleter> m_line;
+    std::unique_ptr<Platform::Line> m_line;
 
 private:
     KResult DrawWide(CKD3DWindow* window, std::int32_t points);

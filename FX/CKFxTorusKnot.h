@@ -20,7 +20,7 @@ public:
     // 16-bit indices address at most this many rings.
     static constexpr std::int32_t kMaxRings = 65536 / kVerticesPerRing;
     static constexpr std::uint32_t kVertexColor = 0xB4FFFFFF;
-    // Left open by the look's authors; a moderate highlight on the yellow tube.
+    // Highlight exponent: a moderate, broad highlight on the yellow tube.
     static constexpr float kSpecularPower = 16.0f;
 
     CKFxTorusKnot() = default;

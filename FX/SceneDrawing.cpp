@@ -3,10 +3,7 @@
 #include "Engine/CKD3DWindow.h"
 #include "Platform/GL/Device.h"
 
-#if __has_include("Engine/PostProcessing/CKPostProcessing.h")
 #include "Engine/PostProcessing/CKPostProcessing.h"
-#define KVT_HAS_POST_PROCESSING 1
-#endif
 
 namespace SceneDrawing {
 
@@ -34,11 +31,9 @@ KResult BindSceneTargets(CKD3DWindow* window) {
     if (!window) {
         return E_POINTER;
     }
-#ifdef KVT_HAS_POST_PROCESSING
     if (window->m_postProcessing) {
         return window->m_postProcessing->BindSceneTargets(window);
     }
-#endif
     return S_OK;
 }
 

@@ -55,9 +55,18 @@ function(kvt_tests name)
     KVT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KVT_BINARY_DIR="${CMAKE_BINARY_DIR}"
     KVT_OUTPUT_DIR="${KVT_OUTPUT_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  if(T_ENVIRONMENT)
+    # The environment goes through `env` in front of the test program: a CTest ENVIRONMENT property
+    # of discovered tests keeps only its first entry. A launcher already set (xvfb-run) stays first.
+    get_target_property(launcher ${name} CROSSCOMPILING_EMULATOR)
+    if(NOT launcher)
+      set(launcher)
+    endif()
+    find_program(KVT_ENV_PROGRAM env REQUIRED)
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${launcher};${KVT_ENV_PROGRAM};${T_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Adds every sub-folder of the current folder that has a CMakeLists.txt.

@@ -1,5 +1,6 @@
 #include "Engine/CKVertexBuffer.h"
 #include "Engine/CKIndexBuffer.h"
+#include "Engine/CKRenderStateBlock.h"
 
 #include "TestDevice.h"
 
@@ -119,6 +120,73 @@ TEST(CKIndexBuffer, ReservesNothingWithoutADevice) {
     indices.AddSegment("Main", 4);
     EXPECT_EQ(indices.ReserveSegment(0, 6), nullptr);
     EXPECT_EQ(indices.m_size, 0);
+}
+
+// The owner's side of a device loss: the device buffers go, the memory copies stay, and after the
+// reset they are created again from them.
+TEST(CKIndexBuffer, DrawsFromTheMemoryCopyAgainAfterADeviceReset) {
+    ASSERT_TEST_DEVICE();
+    Platform::Device& d = *TestDevice();
+    auto window = MakeWindow();
+    CKVertexBuffer<sPreTransformedColoredVertex> vertices(&d);
+    CKIndexBuffer<std::uint32_t> indices(&d, false, 0);
+    vertices.AddSegment("Main", Platform::PrimitiveType::TriangleList);
+    indices.AddSegment("Main", Platform::PrimitiveType::TriangleList);
+    // The left half of the target, in pixels; the right half keeps the clear colour.
+    const float h = kSize - 0.5f, w = kSize / 2 - 0.5f;
+    const std::uint32_t green = 0xFF00FF00u, blue = 0xFF0000FFu;
+    const sPreTransformedColoredVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, green},
+                                                  {w, -0.5f, 0.5f, 1, green},
+                                                  {-0.5f, h, 0.5f, 1, green},
+                                                  {w, h, 0.5f, 1, green}};
+    const std::uint32_t triangles[6] = {0, 1, 2, 2, 1, 3};
+    vertices.SetSegmentData("Main", quad, 4, 0);
+    indices.SetSegmentData("Main", triangles, 6, 2);
+
+    CKRenderStateBlock block;
+    block.m_fillMode = Platform::Fill::Solid;
+    block.AddStage(Platform::TextureOp::SelectArg1, Platform::TextureArg::Diffuse, 0,
+                   Platform::TextureOp::SelectArg1, Platform::TextureArg::Diffuse, 0, nullptr, 0);
+    block.CompleteStages();
+    ASSERT_EQ(block.Record(window.get(), false), S_OK);
+
+    auto drawFrame = [&](KResult expected) {
+        ASSERT_EQ(d.Clear(0, nullptr, Platform::ClearFlag::Target, blue, 1.0f, 0), S_OK);
+        ASSERT_EQ(d.BeginScene(), S_OK);
+        ASSERT_EQ(block.Apply(window.get()), S_OK);
+        EXPECT_EQ(indices.Draw(0, &vertices, 0, -1), expected);
+        ASSERT_EQ(d.EndScene(), S_OK);
+    };
+    drawFrame(S_OK);
+    Platform::Image image = ReadBackBuffer(d);
+    EXPECT_EQ(image.GetPixel(31, 40), green);
+    EXPECT_EQ(image.GetPixel(32, 40), blue);
+
+    d.ForceDeviceLoss(0);
+    EXPECT_EQ(d.TestCooperativeLevel(), Platform::DeviceResult::NotReset);
+    vertices.ReleaseDeviceBuffer();
+    indices.ReleaseDeviceBuffer();
+    block.ReleaseStateBlock();
+    EXPECT_EQ(vertices.Segment(0).vertexCount, 4);
+    EXPECT_EQ(indices.Segment(0).indexCount, 6);
+    Platform::PresentParameters parameters = TestPresentParameters();
+    ASSERT_EQ(d.Reset(parameters), S_OK);
+    ASSERT_EQ(block.Record(window.get(), true), S_OK);
+
+    // Without device buffers the draw ends quietly and nothing is drawn.
+    drawFrame(S_OK);
+    EXPECT_EQ(ReadBackBuffer(d).GetPixel(10, 10), blue);
+
+    ASSERT_EQ(vertices.CreateDeviceBuffer(), S_OK);
+    vertices.m_changed = true;
+    ASSERT_EQ(vertices.Upload(), S_OK);
+    ASSERT_EQ(indices.CreateDeviceBuffer(), S_OK);
+    indices.m_changed = true;
+    ASSERT_EQ(indices.Upload(), S_OK);
+    drawFrame(S_OK);
+    image = ReadBackBuffer(d);
+    EXPECT_EQ(image.GetPixel(0, 63), green);
+    EXPECT_EQ(image.GetPixel(63, 0), blue);
 }
 
 } // namespace

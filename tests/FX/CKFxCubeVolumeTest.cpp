@@ -3,8 +3,17 @@
 #include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
 
+#include "FxGeometryFrame.h"
+
+#include "Generic/CKSyncMaster.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -157,6 +166,60 @@ TEST(CKFxCubeVolumeTest, ClockRunsBackOnThePulse) {
     volume.Update(nullptr, 0, spectrum, nullptr, 0.25f, 16, 1);
     volume.Update(nullptr, 0, spectrum, nullptr, 0.5f, 16, 2);
     EXPECT_EQ(volume.m_clock, -0.75f);
+}
+
+TEST(CKFxCubeVolumeTest, VolumeDrawsWhereTheCameraLooksAndAnEmptyOneNothing) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    CKFxCubeVolume volume;
+    ASSERT_EQ(volume.Init(window.get()), S_OK);
+    volume.m_position = {0, 0, 7};
+    volume.m_scale = {1, 1, 1};
+    ASSERT_EQ(UpdateOnce(volume, *window), S_OK);
+    EXPECT_GT(volume.m_indexBuffer->Segment(0).primitiveCount, 0);
+    const sCoverage c = Coverage(RenderFrame(*window, volume));
+    EXPECT_GT(c.inside, 64 * 48 / 20);
+    EXPECT_EQ(c.outside, 0);
+
+    volume.m_blobRadius = 0.0f;
+    ASSERT_EQ(UpdateOnce(volume, *window), S_OK);
+    EXPECT_EQ(volume.m_indexBuffer->Segment(0).primitiveCount, 0);
+    const sCoverage empty = Coverage(RenderFrame(*window, volume));
+    EXPECT_EQ(empty.inside, 0);
+    EXPECT_EQ(empty.outside, 0);
+}
+
+TEST(CKFxCubeVolumeTest, BlobsMoveOnlyWithTheBeatsOfTheSyncMaster) {
+    const std::string path = std::string(KVT_BINARY_DIR) + "/tests/cube_volume_beats.dat";
+    {
+        std::ofstream file(path);
+        file << "2\n44100\n88200\n"; // beats at 1 s and 2 s
+    }
+    CKSyncMaster sync;
+    ASSERT_EQ(sync.loadBeatInfoFromFile(path.c_str(), "cube_volume_beats.dat"), S_OK);
+    std::remove(path.c_str());
+
+    CKFxCubeVolume volume;
+    volume.m_scale = {1, 1, 1};
+    float expectedClock = 0.0f;
+    std::vector<float> still(CKFxCubeVolume::kGridPoints);
+    CKFxCubeVolume::SampleField(0.0f, 1.0f, still.data());
+    for (int frame = 0; frame <= 180; ++frame) {
+        const float t = frame / 60.0f;
+        float pulse = 0.0f;
+        sync.checkBeat(&pulse, t + 0.04f, 0.08f);
+        volume.Update(nullptr, 0.0f, fx_geometry_test::NoSpectrum, nullptr, pulse, 16.7f, t);
+        expectedClock -= pulse;
+        if (t < 0.95f) {
+            // Before the first beat the field is that of a clock standing at 0.
+            ASSERT_EQ(volume.m_clock, 0.0f) << t;
+            ASSERT_EQ(std::memcmp(volume.m_field, still.data(), sizeof(volume.m_field)), 0);
+        }
+    }
+    EXPECT_EQ(volume.m_clock, expectedClock);
+    // Each beat's 80 ms window holds four or five frames of falling pulse.
+    EXPECT_LT(volume.m_clock, -2.0f);
+    EXPECT_GT(volume.m_clock, -6.0f);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
 
+#include "FxGeometryFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +84,21 @@ TEST(CKFxDebrisTest, EnvironmentMappedWithATexture) {
     EXPECT_EQ(b.m_lightingOn, 1);
     EXPECT_EQ(b.m_specular, 0.0f);
     EXPECT_EQ(b.m_alphaBlendingOn, 0);
+}
+
+TEST(CKFxDebrisTest, CloudDrawsWhereTheCameraLooks) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    CKFxDebris debris;
+    ASSERT_EQ(debris.Init(window.get()), S_OK);
+    ASSERT_EQ(debris.generateGeometry({5, 5, 5}), S_OK);
+    EXPECT_EQ(debris.m_indexBuffer->Segment(0).primitiveCount, 6000);
+    debris.m_position = {0, 0, 16};
+    debris.m_scale = {1, 1, 1};
+    ASSERT_EQ(UpdateOnce(debris, *window), S_OK);
+    const sCoverage c = Coverage(RenderFrame(*window, debris));
+    EXPECT_GT(c.inside, 100);
+    EXPECT_EQ(c.outside, 0);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "Engine/CKD3DWindow.h"
 #include "FX/BoxLayout.h"
 
+#include "FxGeometryFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,6 +129,52 @@ TEST(CKFxGreebleTest, RenderStatesOfTheTwoLooks) {
     auto* buffer = solid.m_vertexBuffer.get();
     solid.Init(&window);
     EXPECT_EQ(solid.m_vertexBuffer.get(), buffer);
+}
+
+TEST(CKFxGreebleTest, BothLooksDrawWhereTheCameraLooks) {
+    using namespace fx_geometry_test;
+    for (std::uint8_t wireframe : {0, 1}) {
+        SCOPED_TRACE(int(wireframe));
+        auto window = FreshWindow();
+        CKFxGreeble greeble;
+        greeble.m_wireframe = wireframe;
+        ASSERT_EQ(greeble.Init(window.get()), S_OK);
+        ASSERT_EQ(greeble.generateGeometry({5, 5, 5}), S_OK);
+        greeble.m_position = {0.0f, -2.4f, 9.0f};
+        greeble.m_scale = {1, 1, 1};
+        greeble.m_phase = 1.0f;
+        ASSERT_EQ(UpdateOnce(greeble, *window), S_OK);
+        EXPECT_EQ(greeble.m_indexBuffer->Segment(0).primitiveCount, 11520);
+        EXPECT_EQ(greeble.m_vertexBuffer->Segment(0).vertexCount, 46080);
+        const sCoverage c = Coverage(RenderFrame(*window, greeble));
+        EXPECT_GT(c.inside, 64 * 48 / 20);
+        EXPECT_EQ(c.outside, 0);
+    }
+}
+
+TEST(CKFxGreebleTest, DrawsAgainAfterADeviceReset) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    CKFxGreeble greeble;
+    ASSERT_EQ(greeble.Init(window.get()), S_OK);
+    greeble.m_position = {0.0f, -2.4f, 9.0f};
+    greeble.m_scale = {1, 1, 1};
+    ASSERT_EQ(UpdateOnce(greeble, *window), S_OK);
+    const sCoverage before = Coverage(RenderFrame(*window, greeble));
+    ASSERT_GT(before.inside, 0);
+
+    EXPECT_EQ(greeble.OnLostDevice(), S_OK);
+    EXPECT_EQ(greeble.m_vertexBuffer->m_deviceBuffer, nullptr);
+    EXPECT_EQ(greeble.m_indexBuffer->m_deviceBuffer, nullptr);
+    EXPECT_EQ(greeble.m_renderStateBlock.m_stateBlock, nullptr);
+    Platform::PresentParameters parameters = FrameParameters();
+    ASSERT_EQ(window->m_device->Reset(parameters), S_OK);
+    ASSERT_EQ(greeble.OnResetDevice(window.get()), S_OK);
+    EXPECT_NE(greeble.m_renderStateBlock.m_stateBlock, nullptr);
+    // Drawn from the kept memory copies, without a new update.
+    const sCoverage after = Coverage(RenderFrame(*window, greeble));
+    EXPECT_EQ(after.inside, before.inside);
+    EXPECT_EQ(after.outside, 0);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "FX/SceneDrawing.h"
 #include "Generic/HashRandom.h"
 
+#include "FxGeometryFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,6 +172,66 @@ TEST_F(CKFxLinePainterTest, RenderStates) {
     EXPECT_EQ(b.m_stages[0].colorOp, 3);
     EXPECT_EQ(b.m_stages[0].alphaOp, 3);
     EXPECT_EQ(painter.m_indexBuffer->Segment(0).primitiveType, 2);
+}
+
+// A painter as the demo makes one, placed before the camera.
+std::unique_ptr<CKFxLinePainter> PaintedLine(CKD3DWindow& window) {
+    auto painter = std::make_unique<CKFxLinePainter>();
+    EXPECT_EQ(painter->Init(&window), S_OK);
+    painter->m_seed = 1200;
+    painter->m_amplitude = {2.0f, 2.0f, 2.0f};
+    EXPECT_EQ(painter->generatePath(100), S_OK);
+    EXPECT_EQ(painter->buildGeometry(), S_OK);
+    painter->m_position = {0, 0, 12};
+    fx_geometry_test::UpdateOnce(*painter, window);
+    return painter;
+}
+
+TEST_F(CKFxLinePainterTest, ThinLineDrawsWhereTheCameraLooksAsFarAsItsProgress) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    auto painter = PaintedLine(*window);
+    const sCoverage all = Coverage(RenderFrame(*window, *painter));
+    EXPECT_GT(all.inside, 100);
+    EXPECT_EQ(all.outside, 0);
+    painter->m_progress = 0.3f;
+    const sCoverage part = Coverage(RenderFrame(*window, *painter));
+    EXPECT_GT(part.inside, 0);
+    EXPECT_LT(part.inside, all.inside);
+    painter->m_progress = 0.0f;
+    EXPECT_EQ(Coverage(RenderFrame(*window, *painter)).inside, 0);
+}
+
+TEST_F(CKFxLinePainterTest, WideLineLandsWhereTheThinOneDoes) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    auto painter = PaintedLine(*window);
+    const Platform::Image thin = RenderFrame(*window, *painter);
+    painter->m_width = 4.0f;
+    // The wide line is drawn black: on white it shows.
+    const Platform::Image wide = RenderFrame(*window, *painter, 0xFFFFFFFF);
+    const sCoverage c = Coverage(wide, 0xFFFFFFFF);
+    EXPECT_GT(c.inside, 100);
+    EXPECT_EQ(c.outside, 0);
+    int thinPixels = 0;
+    int covered = 0;
+    for (std::uint32_t y = 1; y + 1 < kHeight; ++y) {
+        for (std::uint32_t x = 1; x + 1 < kWidth; ++x) {
+            if (!Differs(thin.GetPixel(x, y), 0xFF000000)) {
+                continue;
+            }
+            ++thinPixels;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    near = Differs(wide.GetPixel(x + dx, y + dy), 0xFFFFFFFF);
+                }
+            }
+            covered += near;
+        }
+    }
+    ASSERT_GT(thinPixels, 100);
+    EXPECT_GT(covered, thinPixels * 9 / 10);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
 
+#include "FX/SceneDrawing.h"
+#include "FxGeometryFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,6 +161,37 @@ TEST(CKFxTorusKnotTest, RenderStatesWithAndWithoutTexture) {
     EXPECT_EQ(b.m_stages[0].flags, 0x10u);
     EXPECT_EQ(plain.m_renderStateBlock.m_stages[0].colorOp, 3);
     EXPECT_EQ(plain.m_renderStateBlock.m_stages[0].texture, nullptr);
+}
+
+TEST(CKFxTorusKnotTest, KnotDrawsWhereTheCameraLooks) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    CKFxTorusKnot knot;
+    ASSERT_EQ(knot.Init(window.get()), S_OK);
+    knot.m_position = {0, 0, 12};
+    knot.m_scale = {1, 1, 1};
+    ASSERT_EQ(UpdateOnce(knot, *window, 0.02f, 0.0f, 0.5f), S_OK);
+    EXPECT_EQ(knot.m_indexBuffer->Segment(0).primitiveCount, 20000);
+    const sCoverage c = Coverage(RenderFrame(*window, knot));
+    // The figure eight's two lobes are wound opposite ways, so culling hides one lobe's outer
+    // face and the other's inner one: roughly half the tube's silhouette shows.
+    EXPECT_GT(c.inside, 150);
+    EXPECT_EQ(c.outside, 0);
+}
+
+TEST(CKFxTorusKnotTest, MeshSizeFollowsTheLaunchersDetail) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    for (const auto& [detail, rings] : {std::pair{0.25f, 125}, std::pair{3.0f, 1500}}) {
+        SceneDrawing::SetDetailFactor(detail);
+        CKFxTorusKnot knot;
+        ASSERT_EQ(knot.Init(window.get()), S_OK);
+        EXPECT_EQ(knot.m_vertexBuffer->Segment(0).vertexCount, 20 * rings);
+        EXPECT_EQ(knot.m_vertexBuffer->Segment(0).usedValue, 20 * rings);
+        EXPECT_EQ(knot.m_indexBuffer->Segment(0).indexCount, 120 * rings);
+        EXPECT_EQ(knot.m_indexBuffer->Segment(0).primitiveCount, 40 * rings);
+    }
+    SceneDrawing::SetDetailFactor(1.0f);
 }
 
 } // namespace

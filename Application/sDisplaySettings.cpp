@@ -1,0 +1,3 @@
+#include "Application/sDisplaySettings.h"
+
+sDisplaySettings g_displaySettings;

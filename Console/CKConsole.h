@@ -1,0 +1,74 @@
+#pragma once
+// The text console drawn over the top of the screen: the user types a line, Enter hands it to
+// the demo's command entry, and the replies of commands are appended to its output lines.
+#include "Console/CKGUIObject.h"
+#include "Engine/CKIndexBuffer.h"
+#include "Engine/CKRenderStateBlock.h"
+#include "Engine/CKVertexBuffer.h"
+#include "Engine/VertexTypes.h"
+#include "Generic/CKArray.h"
+#include "Generic/CKWString.h"
+
+#include <cstdint>
+
+class CKFontSet;
+struct sDemoLink;
+namespace Platform {
+class Sprite;
+}
+
+class CKConsole : public CKGUIObject {
+public:
+    static constexpr std::int32_t kLineLimit = 1024;
+    static constexpr int kEnterKey = 13;
+    static constexpr int kBackspace = 8;
+    static constexpr int kCarriageReturn = 13;
+
+    CKConsole();
+    ~CKConsole() override;
+
+    KResult Init(CKD3DWindow* window) override;
+    KResult Update(CKD3DWindow* window, float level, const float* spectrum,
+                   const int* channelVolumes, float pulse, float frameTime, float time) override;
+    // 1 without drawing while hidden; E_NOINTERFACE without a font cache.
+    KResult Render(CKD3DWindow* window) override;
+    KResult OnLostDevice() override;
+    KResult OnResetDevice(CKD3DWindow* window) override;
+
+    // Backspace removes the last character, carriage return is ignored, anything else is typed.
+    int OnChar(int character) override;
+    // Enter hands the input line to the demo and empties it.
+    int OnKeyUp(int virtualKey) override;
+
+    // Appends a copy of the text to the output lines; E_FAIL (the line dropped) once 1024 lines
+    // are stored.
+    KResult PrintLine(const CKWString& text);
+
+    // Where the output lines are drawn: the line index and its top, from the newest line up,
+    // for a panel whose lower edge (height minus inset) is `panelBottom` pixels.
+    struct sLinePlacement {
+        std::int32_t line;
+        float y;
+    };
+    std::int32_t PlaceOutputLines(float panelBottom, CKArray<sLinePlacement>* out) const;
+
+    // Forgets the printed lines, for a console whose lines are handed out elsewhere as they come.
+    void ClearOutputLines() { m_outputLines.RemoveAll(); }
+    void SetDemoLink(const sDemoLink* link) { m_demoLink = link; }
+    void SetFontCache(CKFontSet* fonts) { m_fontCache = fonts; }
+    const CKWString& InputLine() const { return m_inputLine; }
+    const CKArray<CKWString>& OutputLines() const { return m_outputLines; }
+
+    CKVertexBuffer<sPreTransformedColoredVertex>* m_vertexBuffer = nullptr;
+    CKIndexBuffer<std::uint16_t>* m_indexBuffer = nullptr;
+    CKRenderStateBlock m_renderStates;
+    // Not owned; set by the demo when its tools are on.
+    CKFontSet* m_fontCache = nullptr;
+    CKWString m_inputLine;
+    CKArray<CKWString> m_outputLines;
+    std::int32_t m_lineLimit = kLineLimit;
+    Platform::Sprite* m_sprite = nullptr;
+
+private:
+    const sDemoLink* m_demoLink = nullptr;
+};

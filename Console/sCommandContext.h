@@ -1,0 +1,23 @@
+#pragma once
+// What console commands act on. Every pointer is not owned; a command whose objects are missing
+// does nothing.
+class CKDemo;
+class CKConsole;
+class CKMusic;
+class CKTimer;
+struct sSliceList;
+class CKFxTimeLine;
+class CKCamera;
+struct sDemoLink;
+
+struct sCommandContext {
+    CKDemo* demo = nullptr;
+    CKConsole* console = nullptr;
+    CKMusic* music = nullptr;
+    CKTimer* timer = nullptr;
+    sSliceList* sliceList = nullptr;
+    CKFxTimeLine* timeline = nullptr;
+    CKCamera* camera = nullptr;
+    // How "stat" reaches the demo; without it the demo cannot be asked.
+    const sDemoLink* demoLink = nullptr;
+};

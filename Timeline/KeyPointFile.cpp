@@ -1,0 +1,112 @@
+#include "Timeline/KeyPointFile.h"
+
+#include "Generic/FilePath.h"
+#include "Timeline/BinaryFile.h"
+#include "Timeline/CKByteReader.h"
+#include "Timeline/CKByteWriter.h"
+#include "Timeline/CKTimeLineSlice.h"
+
+#include <algorithm>
+
+namespace {
+
+struct sKeyPointEntry {
+    std::int32_t kindFlags;
+    std::vector<sKeyPoint> points;
+};
+
+constexpr std::size_t kEntryFixedBytes = 8;
+constexpr std::size_t kPointBytes = 8;
+
+bool decodeKeyPoints(const std::vector<std::uint8_t>& bytes, std::vector<sKeyPointEntry>* entries) {
+    CKByteReader in(bytes.data(), bytes.size());
+    std::int32_t count = 0;
+    if (!in.Int32(&count) || count < 0 ||
+        static_cast<std::size_t>(count) > in.Remaining() / kEntryFixedBytes)
+        return false;
+    entries->reserve(static_cast<std::size_t>(count));
+    for (std::int32_t e = 0; e < count; ++e) {
+        sKeyPointEntry entry{};
+        std::int32_t pointCount = 0;
+        if (!in.Int32(&entry.kindFlags) || !in.Int32(&pointCount) || pointCount < 0 ||
+            static_cast<std::size_t>(pointCount) > in.Remaining() / kPointBytes)
+            return false;
+        entry.points.resize(static_cast<std::size_t>(pointCount));
+        for (sKeyPoint& point : entry.points) {
+            in.Float(&point.time);
+            in.Float(&point.value);
+        }
+        entries->push_back(std::move(entry));
+    }
+    return true;
+}
+
+void insertKeyInto(CKTimeLineSliceBase* slice, float time, float value) {
+    if (auto* f = dynamic_cast<CKTimeLineSlice<float>*>(slice)) {
+        f->insertKey(time, value);
+    } else if (auto* n = dynamic_cast<CKTimeLineSlice<std::int32_t>*>(slice)) {
+        // Keys of int slices are whole numbers; out-of-range values are clamped.
+        const float clamped = std::clamp(value, -2147483520.0f, 2147483520.0f);
+        n->insertKey(time, value == value ? static_cast<std::int32_t>(clamped) : 0);
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeKeyPoints(const TimeLineSplines* splines, const sSliceList* list) {
+    std::vector<std::uint8_t> bytes;
+    CKByteWriter out(&bytes);
+    out.Int32(splines->GetCount());
+    for (std::int32_t i = 0; i < splines->GetCount(); ++i) {
+        const sTimeLineSpline& shown = (*splines)[i];
+        const CKTimeLineSliceBase* slice = shownSplineSlice(shown, list);
+        out.Int32(slice != nullptr ? slice->m_kindFlags : 0);
+        out.Int32(shown.keyPoints.GetCount());
+        for (std::int32_t k = 0; k < shown.keyPoints.GetCount(); ++k) {
+            out.Float(shown.keyPoints[k].time);
+            out.Float(shown.keyPoints[k].value);
+        }
+    }
+    return bytes;
+}
+
+KResult saveKeyPoints(const TimeLineSplines* splines, const sSliceList* list,
+                      const CKWString& fileName) {
+    return WriteBinaryFile(ToNativePath(fileName), encodeKeyPoints(splines, list)) ? S_OK : E_FAIL;
+}
+
+KResult loadKeyPoints(TimeLineSplines* splines, sSliceList* list, const CKWString& fileName) {
+    std::vector<std::uint8_t> bytes;
+    std::vector<sKeyPointEntry> entries;
+    // The shown splines are only replaced once the whole file has been read.
+    if (!ReadBinaryFile(ToNativePath(fileName), &bytes) || !decodeKeyPoints(bytes, &entries))
+        return E_FAIL;
+    clearSplines(splines);
+    for (const sKeyPointEntry& entry : entries) {
+        std::int32_t match = -1;
+        for (std::int32_t i = 0; list != nullptr && i < list->SliceCount() && match < 0; ++i) {
+            if (list->SliceAt(i)->m_kindFlags == entry.kindFlags)
+                match = i;
+        }
+        if (match < 0)
+            continue;
+        sTimeLineSpline* shown = splines->InsertAt(splines->GetCount(), 1);
+        if (shown == nullptr)
+            break;
+        shown->sliceIndex = match;
+        std::copy(list->SliceAt(match)->m_colour, list->SliceAt(match)->m_colour + 4,
+                  shown->colour);
+        shown->keyPoints.Reserve(static_cast<std::int32_t>(entry.points.size()));
+        for (const sKeyPoint& point : entry.points) {
+            if (sKeyPoint* slot = shown->keyPoints.InsertAt(shown->keyPoints.GetCount(), 1))
+                *slot = point;
+        }
+    }
+    for (std::int32_t s = 0; s < splines->GetCount(); ++s) {
+        const sTimeLineSpline& shown = (*splines)[s];
+        CKTimeLineSliceBase* slice = list->SliceAt(shown.sliceIndex);
+        for (std::int32_t k = 0; k < shown.keyPoints.GetCount(); ++k)
+            insertKeyInto(slice, shown.keyPoints[k].time, shown.keyPoints[k].value);
+    }
+    return S_OK;
+}

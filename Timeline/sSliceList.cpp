@@ -1,0 +1,79 @@
+#include "Timeline/sSliceList.h"
+
+#include "Timeline/CKTimeLineSlice.h"
+
+sSliceList::~sSliceList() {
+    Clear();
+}
+
+bool sSliceList::AppendSlice(CKTimeLineSliceBase* slice) {
+    CKTimeLineSliceBase** slot = slices.InsertAt(slices.GetCount(), 1);
+    if (slot == nullptr)
+        return false;
+    *slot = slice;
+    return true;
+}
+
+void sSliceList::RemoveSliceAt(std::int32_t i) {
+    delete slices[i];
+    slices.RemoveAt(i);
+}
+
+void sSliceList::Clear() {
+    for (std::int32_t i = 0; i < slices.GetCount(); ++i) {
+        delete slices[i];
+        slices[i] = nullptr;
+    }
+    for (std::int32_t i = 0; i < textEntries.GetCount(); ++i) {
+        delete textEntries[i];
+        textEntries[i] = nullptr;
+    }
+    slices.RemoveAll();
+    textEntries.RemoveAll();
+}
+
+void applySlices(sSliceList* list, float t) {
+    if (list == nullptr)
+        return;
+    const std::int32_t count = list->slices.GetCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        CKTimeLineSliceBase* slice = list->slices[i];
+        if (!slice->m_enabled || slice->IsEffectSlice())
+            continue;
+        // Slices without a target write nothing in any mode.
+        slice->ApplyMode(t);
+    }
+}
+
+std::int32_t collectActiveEffects(CKArray<CKFx*>* out, sSliceList* list, float t) {
+    // Emptied without giving back the block, so that a frame allocates only when more effects
+    // are active than ever before.
+    while (out->GetCount() > 0)
+        out->RemoveAt(out->GetCount() - 1);
+    if (list == nullptr)
+        return 0;
+    const std::int32_t count = list->slices.GetCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const CKTimeLineSliceBase* slice = list->slices[i];
+        if (slice->m_startTime <= t && t <= slice->m_endTime && slice->m_enabled &&
+            slice->m_effect != nullptr) {
+            CKFx** slot = out->InsertAt(out->GetCount(), 1);
+            if (slot != nullptr)
+                *slot = slice->m_effect;
+        }
+    }
+    return out->GetCount();
+}
+
+KResult addEffectSlice(sSliceList* list, CKFx* object, float start, float end) {
+    auto* slice = new CKTimeLineSlice<float>();
+    slice->m_startTime = start;
+    slice->m_endTime = end;
+    slice->m_list = list;
+    slice->m_effect = object;
+    if (!list->AppendSlice(slice)) {
+        delete slice;
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}

@@ -1,0 +1,107 @@
+#include "Console/CKConsole.h"
+#include "Console/sDemoLink.h"
+#include "Engine/CKD3DWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_ran;
+CKDemo* g_ranBy = nullptr;
+
+KResult RecordRun(CKDemo* demo, const CKWString& line) {
+    g_ran.push_back(line.ToUtf8());
+    g_ranBy = demo;
+    return S_OK;
+}
+
+const sDemoLink kLink{&RecordRun, nullptr};
+
+TEST(CKConsole, ConstructedHiddenAndEmpty) {
+    CKConsole console;
+    EXPECT_FALSE(console.IsVisible());
+    EXPECT_EQ(console.m_inset, 0.0f);
+    EXPECT_EQ(console.m_width, 0.0f);
+    EXPECT_EQ(console.m_height, 0.0f);
+    EXPECT_TRUE(console.InputLine().IsEmpty());
+    EXPECT_EQ(console.OutputLines().GetCount(), 0);
+    EXPECT_EQ(console.m_lineLimit, 1024);
+    EXPECT_EQ(console.m_fontCache, nullptr);
+}
+
+TEST(CKConsole, TypingAndEnterRunTheLineThroughTheDemo) {
+    CKConsole console;
+    console.SetDemo(reinterpret_cast<CKDemo*>(&console));
+    console.SetDemoLink(&kLink);
+    g_ran.clear();
+    for (int c : {int{'a'}, int{'b'}, 8, int{'c'}, 13})
+        EXPECT_EQ(console.OnChar(c), 0);
+    EXPECT_EQ(console.InputLine().ToUtf8(), "ac");
+    EXPECT_EQ(console.OnKeyUp(13), 0);
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"ac"}));
+    EXPECT_EQ(g_ranBy, reinterpret_cast<CKDemo*>(&console));
+    EXPECT_TRUE(console.InputLine().IsEmpty());
+    EXPECT_EQ(console.OutputLines().GetCount(), 0); // the line itself is not printed
+    console.OnChar(8);                              // backspace on an empty line
+    EXPECT_TRUE(console.InputLine().IsEmpty());
+    console.OnChar('x');
+    console.OnKeyUp(0x41); // other keys are ignored
+    EXPECT_EQ(console.InputLine().ToUtf8(), "x");
+    EXPECT_EQ(g_ran.size(), 1u);
+    // Without a link to the demo, Enter still empties the line.
+    CKConsole alone;
+    alone.OnChar('q');
+    alone.OnKeyUp(13);
+    EXPECT_TRUE(alone.InputLine().IsEmpty());
+}
+
+TEST(CKConsole, PrintLineStopsAt1024Lines) {
+    CKConsole console;
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(console.PrintLine(CKWString(std::to_string(i).c_str())), S_OK);
+    EXPECT_EQ(console.PrintLine(CKWString("one too many")), E_FAIL);
+    EXPECT_EQ(console.OutputLines().GetCount(), 1024);
+    EXPECT_EQ(console.OutputLines()[1023].ToUtf8(), "1023");
+}
+
+TEST(CKConsole, OutputLinesAreStackedUpwardsFromTheInputStrip) {
+    CKConsole console;
+    CKArray<CKConsole::sLinePlacement> placed;
+    for (int i = 0; i < 40; ++i)
+        console.PrintLine(CKWString("line"));
+    // A 400-pixel panel: 25 lines fit, the 26th is drawn partly above the top, no more.
+    ASSERT_EQ(console.PlaceOutputLines(400.0f, &placed), 26);
+    EXPECT_EQ(placed[0].line, 39);
+    EXPECT_EQ(placed[0].y, 365.0f);
+    EXPECT_EQ(placed[24].y, 5.0f);
+    EXPECT_EQ(placed[25].y, -10.0f);
+    // A reply with a newline in the middle takes two rows.
+    console.PrintLine(CKWString("two\nrows"));
+    console.PlaceOutputLines(400.0f, &placed);
+    EXPECT_EQ(placed[0].y, 350.0f);
+    EXPECT_EQ(placed[1].y, 335.0f);
+}
+
+TEST(CKConsole, RenderAndInit) {
+    CKConsole console;
+    EXPECT_EQ(console.Render(nullptr), 1); // hidden
+    console.SetVisible(true);
+    EXPECT_EQ(console.Render(nullptr), E_NOINTERFACE); // no font cache
+    EXPECT_EQ(console.Update(nullptr, 0, nullptr, nullptr, 0, 0, 0), S_OK);
+    EXPECT_EQ(console.OnMouseDown(1, 1), 0);
+    EXPECT_EQ(console.OnMouseWheel(120, 1, 1, 0), 0);
+    EXPECT_EQ(console.OnKeyDown(13), 0);
+    CKD3DWindow* none = nullptr;
+    EXPECT_EQ(console.Init(none), E_POINTER);
+    // The panel spans the back buffer and 400 pixels, grown from the cleared geometry.
+    CKD3DWindow window(nullptr);
+    window.m_width = 1280;
+    EXPECT_EQ(console.Init(&window), S_OK);
+    EXPECT_EQ(console.m_width, 1280.0f);
+    EXPECT_EQ(console.m_height, 400.0f);
+}
+
+} // namespace

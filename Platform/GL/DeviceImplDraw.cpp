@@ -912,33 +912,38 @@ KResult DeviceImpl::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t min
 }
 
 KResult DeviceImpl::SetShaderProgram(unsigned int program) {
+    if (program == m_userProgram) {
+        return S_OK;
+    }
     if (program != 0) {
-        bool known = false;
-        for (const auto& entry : m_userPrograms) {
-            known = known || entry->program == program;
+        GLint linked = GL_FALSE;
+        if (!glIsProgram(program)) {
+            return DeviceResult::InvalidCall;
         }
-        if (!known) {
-            GLint linked = GL_FALSE;
-            if (!glIsProgram(program)) {
-                return DeviceResult::InvalidCall;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            return DeviceResult::InvalidCall;
+        }
+        ShaderProgram* entry = nullptr;
+        for (const auto& known : m_userPrograms) {
+            if (known->program == program) {
+                entry = known.get();
             }
-            glGetProgramiv(program, GL_LINK_STATUS, &linked);
-            if (!linked) {
-                return DeviceResult::InvalidCall;
-            }
-            auto entry = std::make_unique<ShaderProgram>();
+        }
+        if (entry == nullptr) {
+            m_userPrograms.push_back(std::make_unique<ShaderProgram>());
+            entry = m_userPrograms.back().get();
             entry->program = program;
             entry->owned = false;
-            entry->FindLocations("kvt_");
-            m_userPrograms.push_back(std::move(entry));
         }
+        // A name the GL recycled after its program was deleted is another program: look its
+        // uniforms up afresh whenever it is set.
+        entry->FindLocations("kvt_");
     }
-    if (m_userProgram != program) {
-        m_userProgram = program;
-        m_keyDirty = true;
-        m_program = nullptr;
-        m_gbufferMask = 0xFFFFFFFFu;
-    }
+    m_userProgram = program;
+    m_keyDirty = true;
+    m_program = nullptr;
+    m_gbufferMask = 0xFFFFFFFFu;
     return S_OK;
 }
 

@@ -761,7 +761,7 @@ KResult DeviceImpl::PrepareDraw() {
 
 std::uint32_t DeviceImpl::StreamWrite(GLuint buffer, std::uint32_t& capacity,
                                       std::uint32_t& position, const void* data, std::uint32_t size,
-                                      std::uint32_t alignment, GLenum target) {
+                                      std::uint32_t alignment) {
     std::uint32_t start = (position + alignment - 1) / alignment * alignment;
     if (start + size > capacity) {
         // A full ring starts over in fresh storage; the GL keeps the old one for draws in flight.
@@ -771,7 +771,6 @@ std::uint32_t DeviceImpl::StreamWrite(GLuint buffer, std::uint32_t& capacity,
         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
         start = 0;
     }
-    (void)target;
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
     glBufferSubData(GL_COPY_WRITE_BUFFER, start, size, data);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -864,7 +863,7 @@ KResult DeviceImpl::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveC
     }
     const std::uint32_t start =
         StreamWrite(m_streamVertices, m_streamVertexCapacity, m_streamVertexPosition, vertices,
-                    count * stride, stride, GL_ARRAY_BUFFER);
+                    count * stride, stride);
     SetAttributes(m_streamVertices, 0, stride);
     glDrawArrays(mode, static_cast<GLint>(start / stride), static_cast<GLsizei>(count));
     ++m_draws;
@@ -895,12 +894,11 @@ KResult DeviceImpl::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t min
         return prepared;
     }
     const std::uint32_t vertexBytes = (minIndex + vertexCount) * stride;
-    const std::uint32_t start =
-        StreamWrite(m_streamVertices, m_streamVertexCapacity, m_streamVertexPosition, vertices,
-                    vertexBytes, stride, GL_ARRAY_BUFFER);
+    const std::uint32_t start = StreamWrite(m_streamVertices, m_streamVertexCapacity,
+                                            m_streamVertexPosition, vertices, vertexBytes, stride);
     const std::uint32_t indexStart =
         StreamWrite(m_streamIndices, m_streamIndexCapacity, m_streamIndexPosition, indices,
-                    count * indexSize, indexSize, GL_ELEMENT_ARRAY_BUFFER);
+                    count * indexSize, indexSize);
     SetAttributes(m_streamVertices, 0, stride);
     m_gl.BindElementBuffer(m_streamIndices);
     glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count),

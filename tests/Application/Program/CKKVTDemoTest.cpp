@@ -92,14 +92,17 @@ TEST(KVTDemoValuesTest, TheGlowFollowsThreeTimesTheLevelPlusThePulseUpToOne) {
     }
 }
 
-TEST_F(KVTDemoTest, ASilentFrameIsBlackThroughTheGlowAndSetsTheLevelParameterToThePulse) {
+TEST_F(KVTDemoTest, AFrameTakesItsLevelFromTheSpectrumAndDrawsTheEmptySceneBlack) {
     Make(false);
     ASSERT_EQ(offline.RenderFrameAt(10.0, 100.0), S_OK);
     EXPECT_FLOAT_EQ(demo->m_frameInterval, 100.0f);
-    EXPECT_FLOAT_EQ(demo->m_level, 0.0f);
+    EXPECT_FLOAT_EQ(demo->m_timer->GetCurrentTime(), 10.0f);
+    EXPECT_FLOAT_EQ(demo->m_level, CKKVTDemo::LevelOfSpectrum(demo->m_spectrum, 1024));
     ASSERT_NE(LevelInstance(), nullptr);
-    EXPECT_FLOAT_EQ(LevelInstance()->parameterValues[0][0], demo->m_pulse);
-    EXPECT_LE(LevelInstance()->parameterValues[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(LevelInstance()->parameterValues[0][0],
+                    CKKVTDemo::LevelParameter(demo->m_level, demo->m_pulse));
+    EXPECT_FLOAT_EQ(LevelInstance()->parameterValues[0][1], 0.0f);
+    EXPECT_FLOAT_EQ(demo->m_peakLevel, demo->m_level);
     EXPECT_EQ(demo->m_frameCount, 1u);
     Platform::Image image;
     ASSERT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);

@@ -4,6 +4,7 @@
 #include "Console/CKConsole.h"
 #include "Engine/CKD3DWindow.h"
 #include "Engine/PostProcessing/CKPostProcessing.h"
+#include "Generic/CKSyncMaster.h"
 #include "Generic/CKTimer.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
@@ -199,6 +200,24 @@ TEST_F(KVTDemoTest, InDevelopmentModeTheKeysDriveTheToolsAndThePlayMode) {
     EXPECT_EQ(demo->OnKeyUp(27), 0);
     // The statistics text is drawn without disturbing the frame.
     EXPECT_EQ(offline.RenderFrameAt(3.0, 16.0), S_OK);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KVTDemoTest, ABeatPulsesFromJustBeforeItsTime) {
+    Make(false);
+    ASSERT_GT(demo->m_syncMaster->BeatCount(), 1);
+    const float beat = demo->m_syncMaster->BeatTime(1);
+    // The pulse looks 40 ms ahead over an 80 ms window: it rises just before the beat, falls
+    // to half on it and is over 40 ms after it.
+    offline.RenderFrameAt(beat - 0.03, 16.0);
+    EXPECT_NEAR(demo->m_pulse, 0.875f, 0.01f);
+    offline.RenderFrameAt(beat, 16.0);
+    EXPECT_NEAR(demo->m_pulse, 0.5f, 0.01f);
+    offline.RenderFrameAt(beat + 0.05, 16.0);
+    EXPECT_FLOAT_EQ(demo->m_pulse, 0.0f);
 }
 
 } // namespace

@@ -20,8 +20,26 @@ constexpr std::uint32_t kMinimumPixelShader = 0xFFFF0200u;
 constexpr std::uint32_t kMinimumVertexShader = 0xFFFE0200u;
 constexpr std::int32_t kWindowWidth = 1024;
 constexpr std::int32_t kWindowHeight = 768;
-// Start-up offers the filter levels up to this when the device is not known yet.
+// The launcher offers the filter levels up to this when no device can be asked.
 constexpr std::uint32_t kLauncherMaxAnisotropy = 16;
+
+// The filter levels the device offers, from a small offscreen device of the same kind.
+std::uint32_t DeviceMaxAnisotropy() {
+    sDeviceSettings probe;
+    sDisplaySettings settings;
+    settings.width = 16;
+    settings.height = 16;
+    settings.windowed = 1;
+    FillDeviceSettings(settings, nullptr, probe);
+    std::unique_ptr<Platform::Device> device;
+    if (Failed(Platform::CreateHeadlessDevice(probe.deviceType, probe.presentParameters, device)) ||
+        !device) {
+        return kLauncherMaxAnisotropy;
+    }
+    Platform::Caps caps{};
+    device->GetDeviceCaps(caps);
+    return caps.maxAnisotropy;
+}
 
 // A failure the user must see: a message box (or standard error without a display) and the log.
 void Report(const char* function, const std::string& text) {
@@ -133,7 +151,7 @@ KResult AcceptDevice(const Platform::Caps& caps, sDeviceSettings& settings, std:
 
 KResult CreateRenderWindow(bool runLauncher, sRenderWindow& out) {
     if (runLauncher) {
-        const KResult launcher = RunLauncher(kLauncherMaxAnisotropy);
+        const KResult launcher = RunLauncher(DeviceMaxAnisotropy());
         if (Failed(launcher)) {
             return launcher;
         }

@@ -198,8 +198,19 @@ TEST_F(KVTDemoTest, InDevelopmentModeTheKeysDriveTheToolsAndThePlayMode) {
     EXPECT_EQ(demo->m_playMode, CKDemo::EDIT);
     // Escape is never claimed, so it always ends the run.
     EXPECT_EQ(demo->OnKeyUp(27), 0);
-    // The statistics text is drawn without disturbing the frame.
+    // The statistics text is drawn in white in the top right corner.
     EXPECT_EQ(offline.RenderFrameAt(3.0, 16.0), S_OK);
+    Platform::Image image;
+    ASSERT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);
+    int white = 0, elsewhere = 0;
+    for (std::uint32_t y = 0; y < 120; ++y) {
+        for (std::uint32_t x = 0; x < image.GetWidth(); ++x) {
+            const bool lit = (image.GetPixel(x, y) & 0x00FFFFFFu) == 0x00FFFFFFu;
+            (x >= static_cast<std::uint32_t>(kWidth - 80) && y >= 5 ? white : elsewhere) += lit;
+        }
+    }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 } // namespace

@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "Application/sDisplaySettings.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -188,6 +195,79 @@ TEST_F(ProgramRunTest, ACancelledRunLogsExactlyTheTwoSessionLines) {
     const std::regex ended(R"(\d\d:\d\d:\d\d  Logging Session has ended)");
     EXPECT_TRUE(std::regex_match(lines[0], started)) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], ended)) << lines[1];
+}
+
+GtkWidget* FindNamed(GtkWidget* root, const std::string& name) {
+    if (name == gtk_widget_get_name(root)) {
+        return root;
+    }
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(root)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+            found = FindNamed(GTK_WIDGET(child->data), name);
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+bool g_okPressed = false;
+
+// Presses OK on the launcher once it is on the screen.
+gboolean PressOk(gpointer) {
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item != nullptr && !g_okPressed; item = item->next) {
+        GtkWindow* window = GTK_WINDOW(item->data);
+        const char* title = gtk_window_get_title(window);
+        if (gtk_widget_get_mapped(GTK_WIDGET(window)) && title &&
+            std::string(title) == "Korvane - KVT") {
+            if (GtkWidget* ok = FindNamed(GTK_WIDGET(window), "control-1")) {
+                gtk_button_clicked(GTK_BUTTON(ok));
+                g_okPressed = true;
+            }
+        }
+    }
+    g_list_free(toplevels);
+    return g_okPressed ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST_F(ProgramRunTest, OkInTheLauncherOpensTheWindowAndEscapeEndsTheRun) {
+    kvt_test::LogLock lock;
+    // The render window on SDL's offscreen driver, the dialog on the test's X server.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const guint source = g_timeout_add(100, &PressOk, nullptr);
+    std::atomic<bool> finished{false};
+    std::thread user([&] {
+        for (int i = 0; i < 200 && !finished; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (g_okPressed && i >= 20 && SDL_WasInit(SDL_INIT_EVENTS)) {
+                SDL_Event key{};
+                key.type = SDL_KEYUP;
+                key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+                key.key.keysym.sym = SDLK_ESCAPE;
+                SDL_PushEvent(&key);
+            }
+        }
+    });
+    const char* argv[] = {"kvt", "--mute"};
+    EXPECT_EQ(RunKvt(2, argv), 0);
+    finished = true;
+    user.join();
+    if (!g_okPressed) {
+        g_source_remove(source);
+    }
+    EXPECT_TRUE(g_okPressed);
+    // What the dialog chose by default, with the switch from the line on top.
+    EXPECT_EQ(g_displaySettings.windowed, 1);
+    EXPECT_EQ(g_displaySettings.verticalSync, VSYNC_DEFAULT);
+    EXPECT_FLOAT_EQ(g_displaySettings.detailFactor, 1.0f);
+    EXPECT_EQ(g_displaySettings.mute, 1);
+    bool mark = false;
+    const auto lines =
+        kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines.back().find(" Logging Session has ended"), std::string::npos);
 }
 
 } // namespace

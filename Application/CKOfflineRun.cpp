@@ -57,6 +57,19 @@ void PrintConsoleOutput(CKConsole* console) {
     console->ClearOutputLines();
 }
 
+// The back buffer's alpha is whatever the blending left there; the screen never shows it, so the
+// picture written is the opaque one the window presents.
+KResult ReadFrame(Platform::Device& device, Platform::Image& image) {
+    const KResult read = device.ReadRenderTarget(nullptr, image);
+    if (Succeeded(read)) {
+        std::vector<std::uint8_t>& pixels = image.GetPixels();
+        for (std::size_t i = 3; i < pixels.size(); i += 4) {
+            pixels[i] = 0xFF;
+        }
+    }
+    return read;
+}
+
 // Runs a program with its arguments, without a shell; its exit status, or -1.
 int RunProgram(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
@@ -261,7 +274,7 @@ int RunCapture(const sCommandLine& commandLine) {
     for (std::int64_t i = 0; i < range.frames; ++i) {
         const double t = range.from + static_cast<double>(i) / fps;
         offline.RenderFrameAt(t, i == 0 ? 0.0 : 1000.0 / fps);
-        if (Failed(offline.window.device->ReadRenderTarget(nullptr, image)) ||
+        if (Failed(ReadFrame(*offline.window.device, image)) ||
             Failed(image.WritePng((folder / FrameName(i)).string()))) {
             std::fputc('\n', stderr);
             Fail("cannot write the frame " + (folder / FrameName(i)).string());
@@ -328,7 +341,7 @@ int RunScreenshot(const sCommandLine& commandLine) {
     }
     offline.RenderFrameAt(commandLine.at, 0.0);
     Platform::Image image;
-    if (Failed(offline.window.device->ReadRenderTarget(nullptr, image)) ||
+    if (Failed(ReadFrame(*offline.window.device, image)) ||
         Failed(image.WritePng(commandLine.screenshotPath))) {
         Fail("cannot write " + commandLine.screenshotPath);
         return 1;

@@ -7,6 +7,7 @@
 #include "Application/sDisplaySettings.h"
 
 #include <SDL.h>
+#include <stb/stb_image.h>
 
 #include <atomic>
 #include <chrono>
@@ -130,6 +131,19 @@ TEST_F(ProgramRunTest, AScreenshotIsTheOneFrameAtItsTime) {
     };
     EXPECT_EQ(be32(16), 200u);
     EXPECT_EQ(be32(20), 100u);
+    // The picture is the opaque one the window shows: the empty scene is black, alpha 255.
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels =
+        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
+                              static_cast<int>(png.size()), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    int notOpaqueBlack = 0;
+    for (int i = 0; i < w * h; ++i) {
+        notOpaqueBlack += (pixels[4 * i] | pixels[4 * i + 1] | pixels[4 * i + 2]) != 0 ||
+                          pixels[4 * i + 3] != 255;
+    }
+    stbi_image_free(pixels);
+    EXPECT_EQ(notOpaqueBlack, 0);
 }
 
 TEST_F(ProgramRunTest, ConsoleLinesRunOnTheDemosOwnSetUp) {

@@ -41,10 +41,13 @@ std::uint32_t DeviceMaxAnisotropy() {
     return caps.maxAnisotropy;
 }
 
-// A failure the user must see: a message box (or standard error without a display) and the log.
-void Report(const char* function, const std::string& text) {
-    std::fprintf(stderr, "kvt: %s\n", text.c_str());
-    Platform::ShowErrorMessage("kvt", text);
+// A failure the user must see: a message box (or standard error without a display, and always
+// for runs without a window, which nobody may be watching) and the log.
+void Report(const char* function, const std::string& text, bool box = true) {
+    // Without a display the box itself goes to standard error.
+    if (!box || Platform::ShowErrorMessage("kvt", text)) {
+        std::fprintf(stderr, "kvt: %s\n", text.c_str());
+    }
     LogError(CKWString::FromUtf8(function).c_str(), CKWString::FromUtf8(text).c_str(), __FILE__,
              __LINE__);
 }
@@ -205,14 +208,14 @@ KResult CreateOfflineWindow(std::int32_t width, std::int32_t height, bool refere
     const KResult created = Platform::CreateHeadlessDevice(
         out.deviceSettings.deviceType, out.deviceSettings.presentParameters, out.device);
     if (Failed(created) || !out.device) {
-        Report("CreateOfflineWindow", "The offscreen graphics device could not be created.");
+        Report("CreateOfflineWindow", "The offscreen graphics device could not be created.", false);
         return Failed(created) ? created : E_FAIL;
     }
     Platform::Caps caps{};
     out.device->GetDeviceCaps(caps);
     std::string reason;
     if (Failed(AcceptDevice(caps, out.deviceSettings, reason))) {
-        Report("CreateOfflineWindow", reason);
+        Report("CreateOfflineWindow", reason, false);
         out.device.reset();
         return Platform::DeviceResult::NotAvailable;
     }

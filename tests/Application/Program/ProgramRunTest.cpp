@@ -170,6 +170,24 @@ TEST_F(ProgramRunTest, BadOptionsPrintTheUsageAndExitWithTwo) {
     EXPECT_NE(help.out.find("--capture DIR --fps N"), std::string::npos);
 }
 
+TEST_F(ProgramRunTest, AWindowThatCannotBeMadeIsReportedOnceAndLogged) {
+    kvt_test::LogLock lock;
+    // SDL's dummy video driver has no OpenGL windows.
+    const auto run =
+        RunProgram({"--no-launcher", "--windowed"}, folder.string(), "SDL_VIDEODRIVER=dummy");
+    EXPECT_EQ(run.status, 0);
+    const std::string message = "The window could not be created";
+    const std::size_t first = run.err.find(message);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(message, first + 1), std::string::npos) << run.err;
+    bool mark = false;
+    const auto lines =
+        kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[1].find(message), std::string::npos);
+    EXPECT_NE(lines[3].find(" Logging Session has ended"), std::string::npos);
+}
+
 bool g_cancelPressed = false;
 
 // Presses Cancel on the launcher once it is on the screen.

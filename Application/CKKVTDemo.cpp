@@ -162,6 +162,10 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
     m_commandContext->timeline = m_timeLine;
     m_commandContext->demoLink = &m_demoLink;
 
+    if (m_freeCamera == m_sceneCamera) {
+        // Mouse look runs before the frame makes the new camera the free one.
+        m_freeCamera = nullptr;
+    }
     Destroy(m_sceneCamera);
     m_sceneCamera = new (std::nothrow) CKCamera();
     if (!m_sceneCamera) {

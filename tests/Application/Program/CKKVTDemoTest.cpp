@@ -1,7 +1,9 @@
 #include "Application/CKKVTDemo.h"
+#include "Application/CKMainLoop.h"
 #include "Application/CKMusic.h"
 #include "Application/CKOfflineRun.h"
 #include "Console/CKConsole.h"
+#include "Console/sCommandContext.h"
 #include "Engine/CKD3DWindow.h"
 #include "Engine/PostProcessing/CKPostProcessing.h"
 #include "Generic/CKSyncMaster.h"
@@ -52,6 +54,21 @@ TEST_F(KVTDemoTest, InitSwitchesTheToolsOffAndBuildsTheGlowList) {
     EXPECT_EQ(demo->m_freeCamera, demo->m_sceneCamera);
     EXPECT_FALSE(demo->m_music->IsStopped());
     EXPECT_FLOAT_EQ(demo->m_timeLine->GetLength(), demo->m_music->GetLength());
+}
+
+TEST_F(KVTDemoTest, ASecondInitReplacesWhatTheFirstMade) {
+    Make(true);
+    offline.RenderFrameAt(1.0, 16.0);
+    ASSERT_EQ(demo->Init(offline.window.windowObject.get()), S_OK);
+    EXPECT_EQ(demo->m_commandContext->camera, demo->m_sceneCamera);
+    EXPECT_EQ(demo->m_commandContext->console, demo->m_console);
+    EXPECT_EQ(demo->m_commandContext->timeline, demo->m_timeLine);
+    EXPECT_EQ(demo->m_levelEffectPosition, 4);
+    // The next frame runs on the new objects.
+    g_rightButtonDown = true;
+    EXPECT_EQ(offline.RenderFrameAt(2.0, 16.0), S_OK);
+    g_rightButtonDown = false;
+    EXPECT_EQ(demo->m_freeCamera, demo->m_sceneCamera);
 }
 
 TEST_F(KVTDemoTest, DevelopmentModeCanBeKeptForTheAuthors) {

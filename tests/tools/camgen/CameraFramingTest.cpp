@@ -320,6 +320,15 @@ TEST_F(CameraFramingTest, OpeningFramesTheGrowingFlowersLinesAndTheTitleBeingPai
                     const Vector3 p = Transform(title.corners[c], world);
                     ASSERT_TRUE(view.Inside(p)) << "title tag " << view.Describe(p);
                 }
+                // Read from the front, the right way round and, while it is painted, across a good
+                // part of the picture.
+                const ScreenPoint left = view.Project(Transform({-0.9f, 0, 0}, world));
+                const ScreenPoint right = view.Project(Transform({0.9f, 0, 0}, world));
+                if (t <= Beat(140)) {
+                    EXPECT_GT(right.x - left.x, 0.6f) << "title tag small at " << t;
+                }
+                EXPECT_LT(std::fabs(right.y - left.y), 0.1f * (right.x - left.x));
+                EXPECT_LT(view.camera.m_position.z, level - 0.05f) << "camera behind the title";
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "FX/CKFxPathFlower.h"
 #include "FX/SceneDrawing.h"
 #include "Platform/GL/MatrixMath.h"
+#include "Timeline/CKTimeLineSlice.h"
 #include "Timeline/CameraSplines.h"
 #include "Timeline/sSliceList.h"
 #include "tools/camgen/CameraScript.h"
@@ -39,14 +40,19 @@ float Beat(double b) {
     return CameraScript::BeatToSeconds(b, 183.0);
 }
 
-// A cosine progress slice from 0 at start to 1 at end, as the sequence drives the painters.
+// The value a sequence slice from start to end, k0 to k1, gives its variable at t, through the
+// timeline's own interpolation (outside its range a linear or cosine slice holds its end values).
+float SliceValue(float t, float start, float end, float k0, float k1, std::int32_t mode) {
+    sSliceList list;
+    auto* slice = new CKTimeLineSlice<float>();
+    float value = 0.0f;
+    initValueSlice(&value, slice, &list, start, end, k0, k1, mode);
+    applySlices(&list, t);
+    return value;
+}
+
 float CosineProgress(float t, float start, float end) {
-    if (t <= start)
-        return 0.0f;
-    if (t >= end)
-        return 1.0f;
-    const float u = (t - start) / (end - start);
-    return (1.0f - std::cos(u * kPi)) * 0.5f;
+    return SliceValue(t, start, end, 0.0f, 1.0f, kSliceModeCosine);
 }
 
 Vector3 Add(Vector3 a, Vector3 b) {
@@ -396,7 +402,8 @@ TEST_F(CameraFramingTest, CubeVolumesAreFramedWhileTheyPulse) {
 
 TEST_F(CameraFramingTest, EveryGreetingsTagIsWholeUprightAndLargeWhilePainted) {
     // Tag i is on from 141.5 + 1.2 i s for five seconds, painted from one second after it comes
-    // on to two seconds before it goes, and rises from y -3 to 5.5 meanwhile.
+    // on to two seconds before it goes, and rises from y -3 to 5.5 meanwhile: the whole tag is
+    // checked at five times of its painting.
     std::vector<float> times;
     for (int i = 0; i < 81; ++i) {
         const float on = static_cast<float>(141.5 + 1.2000000476837158 * i);
@@ -417,7 +424,7 @@ TEST_F(CameraFramingTest, EveryGreetingsTagIsWholeUprightAndLargeWhilePainted) {
         for (float s : {1.0f, 1.5f, 2.0f, 2.5f, 3.0f}) {
             const float t = on + s;
             const View& view = views.at(t);
-            const float y = -3.0f + 8.5f * (s / 5.0f);
+            const float y = SliceValue(t, on, on + 5.0f, -3.0f, 5.5f, kSliceModeCubic);
             for (float level : kLevels) {
                 for (float pulse : kPulses) {
                     const Matrix world =
@@ -433,8 +440,8 @@ TEST_F(CameraFramingTest, EveryGreetingsTagIsWholeUprightAndLargeWhilePainted) {
                         bottom = std::min(bottom, sp.y);
                         top = std::max(top, sp.y);
                     }
-                    // Seen from the front and not mirrored: the path's first stroke starts at
-                    // its left, and the tag's x runs to the right of the screen.
+                    // Seen from the front, upright and not mirrored: the path's x runs to the
+                    // right of the screen and its smaller y (the tops of the letters) upwards.
                     const ScreenPoint a = view.Project(Transform({-0.5f, 0, 0}, world));
                     const ScreenPoint b = view.Project(Transform({0.5f, 0, 0}, world));
                     const ScreenPoint up = view.Project(Transform({0, -0.2f, 0}, world));
@@ -443,8 +450,8 @@ TEST_F(CameraFramingTest, EveryGreetingsTagIsWholeUprightAndLargeWhilePainted) {
                     EXPECT_LT(std::fabs(b.y - a.y), 0.1f * (b.x - a.x)) << "tag " << i << " tilted";
                     EXPECT_LT(view.camera.m_position.z, -0.5f + level - 0.05f)
                         << "camera behind tag " << i;
-                    // Large enough to read: over a third of the picture's width, and its lines
-                    // over a tenth of its height.
+                    // Large enough to read: over a third of the picture's width and a sixteenth
+                    // of its height.
                     EXPECT_GT(right - left, 0.66f) << "tag " << i << " small at " << t;
                     EXPECT_GT(top - bottom, 0.12f) << "tag " << i << " low at " << t;
                 }

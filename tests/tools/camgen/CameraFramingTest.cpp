@@ -373,6 +373,15 @@ TEST_F(CameraFramingTest, TowersStayInsideTheLetterboxBand) {
     // The drawn rings climb 0.15 a ring for 32 rings, scaled by the tower's size.
     const float drawnHeight = 0.15f * (64.0f * 31.0f + 29.0f) / 64.0f;
     for (const auto& [t, view] : views) {
+        // The rings' widest reach: the swing of their radius (its slice with the key at beat 294)
+        // plus the base radius and the sway of their centres, scaled by the tower's size.
+        const float swing = SliceValue(t, Beat(222), Beat(294), 0.0f, 1.0f, kSliceModeCosine);
+        const float reach = 2.0f * (2.5f * 0.5f * swing + 0.6f + 0.65f);
+        // Half way up the tower, as the tower is twice the drawn height.
+        const float middle = drawnHeight;
+        for (Vector3 p : {Vector3{reach, middle, 5.0f}, Vector3{-reach, middle, 5.0f},
+                          Vector3{0.0f, middle, 5.0f + reach}, Vector3{0.0f, middle, 5.0f - reach}})
+            EXPECT_TRUE(view.Inside(p, 0.95f, kBand)) << "greeble A's rings " << view.Describe(p);
         for (float share : {0.2f, 0.5f, 0.8f}) {
             const Vector3 a{0.0f, 2.0f * drawnHeight * share, 5.0f};
             EXPECT_TRUE(view.Inside(a, 0.95f, kBand)) << "greeble A " << view.Describe(a);

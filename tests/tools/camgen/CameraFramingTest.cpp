@@ -6,6 +6,8 @@
 #include "Engine/CK3DObject.h"
 #include "Engine/CKCamera.h"
 #include "Engine/EngineMath.h"
+#include "FX/CKFxCubeVolume.h"
+#include "FX/CKFxGreeble.h"
 #include "FX/CKFxLinePainter.h"
 #include "FX/CKFxPathFlower.h"
 #include "FX/SceneDrawing.h"
@@ -40,13 +42,17 @@ float Beat(double b) {
     return CameraScript::BeatToSeconds(b, 183.0);
 }
 
-// The value a sequence slice from start to end, k0 to k1, gives its variable at t, through the
-// timeline's own interpolation (outside its range a linear or cosine slice holds its end values).
-float SliceValue(float t, float start, float end, float k0, float k1, std::int32_t mode) {
+// The value a sequence slice from start to end, k0 to k1 with further keys, gives its variable
+// at t, through the timeline's own interpolation (outside its range a linear or cosine slice
+// holds its end values).
+float SliceValue(float t, float start, float end, float k0, float k1, std::int32_t mode,
+                 std::initializer_list<std::pair<float, float>> keys = {}) {
     sSliceList list;
     auto* slice = new CKTimeLineSlice<float>();
     float value = 0.0f;
     initValueSlice(&value, slice, &list, start, end, k0, k1, mode);
+    for (const auto& [time, key] : keys)
+        slice->insertKey(time, key);
     applySlices(&list, t);
     return value;
 }
@@ -366,29 +372,44 @@ TEST_F(CameraFramingTest, CloudsAndCityFrameTheCloudsAndTheRowsOfFlowers) {
     }
 }
 
+// The share of the world points of a mesh's vertices that the view holds.
+template <typename Vertex>
+float ShareOfMeshInside(const View& view, const Vertex* vertices, std::size_t count,
+                        const Matrix& world, float band) {
+    std::size_t inside = 0;
+    for (std::size_t v = 0; v < count; ++v) {
+        const Vector3 p = Transform({vertices[v].x, vertices[v].y, vertices[v].z}, world);
+        inside += view.Inside(p, 1.0f, band);
+    }
+    return static_cast<float>(inside) / static_cast<float>(count);
+}
+
 TEST_F(CameraFramingTest, TowersStayInsideTheLetterboxBand) {
     constexpr float kBand = 2.0f / 3.0f;
     const auto views =
         Views(BeatTimes({223, 232, 244, 256, 268, 280, 292, 300, 312, 324, 332, 339}));
-    // The drawn rings climb 0.15 a ring for 32 rings, scaled by the tower's size.
-    const float drawnHeight = 0.15f * (64.0f * 31.0f + 29.0f) / 64.0f;
+    // The towers' drawn boxes as the greeble builds them for the phase and radius swing the
+    // sequence gives them then (the wireframe tower follows the solid one's phase).
+    constexpr std::size_t kDrawnVertices = CKFxGreeble::kDrawnPrimitives / 12 * 24;
+    std::vector<sColoredVertexNormal> mesh(CKFxGreeble::kVertexCount);
     for (const auto& [t, view] : views) {
-        // The rings' widest reach: the swing of their radius (its slice with the key at beat 294)
-        // plus the base radius and the sway of their centres, scaled by the tower's size.
-        const float swing = SliceValue(t, Beat(222), Beat(294), 0.0f, 1.0f, kSliceModeCosine);
-        const float reach = 2.0f * (2.5f * 0.5f * swing + 0.6f + 0.65f);
-        // Half way up the tower, as the tower is twice the drawn height.
-        const float middle = drawnHeight;
-        for (Vector3 p : {Vector3{reach, middle, 5.0f}, Vector3{-reach, middle, 5.0f},
-                          Vector3{0.0f, middle, 5.0f + reach}, Vector3{0.0f, middle, 5.0f - reach}})
-            EXPECT_TRUE(view.Inside(p, 0.95f, kBand)) << "greeble A's rings " << view.Describe(p);
-        for (float share : {0.2f, 0.5f, 0.8f}) {
-            const Vector3 a{0.0f, 2.0f * drawnHeight * share, 5.0f};
-            EXPECT_TRUE(view.Inside(a, 0.95f, kBand)) << "greeble A " << view.Describe(a);
-            if (t >= Beat(294)) {
-                const Vector3 b{0.0f, -0.1f + 2.2f * drawnHeight * share, 3.0f};
-                EXPECT_TRUE(view.Inside(b, 0.95f, kBand)) << "greeble B " << view.Describe(b);
-            }
+        const float phase = SliceValue(
+            t, Beat(222), Beat(340), 0.0f, 78.53982f, kSliceModeLinear,
+            {{Beat(256.5), 12.566371f}, {Beat(294), 14.137167f}, {Beat(320), 62.831856f}});
+        const float swing =
+            SliceValue(t, Beat(222), Beat(340), 0.0f, 1.0f, kSliceModeCosine, {{Beat(294), 1.0f}});
+        CKFxGreeble::BuildVertices(mesh.data(), {1, 1, 1}, phase, 0.6f, swing,
+                                   CKFxGreeble::kSolidColor);
+        EXPECT_GE(ShareOfMeshInside(view, mesh.data(), kDrawnVertices,
+                                    WorldOf({0, 0, 5}, {0, 0, 0}, {2, 2, 2}), kBand),
+                  0.9f)
+            << "greeble A " << view.Describe({0, 0, 5});
+        if (t >= Beat(294)) {
+            EXPECT_GE(ShareOfMeshInside(view, mesh.data(), kDrawnVertices,
+                                        WorldOf({0, -0.1f, 3}, {0, 0, 0}, {2.2f, 2.2f, 2.2f}),
+                                        kBand),
+                      0.9f)
+                << "greeble B " << view.Describe({0, -0.1f, 3});
         }
     }
 }
@@ -396,13 +417,41 @@ TEST_F(CameraFramingTest, TowersStayInsideTheLetterboxBand) {
 TEST_F(CameraFramingTest, CubeVolumesAreFramedWhileTheyPulse) {
     const auto views = Views(BeatTimes(
         {341, 350, 362, 374, 386, 398, 410, 422, 429, 434, 437, 440, 480, 560, 640, 720, 748}));
+    // The cubes as the volume builds them from the clock, blob radius and turn the sequence
+    // gives it then; the beat pulse pulls the clock back by up to one. In the finale the camera
+    // frames the greetings tags in front of cube volume B, which is wider than the view there:
+    // most of it is still seen.
+    std::vector<float> field(1000000);
+    std::vector<sColoredVertexNormal> cubes(CKFxCubeVolume::kMaxCubes * 24);
+    std::vector<std::uint16_t> indices(CKFxCubeVolume::kMaxCubes * 36);
+    const float end = 246.0f;
     for (const auto& [t, view] : views) {
-        if (t <= Beat(438)) {
-            // Cube volume A's blobs stay within about half its grid of its centre.
-            for (Vector3 p : {Vector3{0, 0, 6}, Vector3{-2.8f, 0, 6}, Vector3{2.8f, 0, 6},
-                              Vector3{0, -2.8f, 6}, Vector3{0, 2.8f, 6}})
-                EXPECT_TRUE(view.Inside(p)) << "cube volume A " << view.Describe(p);
-        } else {
+        const bool first = t <= Beat(438);
+        const float clock = first ? SliceValue(t, Beat(340), Beat(438), 0.0f, 100.0f,
+                                               kSliceModeCubic, {{Beat(378), 80.0f}})
+                                  : SliceValue(t, Beat(438), end, 0.0f, 100.0f, kSliceModeCubic);
+        const float radius = first
+                                 ? SliceValue(t, Beat(340), Beat(438), 0.0f, 0.0f, kSliceModeCosine,
+                                              {{Beat(350), 1.0f}, {Beat(420), 1.0f}})
+                                 : 1.0f;
+        const Vector3 turn =
+            first ? Vector3{SliceValue(t, Beat(340), Beat(438), 0.0f, 6.2831855f, kSliceModeCosine),
+                            SliceValue(t, Beat(340), Beat(438), 0.0f, 9.424778f, kSliceModeCosine),
+                            0.0f}
+                  : Vector3{0.0f, 0.0f, 0.0f};
+        const Matrix world = WorldOf({0.0f, 0.0f, first ? 6.0f : 3.0f}, turn, {3, 3, 3});
+        for (float pulse : kPulses) {
+            CKFxCubeVolume::SampleField(clock - pulse, radius, field.data());
+            const std::int32_t count =
+                CKFxCubeVolume::BuildCubes(field.data(), {1, 1, 1}, cubes.data(), indices.data());
+            if (count == 0)
+                continue;
+            EXPECT_GE(ShareOfMeshInside(view, cubes.data(), static_cast<std::size_t>(count) * 24,
+                                        world, 1.0f),
+                      first ? 0.9f : 0.75f)
+                << (first ? "cube volume A " : "cube volume B ") << view.Describe({0, 0, 6});
+        }
+        if (!first) {
             EXPECT_TRUE(view.Inside({0, 0, 3})) << "cube volume B " << view.Describe({0, 0, 3});
             EXPECT_TRUE(view.Inside({0, -5, 10})) << "cloud B " << view.Describe({0, -5, 10});
         }

@@ -66,6 +66,7 @@ std::uint32_t DrawLitQuad(Frame& frame) {
                             {0.5f, -0.5f, 5, 0, 0, -1}};
     device.SetVertexDeclaration(nullptr);
     device.SetFVF(Fvf::Xyz | Fvf::Normal);
+    EXPECT_EQ(frame.Chain().BindSceneTargets(frame.window.get()), S_OK);
     EXPECT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Vertex)), S_OK);
     const Image image = frame.End();
     return image.GetPixel(kWidth / 2, kHeight / 2);

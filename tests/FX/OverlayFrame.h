@@ -75,31 +75,44 @@ public:
         return Chain().m_renderTargetTable[0].renderSurfaces[0];
     }
 
-    // Clears the back buffer, then the scene targets to the background, and begins the scene.
+    // Clears the scene targets to the background and the back buffer to its own colour, and
+    // begins the scene with the back buffer bound, as the previous frame's composite leaves it:
+    // an object reaches the scene targets only by binding them itself.
     void Begin(std::uint32_t background) {
         using namespace Platform;
-        std::shared_ptr<Surface> backBuffer;
-        Device().GetBackBuffer(0, backBuffer);
-        Device().SetRenderTarget(0, backBuffer);
-        Device().Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, kBackBufferColor, 1.0f,
-                       0);
         ASSERT_TRUE(SceneTarget());
         ASSERT_EQ(Chain().BindSceneTargets(window.get()), S_OK);
         Device().Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, background, 1.0f, 0);
+        std::shared_ptr<Surface> backBuffer;
+        Device().GetBackBuffer(0, backBuffer);
+        for (std::uint32_t i = 1; i < 3; ++i) {
+            Device().SetRenderTarget(i, nullptr);
+        }
+        Device().SetRenderTarget(0, backBuffer);
+        Device().Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, kBackBufferColor, 1.0f,
+                       0);
         Device().BeginScene();
     }
 
     // Ends the scene and reads the scene colour target.
     Platform::Image End() {
         Device().EndScene();
-        Platform::Image image;
-        EXPECT_EQ(Device().ReadRenderTarget(SceneTarget(), image), S_OK);
-        return image;
+        return Read(SceneTarget());
     }
 
-    Platform::Image ReadBackBuffer() {
+    Platform::Image ReadBackBuffer() { return Read(nullptr); }
+
+    // The first read of a surface leaves the device drawing into a framebuffer of that surface
+    // alone while it believes its targets still bound; setting target 0 to another surface and
+    // back makes it bind them again before the next clear or draw.
+    Platform::Image Read(const std::shared_ptr<Platform::Surface>& surface) {
         Platform::Image image;
-        EXPECT_EQ(Device().ReadRenderTarget(nullptr, image), S_OK);
+        EXPECT_EQ(Device().ReadRenderTarget(surface, image), S_OK);
+        std::shared_ptr<Platform::Surface> target, backBuffer;
+        Device().GetRenderTarget(0, target);
+        Device().GetBackBuffer(0, backBuffer);
+        Device().SetRenderTarget(0, target == backBuffer ? SceneTarget() : backBuffer);
+        Device().SetRenderTarget(0, target);
         return image;
     }
 

@@ -1,7 +1,7 @@
 #include "FX/CKFxTextWriter3D.h"
 
 #include "Engine/CKD3DWindow.h"
-#include "FX/OverlayDrawing.h"
+#include "FX/SceneDrawing.h"
 #include "Platform/GL/Device.h"
 #include "Platform/Text/TextMesh.h"
 
@@ -78,7 +78,7 @@ KResult CKFxTextWriter3D::Init(CKD3DWindow* window) {
     if (!window || !window->m_device) {
         return m_texts.GetCount() > 0 ? E_POINTER : S_OK;
     }
-    const float deviation = 1.0f / (m_detail * 100.0f);
+    const float deviation = 1.0f / (SceneDrawing::DetailFactor() * 100.0f);
     for (sTextEntry3D& entry : m_texts) {
         if (entry.mesh) {
             continue;
@@ -127,15 +127,14 @@ KResult CKFxTextWriter3D::Render(CKD3DWindow* window) {
         return E_POINTER;
     }
     m_renderStateBlock.Apply(window);
-    OverlayDrawing::BindSceneTargets(window);
+    SceneDrawing::BindSceneTargets(window);
     for (sTextSpan* span : m_active) {
         if (span->textIndex < 0 || span->textIndex >= m_texts.GetCount()) {
             continue;
         }
         sTextEntry3D& entry = m_texts[span->textIndex];
         m_worldMatrix = WorldMatrixFromTransform(entry.rotation, entry.position, entry.scale);
-        window->m_worldMatrix = m_worldMatrix;
-        window->m_device->SetTransform(Platform::TransformType::World, m_worldMatrix);
+        SceneDrawing::SetWorldTransform(window, m_worldMatrix);
         // A text whose mesh could not be made (or that was added after Init) shows nothing.
         if (entry.mesh) {
             entry.mesh->DrawSubset(0);

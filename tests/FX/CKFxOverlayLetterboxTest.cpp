@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -52,7 +53,10 @@ TEST_P(CKFxOverlayLetterboxTest, BlackBarsOverTheTopAndBottomSixth) {
 
 // 768 / 6 = 128; 766 / 6 = 127, so the bottom bar starts at 5 x 127 = 635.
 INSTANTIATE_TEST_SUITE_P(Heights, CKFxOverlayLetterboxTest,
-                         ::testing::Values(sBarCase{768, 128, 640}, sBarCase{766, 127, 635}));
+                         ::testing::Values(sBarCase{768, 128, 640}, sBarCase{766, 127, 635}),
+                         [](const ::testing::TestParamInfo<sBarCase>& info) {
+                             return "Height" + std::to_string(info.param.height);
+                         });
 
 TEST(CKFxOverlayLetterboxStatesTest, LeavesItsStatesSetForWhatDrawsNext) {
     Frame frame;

@@ -102,17 +102,9 @@ public:
 
     Platform::Image ReadBackBuffer() { return Read(nullptr); }
 
-    // The first read of a surface leaves the device drawing into a framebuffer of that surface
-    // alone while it believes its targets still bound; setting target 0 to another surface and
-    // back makes it bind them again before the next clear or draw.
     Platform::Image Read(const std::shared_ptr<Platform::Surface>& surface) {
         Platform::Image image;
         EXPECT_EQ(Device().ReadRenderTarget(surface, image), S_OK);
-        std::shared_ptr<Platform::Surface> target, backBuffer;
-        Device().GetRenderTarget(0, target);
-        Device().GetBackBuffer(0, backBuffer);
-        Device().SetRenderTarget(0, target == backBuffer ? SceneTarget() : backBuffer);
-        Device().SetRenderTarget(0, target);
         return image;
     }
 

@@ -31,7 +31,8 @@ Platform::FontDesc DefaultFont() {
 
 } // namespace
 
-CKFxTextWriter3D::CKFxTextWriter3D() : m_spans(new (std::nothrow) sSliceList()) {
+CKFxTextWriter3D::CKFxTextWriter3D()
+    : m_spans(new (std::nothrow) sSliceList()), m_detail(SceneDrawing::DetailFactor()) {
     m_deviceContext = DefaultFont();
 }
 
@@ -78,7 +79,7 @@ KResult CKFxTextWriter3D::Init(CKD3DWindow* window) {
     if (!window || !window->m_device) {
         return m_texts.GetCount() > 0 ? E_POINTER : S_OK;
     }
-    const float deviation = 1.0f / (SceneDrawing::DetailFactor() * 100.0f);
+    const float deviation = 1.0f / (m_detail * 100.0f);
     for (sTextEntry3D& entry : m_texts) {
         if (entry.mesh) {
             continue;

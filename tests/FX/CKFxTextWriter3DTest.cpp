@@ -150,3 +150,27 @@ TEST(CKFxTextWriter3DTest, ASecondInitKeepsTheMeshes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CKFxTextWriter3DTest, FinerOutlinesAtAHigherDetail) {
+    Frame frame;
+    std::uint32_t vertices[2] = {};
+    const float details[2] = {0.25f, 3.0f};
+    for (int i = 0; i < 2; ++i) {
+        CKFxTextWriter3D writer;
+        writer.m_detail = details[i];
+        writer.AddText(u"O", 0.0f, 1.0f, {0, 0, 3}, {0, 0, 0}, {1, 1, 1});
+        ASSERT_EQ(writer.Init(frame.window.get()), S_OK);
+        vertices[i] = writer.m_texts[0].mesh->GetVertexCount();
+    }
+    EXPECT_GT(vertices[1], vertices[0]);
+    // A detail of 0 would ask for outlines flattened to within an infinite distance.
+    CKFxTextWriter3D writer;
+    writer.m_detail = 0.0f;
+    writer.AddText(u"O", 0.0f, 1.0f, {0, 0, 3}, {0, 0, 0}, {1, 1, 1});
+    EXPECT_TRUE(Failed(writer.Init(frame.window.get())));
+    EXPECT_FALSE(writer.m_texts[0].mesh);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // parameters, the back-buffer size, the post-processing chain and its pass layout, and the world
 // and view transforms most recently set on the device.
 #include "Platform/GL/Device.h"
+#include "Generic/ResultCodes.h"
 #include "Platform/GL/DeviceTypes.h"
 
 #include <cstdint>
@@ -18,6 +19,10 @@ public:
     ~CKD3DWindow();
     CKD3DWindow(const CKD3DWindow&) = delete;
     CKD3DWindow& operator=(const CKD3DWindow&) = delete;
+
+    // Chooses the pass layout from the device's simultaneous render targets and creates the
+    // post-processing chain (replacing one it had). 0, or E_OUTOFMEMORY.
+    KResult CreatePostProcessing();
 
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;

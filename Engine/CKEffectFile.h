@@ -1,0 +1,33 @@
+#pragma once
+// One compiled effect: the post-processing chain's composite effect. It is the effect-file member
+// of a CKFx, deleted with it.
+#include "Generic/ResultCodes.h"
+
+#include <cstdint>
+#include <memory>
+
+class CKD3DWindow;
+
+namespace Platform {
+class Effect;
+}
+
+class CKEffectFile {
+public:
+    explicit CKEffectFile(CKD3DWindow* window);
+    ~CKEffectFile();
+    CKEffectFile(const CKEffectFile&) = delete;
+    CKEffectFile& operator=(const CKEffectFile&) = delete;
+
+    // Compiles the composite effect file. Without a window E_NOINTERFACE; a file that does not
+    // compile sends the compiler's messages to the debug output (standard error), leaves the
+    // holder without an effect and returns E_FAIL.
+    KResult Load();
+
+    // The composite effect file, relative to the program's folder.
+    static constexpr const char16_t* kFileName = u"shaders\\fxPostProcessing.fx";
+
+    CKD3DWindow* m_window = nullptr;
+    std::unique_ptr<Platform::Effect> m_effect;
+    std::uint32_t m_compileFlags = 0;
+};

@@ -1,0 +1,539 @@
+#include "Engine/PostProcessing/CKPostProcessing.h"
+
+#include "Engine/CKD3DWindow.h"
+#include "Engine/CKEffectFile.h"
+#include "Platform/Effects/Effect.h"
+#include "Platform/GL/Device.h"
+#include "Platform/GL/Surface.h"
+#include "Platform/GL/Texture.h"
+#include "Platform/GL/VertexBuffer.h"
+#include "Platform/GL/VertexDeclaration.h"
+
+#include <cstring>
+#include <new>
+
+namespace KPostProcessing {
+
+const char16_t* const kEffectFiles[kEffectCount] = {
+    u"shaders\\postColorBlend.fx",       u"shaders\\postColorBloomH.fx",
+    u"shaders\\postColorBloomV.fx",      u"shaders\\postColorBrightPass.fx",
+    u"shaders\\postColorCombine4.fx",    u"shaders\\postColorCombine.fx",
+    u"shaders\\postColorDownFilter4.fx", u"shaders\\postColorEdgeDetect.fx",
+    u"shaders\\postColorGBlurH5.fx",     u"shaders\\postColorGBlurV5.fx",
+    u"shaders\\postColorGBlurH13.fx",    u"shaders\\postColorGBlurV13.fx",
+    u"shaders\\postColorInverse.fx",     u"shaders\\postColorMonochrome.fx",
+    u"shaders\\postColorToneMap.fx",     u"shaders\\postColorUpFilter4.fx",
+    u"shaders\\postDofCombine.fx",       u"shaders\\postNormalEdgeDetect.fx",
+    u"shaders\\postNormalMap.fx",
+};
+
+namespace {
+
+constexpr std::uint32_t kQuadStride = sizeof(sPostProcessVertex);
+constexpr std::uint32_t kQuadBytes = 4 * kQuadStride;
+constexpr std::uint32_t kStageCount = 8;
+
+const Platform::VertexElement kQuadElements[] = {
+    {0, 0, Platform::DeclType::Float4, Platform::DeclMethod::Default,
+     Platform::DeclUsage::PositionT, 0},
+    {0, 16, Platform::DeclType::Float2, Platform::DeclMethod::Default,
+     Platform::DeclUsage::TexCoord, 0},
+    {0, 24, Platform::DeclType::Float2, Platform::DeclMethod::Default,
+     Platform::DeclUsage::TexCoord, 1},
+    Platform::DeclEnd(),
+};
+
+KResult SetTexCoordIndices(Platform::Device& device) {
+    for (std::uint32_t i = 0; i < kStageCount; ++i) {
+        const KResult result =
+            device.SetTextureStageState(i, Platform::TextureStageState::TexCoordIndex, i);
+        if (Failed(result)) {
+            return result;
+        }
+    }
+    return S_OK;
+}
+
+KResult UploadQuad(Platform::VertexBuffer& buffer, const sPostProcessVertex* quad) {
+    void* data = nullptr;
+    KResult result = buffer.Lock(0, kQuadBytes, &data, Platform::LockFlag::Discard);
+    if (Failed(result)) {
+        return result;
+    }
+    std::memcpy(data, quad, kQuadBytes);
+    return buffer.Unlock();
+}
+
+} // namespace
+
+void BuildScreenQuad(std::int32_t width, std::int32_t height, sPostProcessVertex (&quad)[4]) {
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    // Half a pixel up and left: pixel centres are at integer coordinates, and texel centres
+    // have to land on them.
+    quad[0] = {-0.5f, -0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    quad[1] = {w - 0.5f, -0.5f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+    quad[2] = {-0.5f, h - 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+    quad[3] = {w - 0.5f, h - 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+CKPostProcessing::~CKPostProcessing() {
+    OnLostDevice();
+    m_quadDeclaration.reset();
+    m_currentList = nullptr;
+}
+
+KResult CKPostProcessing::Init(CKD3DWindow* window) {
+    if (!window || !window->m_device) {
+        return E_POINTER;
+    }
+    m_window = window;
+    m_textureFormat = Platform::Format::A8R8G8B8;
+    OnResetDevice(window);
+    KResult result = window->m_device->CreateVertexDeclaration(kQuadElements, m_quadDeclaration);
+    if (Failed(result)) {
+        return result;
+    }
+    delete m_effectFile;
+    m_effectFile = new (std::nothrow) CKEffectFile(window);
+    if (!m_effectFile) {
+        return E_OUTOFMEMORY;
+    }
+    m_effectFile->m_compileFlags = 0;
+    result = m_effectFile->Load();
+    if (Failed(result)) {
+        return result;
+    }
+    m_technique = m_effectFile->m_effect->GetTechniqueByName("RenderNoLight");
+    for (int i = 0; i < kEffectCount; ++i) {
+        // A file that fails stays unloaded; the others still work.
+        m_effects[i].Init(m_effectFile->m_compileFlags, kEffectFiles[i], window);
+    }
+    return S_OK;
+}
+
+void CKPostProcessing::ReleaseTargets() {
+    for (int i = 0; i < kSlotCount; ++i) {
+        m_sceneTextures[i].reset();
+        m_sceneSurfaces[i].reset();
+        for (int k = 0; k < 2; ++k) {
+            m_renderTargetChains[i].surfaces[k].reset();
+            m_renderTargetChains[i].textures[k].reset();
+        }
+        for (int k = 0; k < kSlotCount; ++k) {
+            m_renderTargetTable[i].textureSurfaces[k].reset();
+            m_renderTargetTable[i].renderSurfaces[k].reset();
+        }
+    }
+}
+
+KResult CKPostProcessing::OnLostDevice() {
+    for (CKPostProcessingEffect& effect : m_effects) {
+        if (effect.m_loaded) {
+            effect.OnLostDevice();
+        }
+    }
+    if (m_effectFile && m_effectFile->m_effect) {
+        m_effectFile->m_effect->OnLostDevice();
+    }
+    ReleaseTargets();
+    return S_OK;
+}
+
+KResult CKPostProcessing::OnResetDevice(CKD3DWindow* window) {
+    if (!window || !window->m_device) {
+        return E_POINTER;
+    }
+    Platform::Device& device = *window->m_device;
+    const std::uint32_t width = static_cast<std::uint32_t>(window->m_width);
+    const std::uint32_t height = static_cast<std::uint32_t>(window->m_height);
+    const std::uint32_t multiSample = window->m_presentParameters.multiSampleType;
+    const std::uint32_t quality = window->m_presentParameters.multiSampleQuality;
+    auto texture = [&](std::uint32_t format, std::shared_ptr<Platform::Texture>& out) {
+        return device.CreateTexture(width, height, 1, Platform::Usage::RenderTarget, format,
+                                    Platform::Pool::Default, out);
+    };
+    auto surface = [&](std::uint32_t format, std::shared_ptr<Platform::Surface>& out) {
+        return device.CreateRenderTarget(width, height, format, multiSample, quality, false, out);
+    };
+    ReleaseTargets();
+    for (int i = 0; i < kSlotCount; ++i) {
+        KResult result = texture(m_textureFormat, m_sceneTextures[i]);
+        if (Succeeded(result)) {
+            result = surface(m_textureFormat, m_sceneSurfaces[i]);
+        }
+        for (int k = 0; k < 2 && Succeeded(result); ++k) {
+            result = texture(Platform::Format::A8R8G8B8, m_renderTargetChains[i].textures[k]);
+        }
+        for (int k = 0; k < 2 && Succeeded(result); ++k) {
+            result = surface(Platform::Format::A8R8G8B8, m_renderTargetChains[i].surfaces[k]);
+        }
+        if (Failed(result)) {
+            return result;
+        }
+    }
+    std::shared_ptr<Platform::Surface> levels[kSlotCount];
+    for (int i = 0; i < kSlotCount; ++i) {
+        const KResult result = m_sceneTextures[i]->GetSurfaceLevel(0, levels[i]);
+        if (Failed(result)) {
+            return result;
+        }
+    }
+    // Which scene targets each scene pass binds, and where each is copied afterwards.
+    switch (window->m_renderPasses) {
+        case 2:
+            m_renderTargetTable[0].renderSurfaces[0] = m_sceneSurfaces[0];
+            m_renderTargetTable[0].renderSurfaces[1] = m_sceneSurfaces[1];
+            m_renderTargetTable[0].textureSurfaces[0] = levels[0];
+            m_renderTargetTable[0].textureSurfaces[1] = levels[1];
+            m_renderTargetTable[1].renderSurfaces[0] = m_sceneSurfaces[2];
+            m_renderTargetTable[1].textureSurfaces[0] = levels[2];
+            break;
+        case 3:
+            for (int k = 0; k < kSlotCount; ++k) {
+                m_renderTargetTable[k].renderSurfaces[0] = m_sceneSurfaces[k];
+                m_renderTargetTable[k].textureSurfaces[0] = levels[k];
+            }
+            break;
+        default:
+            for (int k = 0; k < kSlotCount; ++k) {
+                m_renderTargetTable[0].renderSurfaces[k] = m_sceneSurfaces[k];
+                m_renderTargetTable[0].textureSurfaces[k] = levels[k];
+            }
+            break;
+    }
+    return S_OK;
+}
+
+KResult CKPostProcessing::BindSceneTargets(CKD3DWindow* window) {
+    if (!window || !window->m_device) {
+        return E_POINTER;
+    }
+    for (std::int32_t i = 0; i < window->m_targetsPerPass && i < kSlotCount; ++i) {
+        const std::shared_ptr<Platform::Surface>& target = m_renderTargetTable[0].renderSurfaces[i];
+        if (!target) {
+            continue;
+        }
+        const KResult result =
+            window->m_device->SetRenderTarget(static_cast<std::uint32_t>(i), target);
+        if (Failed(result)) {
+            return result;
+        }
+    }
+    return S_OK;
+}
+
+KResult CKPostProcessing::BeginEffectList() {
+    EffectList* list = m_effectLists.Append();
+    if (!list) {
+        return E_OUTOFMEMORY;
+    }
+    m_currentList = list;
+    return m_effectLists.GetCount() - 1;
+}
+
+KResult CKPostProcessing::AddEffectToList(std::int32_t effectIndex) {
+    if (!m_currentList) {
+        return E_FAIL;
+    }
+    // An index outside the table would read past the effects.
+    if (effectIndex < 0 || effectIndex >= kEffectCount) {
+        return E_INVALIDARG;
+    }
+    sPostProcessInstance* instance = m_currentList->Append();
+    if (!instance) {
+        return E_OUTOFMEMORY;
+    }
+    instance->effectIndex = effectIndex;
+    const CKPostProcessingEffect& effect = m_effects[effectIndex];
+    for (int p = 0; p < 2; ++p) {
+        const std::int32_t size = effect.m_parameterSizes[p];
+        if (size <= 1) {
+            continue;
+        }
+        instance->parameterArrays[p].reset(new (std::nothrow) float[size]);
+        if (!instance->parameterArrays[p]) {
+            m_currentList->RemoveAt(m_currentList->GetCount() - 1);
+            return E_OUTOFMEMORY;
+        }
+        for (std::int32_t k = 0; k < size; ++k) {
+            instance->parameterArrays[p][k] = static_cast<float>(k);
+        }
+    }
+    return m_currentList->GetCount() - 1;
+}
+
+KResult CKPostProcessing::EndEffectList() {
+    if (!m_currentList) {
+        return E_FAIL;
+    }
+    m_currentList = nullptr;
+    return S_OK;
+}
+
+sPostProcessInstance* CKPostProcessing::GetInstance(std::int32_t listIndex,
+                                                    std::int32_t instanceIndex) {
+    if (listIndex < 0 || listIndex >= m_effectLists.GetCount()) {
+        return nullptr;
+    }
+    EffectList& list = m_effectLists[listIndex];
+    if (instanceIndex < 0 || instanceIndex >= list.GetCount()) {
+        return nullptr;
+    }
+    return &list[instanceIndex];
+}
+
+KResult CKPostProcessing::CopySceneTargets() {
+    if (!m_window || !m_window->m_device) {
+        return E_POINTER;
+    }
+    const sRenderTargetSet& set = m_renderTargetTable[0];
+    for (int i = 0; i < kSlotCount; ++i) {
+        // Devices with fewer targets per pass have fewer entries in the first set.
+        if (!set.renderSurfaces[i] || !set.textureSurfaces[i]) {
+            continue;
+        }
+        const KResult result =
+            m_window->m_device->StretchRect(set.renderSurfaces[i], nullptr, set.textureSurfaces[i],
+                                            nullptr, Platform::TextureFilter::None);
+        if (Failed(result)) {
+            return result;
+        }
+    }
+    return S_OK;
+}
+
+KResult CKPostProcessing::Process(CKD3DWindow* window, std::int32_t listIndex) {
+    m_sceneCopied = false;
+    if (!m_enabled) {
+        return S_OK;
+    }
+    if (!window || !window->m_device) {
+        return E_POINTER;
+    }
+    if (listIndex < 0 || listIndex >= m_effectLists.GetCount()) {
+        return E_INVALIDARG;
+    }
+    KResult result = CopySceneTargets();
+    if (Failed(result)) {
+        return result;
+    }
+    m_sceneCopied = true;
+    float extentX = 1.0f;
+    float extentY = 1.0f;
+    if (!m_quadBuilt) {
+        BuildScreenQuad(window->m_width, window->m_height, m_quad);
+        m_quadBuilt = true;
+    }
+    Platform::Device& device = *window->m_device;
+    std::shared_ptr<Platform::VertexBuffer> vertexBuffer;
+    result =
+        device.CreateVertexBuffer(kQuadBytes, Platform::Usage::Dynamic | Platform::Usage::WriteOnly,
+                                  0, Platform::Pool::Default, vertexBuffer);
+    if (Failed(result)) {
+        return result;
+    }
+    result = UploadQuad(*vertexBuffer, m_quad);
+    if (Failed(result)) {
+        return result;
+    }
+    for (sRenderTargetChain& chain : m_renderTargetChains) {
+        chain.firstRender = true;
+    }
+    EffectList& list = m_effectLists[listIndex];
+    for (sPostProcessInstance& instance : list) {
+        ApplyEffect(&device, &m_effects[instance.effectIndex], &instance, vertexBuffer, m_quad,
+                    &extentX, &extentY);
+    }
+    // The stream still refers to the buffer; let the device drop it too.
+    device.SetStreamSource(0, nullptr, 0, 0);
+    vertexBuffer.reset();
+    return S_OK;
+}
+
+KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessingEffect* effect,
+                                      sPostProcessInstance* instance,
+                                      const std::shared_ptr<Platform::VertexBuffer>& vertexBuffer,
+                                      sPostProcessVertex* quad, float* extentX, float* extentY) {
+    if (!effect || !effect->m_loaded || !effect->m_effect) {
+        return E_FAIL;
+    }
+    if (!device || !instance || !vertexBuffer || !quad || !extentX || !extentY) {
+        return E_POINTER;
+    }
+    Platform::Effect& fx = *effect->m_effect;
+    for (int i = 0; i < kSlotCount; ++i) {
+        if (effect->m_sceneTextures[i]) {
+            fx.SetTexture(effect->m_sceneTextures[i], m_sceneTextures[i]);
+        }
+    }
+    for (int p = 0; p < 2; ++p) {
+        if (!effect->m_parameterHandles[p]) {
+            continue;
+        }
+        if (effect->m_parameterSizes[p] > 1) {
+            if (instance->parameterArrays[p]) {
+                fx.SetFloatArray(effect->m_parameterHandles[p], instance->parameterArrays[p].get(),
+                                 static_cast<std::uint32_t>(effect->m_parameterSizes[p]));
+            }
+        } else {
+            const float* v = instance->parameterValues[p];
+            fx.SetVector(effect->m_parameterHandles[p], Platform::Vector4{v[0], v[1], v[2], v[3]});
+        }
+    }
+    if (Failed(device->BeginScene())) {
+        return S_OK;
+    }
+    fx.SetTechnique(effect->m_technique);
+    KResult result = device->SetVertexDeclaration(m_quadDeclaration);
+    if (Succeeded(result)) {
+        result = SetTexCoordIndices(*device);
+    }
+    if (Failed(result)) {
+        // The scene is closed on every way out, so that the next frame can begin its own.
+        device->EndScene();
+        return result;
+    }
+    std::uint32_t passes = 0;
+    result = fx.Begin(&passes, 0);
+    if (Failed(result)) {
+        device->EndScene();
+        return result;
+    }
+    sRenderTargetChain& target = m_renderTargetChains[effect->m_renderTarget];
+    for (std::uint32_t q = 0; q < passes; ++q) {
+        bool changed = false;
+        if (quad[1].u0 != *extentX) {
+            quad[1].u0 = quad[3].u0 = *extentX;
+            changed = true;
+        }
+        if (quad[2].v0 != *extentY) {
+            quad[2].v0 = quad[3].v0 = *extentY;
+            changed = true;
+        }
+        float scaleX = 1.0f;
+        float scaleY = 1.0f;
+        Platform::EffectHandle pass = fx.GetPass(effect->m_technique, q);
+        if (Platform::EffectHandle a = fx.GetAnnotationByName(pass, "fScaleX")) {
+            fx.GetFloat(a, scaleX);
+        }
+        if (Platform::EffectHandle a = fx.GetAnnotationByName(pass, "fScaleY")) {
+            fx.GetFloat(a, scaleY);
+        }
+        if (scaleX != 1.0f) {
+            quad[1].x = quad[3].x = (quad[1].x + 0.5f) * scaleX - 0.5f;
+            changed = true;
+        }
+        if (scaleY != 1.0f) {
+            quad[2].y = quad[3].y = (quad[2].y + 0.5f) * scaleY - 0.5f;
+            changed = true;
+        }
+        if (changed) {
+            UploadQuad(*vertexBuffer, quad);
+        }
+        *extentX *= scaleX;
+        *extentY *= scaleY;
+        for (int i = 0; i < kSlotCount; ++i) {
+            if (!effect->m_sourceTextures[i]) {
+                continue;
+            }
+            const sRenderTargetChain& chain = m_renderTargetChains[i];
+            fx.SetTexture(effect->m_sourceTextures[i], chain.firstRender
+                                                           ? m_sceneTextures[i]
+                                                           : chain.textures[1 - chain.current]);
+        }
+        device->SetRenderTarget(0, target.surfaces[target.current]);
+        target.firstRender = false;
+        device->Clear(0, nullptr, Platform::ClearFlag::Target, 0x00000000u, 1.0f, 0);
+
+        fx.BeginPass(q);
+        device->SetStreamSource(0, vertexBuffer, 0, kQuadStride);
+        device->DrawPrimitive(Platform::PrimitiveType::TriangleStrip, 0, 2);
+        fx.EndPass();
+
+        for (int k = 0; k < 2 && Succeeded(result); ++k) {
+            std::shared_ptr<Platform::Surface> level;
+            result = target.textures[k]->GetSurfaceLevel(0, level);
+            if (Succeeded(result)) {
+                result = device->StretchRect(target.surfaces[k], nullptr, level, nullptr,
+                                             Platform::TextureFilter::None);
+            }
+        }
+        if (Failed(result)) {
+            fx.End();
+            device->EndScene();
+            return result;
+        }
+        target.current = 1 - target.current;
+    }
+    fx.End();
+    device->EndScene();
+    return S_OK;
+}
+
+KResult CKPostProcessing::Render(CKD3DWindow* window) {
+    if (!window || !window->m_device) {
+        return E_POINTER;
+    }
+    if (!m_effectFile || !m_effectFile->m_effect) {
+        return E_FAIL;
+    }
+    Platform::Device& device = *window->m_device;
+    if (!m_sceneCopied) {
+        const KResult result = CopySceneTargets();
+        if (Failed(result)) {
+            return result;
+        }
+    }
+    device.SetRenderState(Platform::RenderState::FillMode, Platform::Fill::Solid);
+    const std::shared_ptr<Platform::Texture>& source =
+        m_sceneCopied ? m_renderTargetChains[0].textures[1 - m_renderTargetChains[0].current]
+                      : m_sceneTextures[0];
+    KResult result = SetTexCoordIndices(device);
+    if (Failed(result)) {
+        return result;
+    }
+    device.SetVertexDeclaration(m_quadDeclaration);
+
+    Platform::Effect& effect = *m_effectFile->m_effect;
+    sPostProcessVertex quad[4];
+    BuildScreenQuad(window->m_width, window->m_height, quad);
+    effect.SetTechnique(m_technique);
+    effect.SetTexture(effect.GetParameterByName("g_txScene"), source);
+    std::uint32_t passes = 0;
+    result = effect.Begin(&passes, 0);
+    if (Succeeded(result)) {
+        for (std::uint32_t q = 0; q < passes; ++q) {
+            effect.BeginPass(q);
+            device.DrawPrimitiveUP(Platform::PrimitiveType::TriangleStrip, 2, quad, kQuadStride);
+            effect.EndPass();
+        }
+        effect.End();
+    }
+    m_sceneCopied = false;
+    return S_OK;
+}
+
+} // namespace KPostProcessing
+
+KResult CKD3DWindow::CreatePostProcessing() {
+    const std::uint32_t targets = m_caps.numSimultaneousRTs;
+    if (targets >= 3) {
+        m_renderPasses = 1;
+        m_targetsPerPass = 3;
+    } else if (targets == 2) {
+        m_renderPasses = 2;
+        m_targetsPerPass = 2;
+    } else {
+        m_renderPasses = 3;
+        m_targetsPerPass = 1;
+    }
+    delete m_postProcessing;
+    m_postProcessing = new (std::nothrow) KPostProcessing::CKPostProcessing;
+    if (!m_postProcessing) {
+        return E_OUTOFMEMORY;
+    }
+    // A chain whose effects fail to load still draws the scene; its result is not passed on.
+    m_postProcessing->Init(this);
+    return S_OK;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The post-processing chain: the scene draws into its three targets (colour, normal, position);
+// a list of screen-space effects runs over them, ping-ponging between two targets per slot; a
+// composite effect draws the result onto the back buffer.
+#include "Engine/CKFx.h"
+#include "Engine/PostProcessing/CKPostProcessingEffect.h"
+#include "Engine/PostProcessing/PostProcessingTypes.h"
+#include "Generic/CKArray.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Platform {
+class Device;
+class VertexBuffer;
+class VertexDeclaration;
+} // namespace Platform
+
+namespace KPostProcessing {
+
+constexpr int kEffectCount = 19;
+
+// The effect files of the chain, by index.
+extern const char16_t* const kEffectFiles[kEffectCount];
+
+class CKPostProcessing : public CKFx {
+public:
+    using EffectList = CKArray<sPostProcessInstance>;
+
+    CKPostProcessing() = default;
+    ~CKPostProcessing() override;
+
+    KResult Init(CKD3DWindow* window) override;
+    KResult Update(CKD3DWindow* window, float level, const float* spectrum,
+                   const int* channelVolumes, float pulse, float frameTime, float time) override {
+        return CKFx::Update(window, level, spectrum, channelVolumes, pulse, frameTime, time);
+    }
+    // The composite, with the back buffer as render target 0.
+    KResult Render(CKD3DWindow* window) override;
+    KResult OnLostDevice() override;
+    KResult OnResetDevice(CKD3DWindow* window) override;
+
+    // What a scene object does before drawing: binds the scene targets of the first pass.
+    KResult BindSceneTargets(CKD3DWindow* window);
+    // Index of a new, empty list that becomes the current one.
+    KResult BeginEffectList();
+    // Index of the new instance in the current list; E_FAIL without a current list.
+    KResult AddEffectToList(std::int32_t effectIndex);
+    KResult EndEffectList();
+    // Copies the scene targets into the scene textures and runs the list over them.
+    KResult Process(CKD3DWindow* window, std::int32_t listIndex);
+    // One effect of a list; the quad and the extents carry over from one effect to the next.
+    KResult ApplyEffect(Platform::Device* device, CKPostProcessingEffect* effect,
+                        sPostProcessInstance* instance,
+                        const std::shared_ptr<Platform::VertexBuffer>& vertexBuffer,
+                        sPostProcessVertex* quad, float* extentX, float* extentY);
+
+    // An instance of a list, for its owner to set parameters on; null when out of range.
+    sPostProcessInstance* GetInstance(std::int32_t listIndex, std::int32_t instanceIndex);
+
+    CKArray<EffectList> m_effectLists;
+    // Not owned.
+    CKD3DWindow* m_window = nullptr;
+    std::shared_ptr<Platform::VertexDeclaration> m_quadDeclaration;
+    CKPostProcessingEffect m_effects[kEffectCount];
+    std::uint32_t m_textureFormat = 21;
+    std::shared_ptr<Platform::Texture> m_sceneTextures[kSlotCount];
+    std::shared_ptr<Platform::Surface> m_sceneSurfaces[kSlotCount];
+    sRenderTargetChain m_renderTargetChains[kSlotCount];
+    bool m_enabled = true;
+    sRenderTargetSet m_renderTargetTable[kSlotCount];
+    bool m_sceneCopied = false;
+    EffectList* m_currentList = nullptr;
+    // The screen quad of the first Process, kept (and rescaled in place) for every later one.
+    sPostProcessVertex m_quad[4] = {};
+    bool m_quadBuilt = false;
+
+private:
+    KResult CopySceneTargets();
+    void ReleaseTargets();
+};
+
+// The screen quad for a back buffer of width x height, in triangle-strip order.
+void BuildScreenQuad(std::int32_t width, std::int32_t height, sPostProcessVertex (&quad)[4]);
+
+} // namespace KPostProcessing

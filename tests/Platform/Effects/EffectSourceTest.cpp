@@ -1,0 +1,161 @@
+#include "Platform/Effects/EffectSource.h"
+#include "Platform/GL/DeviceConstants.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace Platform;
+
+namespace {
+
+const char* const kSample = R"(// a comment
+float4 g_vAmount = { 0.5, 1, 2, 3 };
+float2 g_avPixels[2] = { -1, 0, 1, 0 };
+float2 g_avTexels[2] < string ConvertPixelsToTexels = "g_avPixels"; >;
+texture g_txSrc { MinFilter = Point; AddressU = Wrap; };
+/* a block
+   comment */
+vertexshader VS
+{%
+void main() { gl_Position = kvtClipFromPixels(kvtPosition); }
+%}
+pixelshader PS {% void main() { kvtColor = vec4(1.0); } %}
+technique PostProcess < int nRenderTarget = 2; string Parameter0 = "g_vAmount"; int Parameter0Size = 1; >
+{
+    pass P0 < float fScaleX = 0.25; float fScaleY = 0.25; >
+    {
+        VertexShader = VS;
+        PixelShader = PS;
+        ZEnable = false;
+        SrcBlend = SrcAlpha;
+        CullMode = None;
+    }
+}
+)";
+
+} // namespace
+
+TEST(EffectSourceTest, ReadsParametersShadersTechniquesAndAnnotations) {
+    EffectSource source;
+    std::string error;
+    ASSERT_TRUE(ParseEffectSource(kSample, "sample.fx", source, error)) << error;
+    ASSERT_EQ(source.parameters.size(), 4u);
+    EXPECT_EQ(source.parameters[0].name, "g_vAmount");
+    EXPECT_EQ(source.parameters[0].defaults, (std::vector<float>{0.5f, 1, 2, 3}));
+    EXPECT_EQ(source.parameters[1].elements, 2u);
+    EXPECT_EQ(source.parameters[1].columns, 2u);
+    EXPECT_EQ(source.parameters[2].annotations[0].text, "g_avPixels");
+    EXPECT_EQ(source.parameters[2].defaults, std::vector<float>(4, 0.0f));
+    ASSERT_EQ(source.parameters[3].samplerStates.size(), 2u);
+    EXPECT_EQ(source.parameters[3].samplerStates[0].state, SamplerState::MinFilter);
+    EXPECT_EQ(source.parameters[3].samplerStates[0].value, TextureFilter::Point);
+    EXPECT_EQ(source.parameters[3].samplerStates[1].value, TextureAddress::Wrap);
+
+    ASSERT_EQ(source.shaders.size(), 2u);
+    // The body starts on the line of "{%", so compiler lines are the file's.
+    EXPECT_EQ(source.shaders[0].bodyLine, 9);
+    ASSERT_EQ(source.techniques.size(), 1u);
+    const EffectTechniqueSource& technique = source.techniques[0];
+    ASSERT_EQ(technique.annotations.size(), 3u);
+    EXPECT_EQ(technique.annotations[0].ints[0], 2);
+    EXPECT_EQ(technique.annotations[1].text, "g_vAmount");
+    ASSERT_EQ(technique.passes.size(), 1u);
+    EXPECT_FLOAT_EQ(technique.passes[0].annotations[0].floats[0], 0.25f);
+    ASSERT_EQ(technique.passes[0].renderStates.size(), 3u);
+    EXPECT_EQ(technique.passes[0].renderStates[1].state, RenderState::SrcBlend);
+    EXPECT_EQ(technique.passes[0].renderStates[1].value, Blend::SrcAlpha);
+    EXPECT_EQ(technique.passes[0].renderStates[2].value, Cull::None);
+}
+
+// Each broken text must fail with the file, the line of the fault and a cause that names it.
+TEST(EffectSourceTest, ReportsFileLineAndCause) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"float4 a = { 1, 2 };", "bad.fx(1): error: 'a' needs 4 values, 2 given"},
+        {"float a;\nfloat a;", "bad.fx(2): error: parameter 'a' declared twice"},
+        {"float a[0];", "bad.fx(1): error: array size of 'a' must be 1 to 256"},
+        {"float a[100000];", "bad.fx(1): error: array size of 'a' must be 1 to 256"},
+        {"\n\nvertexshader V {% void main() {}", "bad.fx(3): error: shader body not closed"},
+        {"technique T { pass P { VertexShader = V; PixelShader = P; } }",
+         "bad.fx(1): error: pass 'P' names the unknown shader 'V'"},
+        {"technique T\n{\n}", "bad.fx(1): error: technique 'T' has no pass"},
+        {"pixelshader P {% %}\nvertexshader V {% %}\ntechnique T {\n pass A {\n  VertexShader = "
+         "V;\n"
+         "  PixelShader = P;\n  Shininess = 3;\n }\n}",
+         "bad.fx(7): error: unknown render state 'Shininess'"},
+        {"float a <\n int x = 1;\n int x = 2; >;", "bad.fx(3): error: annotation 'x' given twice"},
+        {"float a < string s = 3; >;", "bad.fx(1): error: annotation 's' needs a quoted string"},
+        {"texture t = 1;", "bad.fx(1): error: a texture has no default value"},
+        {"float a = 1.2.3;", "bad.fx(1): error: malformed number '1.2.3'"},
+        {"/* never closed", "bad.fx(1): error: unterminated comment"},
+        {"float a\n", "bad.fx(2): error: expected ';', found 'end of file'"},
+        {"float kvtThing;", "bad.fx(1): error: parameter names may not start with 'kvt'"},
+        {"@", "bad.fx(1): error: unexpected character '@'"},
+    };
+    for (const auto& c : cases) {
+        EffectSource source;
+        std::string error;
+        EXPECT_FALSE(ParseEffectSource(c.text, "bad.fx", source, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "text: " << c.text << "\nerror: " << error;
+        EXPECT_TRUE(source.parameters.empty() && source.techniques.empty());
+    }
+}
+
+// The chain's effect files follow the protocol the chain reads.
+TEST(EffectSourceTest, ShippedEffectFilesParseAndFollowTheProtocol) {
+    const std::filesystem::path folder = std::filesystem::path(KVT_SOURCE_DIR) / "shaders";
+    int effects = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".fx") {
+            continue;
+        }
+        std::ifstream file(entry.path());
+        std::stringstream text;
+        text << file.rdbuf();
+        EffectSource source;
+        std::string error;
+        ASSERT_TRUE(ParseEffectSource(text.str(), entry.path().string(), source, error)) << error;
+        const std::string name = entry.path().filename().string();
+        if (name == "fxPostProcessing.fx") {
+            ASSERT_EQ(source.techniques.size(), 1u);
+            EXPECT_EQ(source.techniques[0].name, "RenderNoLight");
+            EXPECT_EQ(source.parameters[0].name, "g_txScene");
+            continue;
+        }
+        ++effects;
+        ASSERT_EQ(source.techniques.size(), 1u) << name;
+        const EffectTechniqueSource& technique = source.techniques[0];
+        EXPECT_EQ(technique.name, "PostProcess") << name;
+        for (const EffectAnnotation& annotation : technique.annotations) {
+            if (annotation.name == "Parameter0" || annotation.name == "Parameter1") {
+                bool named = false;
+                for (const EffectParameterSource& p : source.parameters) {
+                    named = named || p.name == annotation.text;
+                }
+                EXPECT_TRUE(named) << name << " names the missing parameter " << annotation.text;
+            }
+        }
+        for (const EffectParameterSource& parameter : source.parameters) {
+            for (const EffectAnnotation& annotation : parameter.annotations) {
+                if (annotation.name != "ConvertPixelsToTexels") {
+                    continue;
+                }
+                bool found = false;
+                for (const EffectParameterSource& other : source.parameters) {
+                    if (other.name == annotation.text) {
+                        found = true;
+                        EXPECT_EQ(other.columns, 2u) << name;
+                        EXPECT_EQ(other.elements, parameter.elements) << name;
+                    }
+                }
+                EXPECT_TRUE(found) << name;
+            }
+        }
+    }
+    EXPECT_EQ(effects, 19);
+}

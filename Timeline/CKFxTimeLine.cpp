@@ -153,7 +153,12 @@ KResult CKFxTimeLine::Update(CKD3DWindow* window, float, const float*, const int
     m_mid = m_bandHeight * 0.5f + m_top;
     m_horizontalScale = hasLength ? m_bandWidth / m_length : 0.0f;
     m_top = static_cast<float>(window->m_height) - m_bandHeight;
-    if (PlayMode() == kPlayModeEdit)
+    // A key is recorded only once the cursor has rested on it for a frame: on arriving there
+    // the camera still holds the pose of where it came from, and the slice list has yet to put
+    // it on the key. Recording at once would overwrite the key with that old pose.
+    const bool settled = time == m_lastUpdateTime;
+    m_lastUpdateTime = time;
+    if (PlayMode() == kPlayModeEdit && settled)
         recordKeys(false);
     buildGeometry(static_cast<float>(window->m_width), static_cast<float>(window->m_height));
     fillBuffers();

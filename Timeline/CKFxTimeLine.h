@@ -16,6 +16,7 @@
 #include "Timeline/sTimeLineLink.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class CKCamera;
@@ -183,6 +184,8 @@ private:
     CKTimeLineSlice<float>* editedSlice(std::int32_t shownIndex) const;
     void rememberSavedCameraSplines();
 
+    // The frame time of the previous update while visible; NaN before the first.
+    float m_lastUpdateTime = std::numeric_limits<float>::quiet_NaN();
     // The centre line the geometry was last built around.
     float m_mid = 100.0f;
     sViewSegment m_view[kSegments];

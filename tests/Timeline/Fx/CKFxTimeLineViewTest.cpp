@@ -343,6 +343,9 @@ TEST_F(TimeLineView, InEditTheKeyAtTheCursorFollowsTheCamera) {
 
     camera.m_position = {1.0f, 2.0f, 3.0f};
     camera.m_rotation = {0.1f, 0.2f, 0.3f};
+    // The first frame on a key leaves it to the slice list to put the camera there.
+    Frame(50.0f);
+    EXPECT_EQ(slice(3)->SegmentAt(1).k0, 0.0f);
     Frame(50.0f);
     // Set 0 is rx ry rz x y z: every enabled one keys the camera at 50 s; set 1 is keyed as well.
     EXPECT_EQ(slice(0)->SegmentAt(1).k0, 0.1f);
@@ -365,6 +368,32 @@ TEST_F(TimeLineView, InEditTheKeyAtTheCursorFollowsTheCamera) {
     EXPECT_EQ(camera.m_position.x, 0.0f);
     EXPECT_EQ(slice(3)->SegmentAt(1).k0, 0.0f);
     EXPECT_EQ(slice(0)->SegmentAt(0).k1, 0.0f);
+}
+
+TEST_F(TimeLineView, SeekingOntoAKeyInEditKeepsIt) {
+    CKCamera camera;
+    createCameraSplineSet(&m_list, CKFxTimeLine::CameraTargets(&camera), 100.0f);
+    ASSERT_EQ(m_timeline.addSplineSet(0), S_OK);
+    auto x = static_cast<CKTimeLineSlice<float>*>(m_list.SliceAt(3));
+    x->insertKey(10.0f, 1.0f);
+    x->insertKey(20.0f, 4.0f);
+    m_timeline.rebuildSplinePoints();
+    m_state.playMode = kPlayModeEdit;
+    // The camera sits on the key at 20 s; Page Up goes to 10 s.
+    camera.m_position.x = 4.0f;
+    Frame(20.0f);
+    Frame(20.0f);
+    m_timeline.OnKeyUp(CKFxTimeLine::kKeyPageUp);
+    ASSERT_EQ(m_state.seeks, std::vector<float>{10.0f});
+    Frame(10.0f);
+    EXPECT_EQ(x->SegmentAt(1).k0, 1.0f);
+    // The demo's frame then applies the slices, which puts the camera on the key.
+    applySlices(&m_list, 10.0f);
+    EXPECT_EQ(camera.m_position.x, 1.0f);
+    camera.m_position.x = 1.5f; // flown
+    Frame(10.0f);
+    EXPECT_EQ(x->SegmentAt(1).k0, 1.5f);
+    EXPECT_EQ(x->SegmentAt(2).k0, 4.0f);
 }
 
 TEST_F(TimeLineView, WithoutALengthTheViewHasNoTimeAxis) {

@@ -153,13 +153,16 @@ KResult CKFxTimeLine::Update(CKD3DWindow* window, float, const float*, const int
     m_mid = m_bandHeight * 0.5f + m_top;
     m_horizontalScale = hasLength ? m_bandWidth / m_length : 0.0f;
     m_top = static_cast<float>(window->m_height) - m_bandHeight;
-    // A key is recorded only once the cursor has rested on it for a frame: on arriving there
-    // the camera still holds the pose of where it came from, and the slice list has yet to put
-    // it on the key. Recording at once would overwrite the key with that old pose.
-    const bool settled = time == m_lastUpdateTime;
+    // Arriving on a key (a seek), the camera still holds the pose of where it came from, and the
+    // slice list may take several frames to catch up after a jump back: the camera is put on
+    // the keys first, so that recording does not overwrite them with that old pose.
+    const bool arrived = time != m_lastUpdateTime;
     m_lastUpdateTime = time;
-    if (PlayMode() == kPlayModeEdit && settled)
+    if (PlayMode() == kPlayModeEdit) {
+        if (arrived)
+            moveTargetsToKeys();
         recordKeys(false);
+    }
     buildGeometry(static_cast<float>(window->m_width), static_cast<float>(window->m_height));
     fillBuffers();
     return S_OK;
@@ -522,8 +525,13 @@ bool CKFxTimeLine::isAtCursor(float keyTime) const {
 
 void CKFxTimeLine::insertKeys() {
     for (std::int32_t s = 0; s < m_splines.GetCount(); ++s) {
-        if (CKTimeLineSlice<float>* slice = editedSlice(s))
-            slice->insertKey(m_cursorTime, slice->valueAt(m_cursorTime));
+        CKTimeLineSlice<float>* slice = editedSlice(s);
+        if (slice == nullptr)
+            continue;
+        // The segment search resumes where the last application left it and finds nothing
+        // right after a jump back; from the start it always finds the segment at the cursor.
+        slice->m_searchPosition = 0;
+        slice->insertKey(m_cursorTime, slice->valueAt(m_cursorTime));
     }
     rebuildSplinePoints();
 }
@@ -544,6 +552,20 @@ void CKFxTimeLine::deleteKeys() {
         }
     }
     rebuildSplinePoints();
+}
+
+void CKFxTimeLine::moveTargetsToKeys() {
+    for (std::int32_t s = 0; s < m_splines.GetCount(); ++s) {
+        CKTimeLineSlice<float>* slice = editedSlice(s);
+        if (slice == nullptr || slice->m_target == nullptr || !m_splines[s].enabled)
+            continue;
+        for (std::int32_t j = 0; j < slice->SegmentCount(); ++j) {
+            if (isAtCursor(slice->SegmentAt(j).t0)) {
+                *slice->m_target = slice->SegmentAt(j).k0;
+                break;
+            }
+        }
+    }
 }
 
 void CKFxTimeLine::recordKeys(bool zero) {

@@ -98,6 +98,8 @@ public:
     // Copies the camera (every target's current value) into the keys at the cursor of every
     // enabled shown spline of the same set; zeroing sets the targets to 0 first.
     void recordKeys(bool zero);
+    // Puts every enabled shown spline's target on its key at the cursor, if it has one there.
+    void moveTargetsToKeys();
     // A key starting a segment within 0.001 s of the cursor.
     bool isAtCursor(float keyTime) const;
 

@@ -186,6 +186,27 @@ TEST_F(TimeLineView, InsertingAndDeletingKeysAtTheCursor) {
     EXPECT_EQ(m_timeline.GetSplines()[0].keyPoints.GetCount(), 3);
 }
 
+TEST_F(TimeLineView, KeysInsertedRightAfterAJumpBackKeepTheCurve) {
+    m_state.playMode = kPlayModeEdit;
+    float target = 0.0f;
+    CKTimeLineSlice<float>* slice =
+        Show({{0.0f, 1.0f}, {5.0f, 2.0f}, {9.0f, 4.0f}, {20.0f, 3.0f}, {30.0f, 0.0f}}, -1, &target);
+    CKTimeLineSlice<float> copy;
+    copy.m_mode = slice->m_mode;
+    copy.m_startTime = slice->m_startTime;
+    copy.m_endTime = slice->m_endTime;
+    for (std::int32_t i = 0; i < slice->SegmentCount(); ++i)
+        copy.AppendSegment(slice->SegmentAt(i));
+    const float expected = copy.valueAt(2.0f);
+    // The frame at 25 s leaves the search at the last segment.
+    applySlices(&m_list, 25.0f);
+    m_timeline.SetCursorTime(2.0f);
+    m_timeline.OnKeyUp(CKFxTimeLine::kKeyInsert);
+    ASSERT_EQ(slice->SegmentCount(), 5);
+    EXPECT_EQ(slice->SegmentAt(0).k1, expected);
+    EXPECT_EQ(slice->SegmentAt(1).k0, expected);
+}
+
 TEST_F(TimeLineView, DraggingKeysInEdit) {
     CKTimeLineSlice<float>* slice = Show({{0.0f, 0.0f}, {40.0f, 1.0f}, {80.0f, 0.0f}});
     Frame(0.0f);
@@ -343,9 +364,12 @@ TEST_F(TimeLineView, InEditTheKeyAtTheCursorFollowsTheCamera) {
 
     camera.m_position = {1.0f, 2.0f, 3.0f};
     camera.m_rotation = {0.1f, 0.2f, 0.3f};
-    // The first frame on a key leaves it to the slice list to put the camera there.
+    // Arriving on the key puts the camera there; flying it from there keys it.
     Frame(50.0f);
     EXPECT_EQ(slice(3)->SegmentAt(1).k0, 0.0f);
+    EXPECT_EQ(camera.m_position.x, 0.0f);
+    camera.m_position = {1.0f, 2.0f, 3.0f};
+    camera.m_rotation = {0.1f, 0.2f, 0.3f};
     Frame(50.0f);
     // Set 0 is rx ry rz x y z: every enabled one keys the camera at 50 s; set 1 is keyed as well.
     EXPECT_EQ(slice(0)->SegmentAt(1).k0, 0.1f);
@@ -387,9 +411,12 @@ TEST_F(TimeLineView, SeekingOntoAKeyInEditKeepsIt) {
     ASSERT_EQ(m_state.seeks, std::vector<float>{10.0f});
     Frame(10.0f);
     EXPECT_EQ(x->SegmentAt(1).k0, 1.0f);
-    // The demo's frame then applies the slices, which puts the camera on the key.
+    EXPECT_EQ(camera.m_position.x, 1.0f);
+    // The slice list, catching up after the jump back, writes nothing or the key's own value.
     applySlices(&m_list, 10.0f);
     EXPECT_EQ(camera.m_position.x, 1.0f);
+    Frame(10.0f);
+    EXPECT_EQ(x->SegmentAt(1).k0, 1.0f);
     camera.m_position.x = 1.5f; // flown
     Frame(10.0f);
     EXPECT_EQ(x->SegmentAt(1).k0, 1.5f);

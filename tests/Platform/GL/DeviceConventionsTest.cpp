@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <ostream>
+
 #include "DeviceFixture.h"
 
 namespace kvt::test {
@@ -185,6 +187,10 @@ struct CullCase {
     bool visible;
 };
 
+void PrintTo(const CullCase& c, std::ostream* os) {
+    *os << "cull " << c.mode << (c.clockwiseOnScreen ? " clockwise" : " counter-clockwise");
+}
+
 class CullTest : public DeviceTest, public ::testing::WithParamInterface<CullCase> {};
 
 TEST_P(CullTest, CullsTheWindingSeenOnScreen) {
@@ -201,7 +207,8 @@ TEST_P(CullTest, CullsTheWindingSeenOnScreen) {
     EXPECT_EQ(ReadBack().GetPixel(14, 14) != 0, c.visible);
 
     // The same through the transforms: y up in clip space, so the screen winding is mirrored.
-    device.Clear(0, nullptr, ClearFlag::Target, 0, 1.0f, 0);
+    // The first triangle wrote depth 0 where it was drawn.
+    device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f, 0);
     device.SetRenderState(RenderState::Lighting, 0);
     Colored world[3] = {{-0.8f, 0.8f, 0.5f, 0xFFFFFFFFu},
                         {0.2f, 0.8f, 0.5f, 0xFFFFFFFFu},
@@ -269,6 +276,68 @@ TEST_F(DeviceTest, TexturesAndTargetsHaveTheirFirstRowAtTheTop) {
     image = ReadBack();
     EXPECT_EQ(image.GetPixel(10, 1), 0xFF00FF00u);
     EXPECT_EQ(image.GetPixel(10, Height - 2), 0u);
+}
+
+} // namespace
+} // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+using namespace Platform;
+
+TEST_F(DeviceTest, ReadBackLeavesTargetsAndDepthAsTheyWere) {
+    UseDiffuse();
+    DrawScreenRect(-0.5f, -0.5f, 15.5f, 15.5f, 0xFFFF0000u, 0.25f);
+    EXPECT_EQ(ReadBack().GetPixel(8, 8), 0xFFFF0000u);
+    // Farther than what is there: hidden by the depth written before the read-back.
+    DrawScreenRect(-0.5f, -0.5f, 15.5f, 15.5f, 0xFF00FF00u, 0.5f);
+    // Nearer: drawn.
+    DrawScreenRect(-0.5f, -0.5f, 7.5f, 7.5f, 0xFF0000FFu, 0.1f);
+    const Image image = ReadBack();
+    EXPECT_EQ(image.GetPixel(12, 12), 0xFFFF0000u);
+    EXPECT_EQ(image.GetPixel(3, 3), 0xFF0000FFu);
+}
+
+} // namespace
+} // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+using namespace Platform;
+
+TEST_F(DeviceTest, ViewportPlacesTransformedGeometryAndClipsPreTransformed) {
+    UseDiffuse();
+    device.SetRenderState(RenderState::Lighting, 0);
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    const Viewport viewport{16, 8, 32, 24, 0.0f, 1.0f};
+    ASSERT_EQ(device.SetViewport(viewport), S_OK);
+    // Clip space -1..1 fills the viewport.
+    const Colored quad[4] = {{-1, -1, 0.5f, 0xFFFF0000u},
+                             {1, -1, 0.5f, 0xFFFF0000u},
+                             {-1, 1, 0.5f, 0xFFFF0000u},
+                             {1, 1, 0.5f, 0xFFFF0000u}};
+    device.SetFVF(ColoredFvf);
+    ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Colored)), S_OK);
+    // Pre-transformed vertices keep screen coordinates, with no reciprocal w given (0), and are
+    // cut at the viewport's edges.
+    const PreColored band[4] = {{-0.5f, 9.5f, 0, 0, 0xFF00FF00u},
+                                {Width - 0.5f, 9.5f, 0, 0, 0xFF00FF00u},
+                                {-0.5f, 11.5f, 0, 0, 0xFF00FF00u},
+                                {Width - 0.5f, 11.5f, 0, 0, 0xFF00FF00u}};
+    device.SetFVF(PreColoredFvf);
+    ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, band, sizeof(PreColored)),
+              S_OK);
+    const Image image = ReadBack();
+    for (std::uint32_t y = 0; y < Height; ++y) {
+        for (std::uint32_t x = 0; x < Width; ++x) {
+            const bool inside = x >= 16 && x < 48 && y >= 8 && y < 32;
+            const bool band = y >= 10 && y < 12;
+            const std::uint32_t expected = !inside ? 0u : band ? 0xFF00FF00u : 0xFFFF0000u;
+            ASSERT_EQ(image.GetPixel(x, y), expected) << x << ", " << y;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,110 @@
+#pragma once
+// Camera-facing, spinning, textured particles. The system owns no emitters: their owners
+// register them, and the system keeps each emitter's particles in that emitter's lists, moves
+// them, colours them over their life, lets them collide with planes and rebuilds one quad per
+// live particle every update.
+#include "Engine/CK3DObject.h"
+#include "Engine/CKIndexBuffer.h"
+#include "Engine/CKVertexBuffer.h"
+#include "FX/CKParticleEmitter.h"
+#include "Generic/CKArray.h"
+
+#include <cstdint>
+#include <memory>
+
+class CKD3DTexture;
+
+// What a particle hitting a plane does.
+enum eCollisionResponse : std::int32_t {
+    kCollisionBounce = 0,
+    kCollisionStick = 1,
+    kCollisionKill = 2,
+};
+
+struct sCollisionPlane {
+    Platform::Vector3 normal;
+    // A point on the plane.
+    Platform::Vector3 point;
+    float restitution;
+    std::int32_t response;
+    sCollisionPlane* next;
+};
+
+class CKFxParticleSystem : public CK3DObject {
+public:
+    // The vertex of one particle quad corner.
+    struct sParticle_t {
+        static constexpr std::uint32_t kFormat = 0x142; // position, diffuse, one uv set
+        float x, y, z;
+        std::uint32_t color;
+        float u, v;
+    };
+
+    // Render's result when there is nothing to draw.
+    static constexpr KResult kNothingToDraw = static_cast<KResult>(0x8000000Au);
+
+    CKFxParticleSystem() = default;
+    // Frees the planes, every particle of every registered emitter and the buffers; the
+    // emitters stay with their owners.
+    ~CKFxParticleSystem() override;
+
+    KResult Init(CKD3DWindow* window) override;
+    KResult Update(CKD3DWindow* window, float level, const float* spectrum,
+                   const int* channelVolumes, float pulse, float frameTime, float time) override;
+    KResult Render(CKD3DWindow* window) override;
+    KResult OnLostDevice() override;
+    KResult OnResetDevice(CKD3DWindow* window) override;
+
+    // Buffers and render states; alphaBlend selects source-alpha blending instead of additive.
+    virtual KResult initRendering(CKD3DWindow* window, bool alphaBlend);
+
+    // 0, or -1 when the list cannot grow or the emitter already belongs to another system.
+    KResult addEmitter(CKParticleEmitter* emitter);
+    // Takes the emitter out of the list and frees its particles; its owner is done with it.
+    void removeEmitter(CKParticleEmitter* emitter);
+    // One newly allocated particle on every registered emitter's free list.
+    KResult reserveParticles();
+    // Appends a plane; particles more than 0.001 behind it respond as asked.
+    KResult addCollisionPlane(const Platform::Vector3& normal, const Platform::Vector3& point,
+                              float restitution, std::int32_t response);
+
+    // The direction the next particle of any system will turn: successive particles of the whole
+    // program alternate, the first turning backwards.
+    static bool GetSpinToggle();
+    static void SetSpinToggle(bool toggle);
+
+    std::int32_t m_seed = 0;
+    sCollisionPlane* m_planes = nullptr;
+    // Not owned.
+    CKArray<CKParticleEmitter*> m_emitters;
+    std::uint32_t m_liveTotal = 0;
+    std::unique_ptr<CKVertexBuffer<sParticle_t>> m_vertexBuffer;
+    std::unique_ptr<CKIndexBuffer<std::uint32_t>> m_indexBuffer;
+    std::uint32_t m_particleLimit = 1;
+    Platform::Vector3 m_acceleration = {0.0f, 0.0f, 0.0f};
+    Platform::Vector3 m_targetVelocity = {0.0f, 0.0f, 0.0f};
+    std::uint8_t m_pullOn = 1;
+    // Not owned.
+    CKD3DTexture* m_texture = nullptr;
+
+protected:
+    // The shared set-up; stage 0 with a texture and alpha blending uses blendedColorOp.
+    KResult initRenderingWith(CKD3DWindow* window, bool alphaBlend, std::int32_t blendedColorOp);
+    // The four corners of a quad of edge size around centre, facing the viewer of the window's
+    // view matrix, turned by angle; writes vertices at b and indices at 6b/4.
+    static void WriteQuad(sParticle_t* vertices, std::uint32_t* indices, std::uint32_t b,
+                          const Platform::Vector3& centre, float size, float angle,
+                          std::uint32_t color, const Platform::Matrix& view);
+    // Room for n quads in both "Main" segments; false without buffers or a device.
+    bool ReserveQuads(std::uint32_t n, sParticle_t*& vertices, std::uint32_t*& indices);
+    void FinishQuads(std::uint32_t quads);
+
+private:
+    KResult Simulate(float dt);
+    KResult EmitBurst(CKParticleEmitter& emitter, std::uint32_t e);
+    void Age(CKParticleEmitter& emitter, float dt);
+    void BuildQuads(CKD3DWindow* window);
+    void FreeParticles(CKParticleEmitter& emitter);
+};
+
+static_assert(sizeof(CKFxParticleSystem::sParticle_t) == 24);

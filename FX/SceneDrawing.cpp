@@ -1,0 +1,40 @@
+#include "FX/SceneDrawing.h"
+
+#include "Engine/CKD3DWindow.h"
+#include "Platform/GL/Device.h"
+
+#include "Engine/PostProcessing/CKPostProcessing.h"
+
+namespace SceneDrawing {
+
+namespace {
+float g_detailFactor = 1.0f;
+}
+
+float DetailFactor() {
+    return g_detailFactor;
+}
+
+void SetDetailFactor(float detailFactor) {
+    g_detailFactor = detailFactor;
+}
+
+KResult SetWorldTransform(CKD3DWindow* window, const Platform::Matrix& world) {
+    if (!window || !window->m_device) {
+        return E_POINTER;
+    }
+    window->m_worldMatrix = world;
+    return window->m_device->SetTransform(Platform::TransformType::World, world);
+}
+
+KResult BindSceneTargets(CKD3DWindow* window) {
+    if (!window) {
+        return E_POINTER;
+    }
+    if (window->m_postProcessing) {
+        return window->m_postProcessing->BindSceneTargets(window);
+    }
+    return S_OK;
+}
+
+} // namespace SceneDrawing

@@ -1,0 +1,110 @@
+#pragma once
+// What the scene effects of this folder share when they draw: the detail factor the launcher
+// chose, the world transform they set before a draw, and the scene render targets they draw into.
+#include "Engine/CKD3DWindow.h"
+#include "Engine/CKIndexBuffer.h"
+#include "Engine/CKRenderStateBlock.h"
+#include "Engine/CKVertexBuffer.h"
+#include "Generic/ResultCodes.h"
+#include "Platform/GL/DeviceTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace SceneDrawing {
+
+// The launcher's detail factor (0.25 to 3.0). This layer cannot see the application's settings
+// record, so the application copies the chosen value in once the launcher has closed; until then
+// effects generate at the launcher's default, 1.0.
+float DetailFactor();
+void SetDetailFactor(float detailFactor);
+
+// Copies the matrix into the window's current world matrix (camera-facing objects read it
+// there) and sets it as the device's world transform.
+KResult SetWorldTransform(CKD3DWindow* window, const Platform::Matrix& world);
+
+// Points the device's render targets at the post-processing chain's scene targets; without a
+// chain the object draws into whatever target is set.
+KResult BindSceneTargets(CKD3DWindow* window);
+
+// The generated meshes' pair of dynamic buffers, each with its one segment "Main", made when
+// absent so that a second Init does not duplicate them. E_OUTOFMEMORY when one cannot be made.
+template <typename Vertex, typename Index>
+KResult CreateMainBuffers(CKD3DWindow* window, std::unique_ptr<CKVertexBuffer<Vertex>>& vertices,
+                          std::unique_ptr<CKIndexBuffer<Index>>& indices,
+                          std::int32_t indexPrimitiveType) {
+    Platform::Device* device = window ? window->m_device : nullptr;
+    if (!vertices) {
+        vertices.reset(new (std::nothrow) CKVertexBuffer<Vertex>(device));
+        if (!vertices) {
+            return E_OUTOFMEMORY;
+        }
+        vertices->AddSegment("Main", Platform::PrimitiveType::PointList);
+    }
+    if (!indices) {
+        indices.reset(new (std::nothrow) CKIndexBuffer<Index>(device, false, 0));
+        if (!indices) {
+            return E_OUTOFMEMORY;
+        }
+        indices->AddSegment("Main", indexPrimitiveType);
+    }
+    return S_OK;
+}
+
+// Draws index segment "Main" over vertex segment "Main": -1 when a buffer or a segment is
+// missing, else the draw's result. primitiveCount -1 draws what the index segment holds.
+template <typename Vertex, typename Index>
+KResult DrawMain(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>* indices,
+                 std::int32_t primitiveCount = -1) {
+    if (!vertices || !indices) {
+        return -1;
+    }
+    const std::int32_t v = vertices->FindSegment("Main");
+    const std::int32_t i = indices->FindSegment("Main");
+    if (v < 0 || i < 0) {
+        return -1;
+    }
+    return indices->Draw(i, vertices, v, primitiveCount);
+}
+
+// Device loss: the device buffers and the recorded state block go, the memory copies and the
+// settings stay.
+template <typename Vertex, typename Index>
+void ReleaseDeviceObjects(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>* indices,
+                          CKRenderStateBlock& block) {
+    if (vertices) {
+        vertices->ReleaseDeviceBuffer();
+    }
+    if (indices) {
+        indices->ReleaseDeviceBuffer();
+    }
+    block.ReleaseStateBlock();
+}
+
+// After a reset: both device buffers made again from the memory copies, then the state block
+// recorded again. The first failure is returned.
+template <typename Vertex, typename Index>
+KResult RestoreDeviceObjects(CKD3DWindow* window, CKVertexBuffer<Vertex>* vertices,
+                             CKIndexBuffer<Index>* indices, CKRenderStateBlock& block) {
+    KResult first = S_OK;
+    auto keep = [&first](KResult result) {
+        if (Succeeded(first) && Failed(result)) {
+            first = result;
+        }
+    };
+    if (vertices) {
+        keep(vertices->CreateDeviceBuffer());
+        vertices->m_changed = true;
+        keep(vertices->Upload());
+    }
+    if (indices) {
+        keep(indices->CreateDeviceBuffer());
+        indices->m_changed = true;
+        keep(indices->Upload());
+    }
+    keep(block.Record(window, true));
+    return first;
+}
+
+} // namespace SceneDrawing

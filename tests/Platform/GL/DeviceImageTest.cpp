@@ -164,3 +164,31 @@ TEST_F(DeviceTest, TruncatedOrCorruptImagesFailWithoutTexture) {
 
 } // namespace
 } // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+using namespace Platform;
+
+TEST(DeviceFormatTest, FormatChecksBeforeAnyDevice) {
+    struct Case {
+        std::uint32_t usage, format;
+        KResult expected;
+    };
+    for (const Case c : {Case{Usage::QueryPostPixelShaderBlending, Format::A8R8G8B8, S_OK},
+                         Case{Usage::RenderTarget, Format::A8R8G8B8, S_OK},
+                         Case{Usage::RenderTarget, Format::A16B16G16R16F, S_OK},
+                         Case{Usage::DepthStencil, Format::D24X8, S_OK},
+                         Case{Usage::RenderTarget, Format::D24X8, DeviceResult::NotAvailable},
+                         Case{Usage::DepthStencil, Format::A8R8G8B8, DeviceResult::NotAvailable},
+                         Case{0, 12345u, DeviceResult::NotAvailable}}) {
+        EXPECT_EQ(CheckDeviceFormat(DeviceType::Hardware, Format::X8R8G8B8, c.usage, c.format),
+                  c.expected)
+            << c.usage << " " << c.format;
+    }
+    EXPECT_EQ(CheckDeviceFormat(9, Format::X8R8G8B8, 0, Format::A8R8G8B8),
+              DeviceResult::NotAvailable);
+}
+
+} // namespace
+} // namespace kvt::test

@@ -33,6 +33,7 @@ std::vector<std::uint8_t> SmallTga() {
     const std::uint8_t bgra[8][4] = {{0, 0, 255, 255},     {0, 255, 0, 255}, {255, 0, 0, 255},
                                      {255, 255, 255, 255}, {0, 0, 0, 255},   {0, 0, 0, 255},
                                      {0, 0, 0, 255},       {0, 0, 0, 128}};
+    bytes.reserve(bytes.size() + sizeof(bgra));
     for (const auto& p : bgra) {
         bytes.insert(bytes.end(), p, p + 4);
     }
@@ -44,6 +45,8 @@ std::vector<std::uint8_t> SmallRleTga() {
     std::vector<std::uint8_t> bytes = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 2, 0, 32, 0x28};
     const std::uint8_t raw[] = {0x03, 0,   0,   255,  255, 0, 255, 0,   255,  255, 0, 0, 255, 255,
                                 255,  255, 255, 0x82, 0,   0, 0,   255, 0x00, 0,   0, 0, 128};
+    // Room first: GCC 12 at -O3 misreads the growing insert as an out-of-bounds copy.
+    bytes.reserve(bytes.size() + sizeof(raw));
     bytes.insert(bytes.end(), raw, raw + sizeof(raw));
     return bytes;
 }

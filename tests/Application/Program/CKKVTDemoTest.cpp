@@ -11,6 +11,7 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 #include "Timeline/CKFxTimeLine.h"
+#include "Timeline/sSliceList.h"
 
 #include <gtest/gtest.h>
 
@@ -157,9 +158,16 @@ TEST_F(KVTDemoTest, StatisticsTopics) {
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"camera")), E_FAIL);
     EXPECT_TRUE(out.IsEmpty());
 
+    // The script loaded the camera splines through the console: every slice so far is one.
+    const std::int32_t slices = demo->m_sliceList->SliceCount();
+    EXPECT_GT(slices, 0);
+    for (std::int32_t k = 0; k < slices; ++k) {
+        EXPECT_TRUE(demo->m_sliceList->SliceAt(k)->IsCameraSpline());
+    }
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"timeline")), S_OK);
-    EXPECT_EQ(out.ToUtf8(), "Timeline stats:\nTotal slices: 0\nSplines: 0\n - Camera: 0\n"
-                            "Scenes: 0\nTimeline stats done");
+    const std::string n = std::to_string(slices);
+    EXPECT_EQ(out.ToUtf8(), "Timeline stats:\nTotal slices: " + n + "\nSplines: " + n +
+                                "\n - Camera: " + n + "\nScenes: 0\nTimeline stats done");
 
     // Before any frame there is no average yet.
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"volume")), S_OK);

@@ -124,10 +124,7 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
         m_timer->SetBeatsPerMinute(kTempo);
     }
 
-    const Platform::Matrix projection =
-        Platform::MatrixPerspectiveFovLH(kFieldOfView, kAspect, kNearPlane, kFarPlane);
-    const KResult projected =
-        window->m_device->SetTransform(Platform::TransformType::Projection, projection);
+    const KResult projected = SetProjection(window);
     if (Failed(projected)) {
         return projected;
     }
@@ -376,12 +373,50 @@ void CKKVTDemo::DrawStatistics() {
                            0xFFFFFFFFu);
 }
 
+// Our device loses its render targets, dynamic buffers, state blocks and states in a reset, so
+// the objects that hold them let go while the device is lost and make them again after the
+// reset; without that the loop would reset a device whose frames then draw nothing.
 KResult CKKVTDemo::OnLostDevice() {
+    if (m_window && m_window->m_postProcessing) {
+        m_window->m_postProcessing->OnLostDevice();
+    }
+    if (m_timeLine) {
+        m_timeLine->OnLostDevice();
+    }
+    if (m_console) {
+        m_console->OnLostDevice();
+    }
+    if (m_fontSet) {
+        m_fontSet->OnLostDevice();
+    }
     return S_OK;
 }
 
-KResult CKKVTDemo::OnResetDevice(CKD3DWindow*) {
+KResult CKKVTDemo::OnResetDevice(CKD3DWindow* window) {
+    if (!window || !window->m_device) {
+        return E_POINTER;
+    }
+    // A reset returns every state to its default, the projection with them.
+    SetProjection(window);
+    if (window->m_postProcessing) {
+        window->m_postProcessing->OnResetDevice(window);
+    }
+    if (m_timeLine) {
+        m_timeLine->OnResetDevice(window);
+    }
+    if (m_console) {
+        m_console->OnResetDevice(window);
+    }
+    if (m_fontSet) {
+        m_fontSet->OnResetDevice();
+    }
     return S_OK;
+}
+
+KResult CKKVTDemo::SetProjection(CKD3DWindow* window) {
+    const Platform::Matrix projection =
+        Platform::MatrixPerspectiveFovLH(kFieldOfView, kAspect, kNearPlane, kFarPlane);
+    return window->m_device->SetTransform(Platform::TransformType::Projection, projection);
 }
 
 KResult CKKVTDemo::RunCommand(CKWString line) {

@@ -70,6 +70,8 @@ public:
     float m_levelParameter = 0.0f;
 
 private:
+    // 60 degrees vertically at 16:9 whatever the back buffer, from 0.001 to 100.
+    static KResult SetProjection(CKD3DWindow* window);
     bool InPanel(int y) const;
     void DrawStatistics();
 

@@ -2,6 +2,8 @@
 
 #include "Timeline/CKTimeLineSlice.h"
 
+#include <new>
+
 sSliceList::~sSliceList() {
     Clear();
 }
@@ -76,4 +78,40 @@ KResult addEffectSlice(sSliceList* list, CKFx* object, float start, float end) {
         return E_OUTOFMEMORY;
     }
     return S_OK;
+}
+
+KResult addTextSpan(sSliceList* list, std::int32_t textIndex, float start, float end) {
+    if (list == nullptr)
+        return E_POINTER;
+    auto* span = new (std::nothrow) sTextSpan();
+    if (span == nullptr)
+        return E_OUTOFMEMORY;
+    span->textIndex = textIndex;
+    span->start = start;
+    span->end = end;
+    span->list = list;
+    sTextSpan** slot = list->textEntries.InsertAt(list->textEntries.GetCount(), 1);
+    if (slot == nullptr) {
+        delete span;
+        return E_OUTOFMEMORY;
+    }
+    *slot = span;
+    return S_OK;
+}
+
+std::int32_t collectActiveTextSpans(CKArray<sTextSpan*>* out, sSliceList* list, float t) {
+    while (out->GetCount() > 0)
+        out->RemoveAt(out->GetCount() - 1);
+    if (list == nullptr)
+        return 0;
+    const std::int32_t count = list->textEntries.GetCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        sTextSpan* span = list->textEntries[i];
+        if (span->start <= t && t <= span->end) {
+            sTextSpan** slot = out->InsertAt(out->GetCount(), 1);
+            if (slot != nullptr)
+                *slot = span;
+        }
+    }
+    return out->GetCount();
 }

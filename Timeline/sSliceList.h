@@ -35,3 +35,10 @@ void applySlices(sSliceList* list, float t);
 std::int32_t collectActiveEffects(CKArray<CKFx*>* out, sSliceList* list, float t);
 // Appends an effect slice keeping `object` on from start to end.
 KResult addEffectSlice(sSliceList* list, CKFx* object, float start, float end);
+
+// Appends a text span showing text `textIndex` of a text writer from start to end (seconds).
+// E_POINTER without a list, E_OUTOFMEMORY when the span cannot be added (the list is unchanged).
+KResult addTextSpan(sSliceList* list, std::int32_t textIndex, float start, float end);
+// Fills `out` with the text spans that cover t (both ends included), in list order; returns
+// their number. Like collectActiveEffects, `out` keeps its block from frame to frame.
+std::int32_t collectActiveTextSpans(CKArray<sTextSpan*>* out, sSliceList* list, float t);

@@ -1,7 +1,7 @@
 // Adds the latest colour result (the glow) to the scene, scaled by the blend amount.
 
-texture g_txSceneColor { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
-texture g_txSrcColor { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
+texture g_txSceneColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
+texture g_txSrcColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
 // x: how much of the glow is added to the scene (0: the scene alone, 1: the full glow).
 float4 g_vBlendAmount = { 0, 0, 0, 0 };
 

@@ -1,7 +1,7 @@
 // Adds the latest colour result to the scene.
 
-texture g_txSceneColor { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
-texture g_txSrcColor { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
+texture g_txSceneColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
+texture g_txSrcColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
 // x and y add to the weights of the scene and of the latest result (both 1 at zero).
 float4 g_vCombine = { 0, 0, 0, 0 };
 

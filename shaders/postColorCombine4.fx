@@ -1,9 +1,9 @@
 // A weighted mean of four inputs: scene colour, latest colour, scene normals, scene positions.
 
-texture g_txSceneColor { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
-texture g_txSrcColor { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
-texture g_txSceneNormal { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
-texture g_txScenePosition { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
+texture g_txSceneColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
+texture g_txSrcColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
+texture g_txSceneNormal { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
+texture g_txScenePosition { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
 // Weights of the scene colour, the latest colour result, the scene normals and positions.
 float4 g_vWeights = { 1, 1, 0, 0 };
 

@@ -1,9 +1,9 @@
 // Depth of field: the scene where it is in focus, the latest (blurred) result where it is not,
 // by the distance read from the position slot.
 
-texture g_txSceneColor { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
-texture g_txSrcColor { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
-texture g_txScenePosition { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
+texture g_txSceneColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
+texture g_txSrcColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
+texture g_txScenePosition { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
 // x moves the focus and y widens the sharp zone, in view-space units (0: the defaults below).
 float4 g_vFocus = { 0, 0, 0, 0 };
 float g_fFocusDistance = 5.0;

@@ -162,7 +162,14 @@ struct Effect::Impl {
     std::uint32_t savedSamplers[kMaxTextureUnits][kSamplerStateCount] = {};
     std::uint32_t savedUnits = 0;
 
+    // A device resource that dies with the device: the GL objects below can only be deleted
+    // while its context exists; once it is gone they went with it.
+    std::shared_ptr<Texture> deviceAlive;
+
     ~Impl() {
+        if (!deviceAlive || !deviceAlive->IsValid()) {
+            return;
+        }
         for (GLuint program : programs) {
             glDeleteProgram(program);
         }
@@ -396,6 +403,7 @@ KResult Effect::CreateFromText(Device& device, const std::string& text,
     }
     auto impl = std::make_unique<Impl>();
     impl->device = &device;
+    device.CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, impl->deviceAlive);
     impl->sourceName = sourceName;
     std::string log;
     if (!impl->Build(source, log)) {

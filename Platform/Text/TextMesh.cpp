@@ -9,6 +9,7 @@
 #include FT_OUTLINE_H
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,29 @@ namespace {
 struct Point {
     double x, y;
 };
+
+// A point in the middle of a straight run would make the tessellator join the run's ends
+// across it, leaving the face and the wall meeting at a T; such points (and back-tracking
+// spikes) go.
+void RemoveStraightCorners(std::vector<Point>& c) {
+    bool removed = true;
+    while (removed && c.size() >= 3) {
+        removed = false;
+        for (std::size_t i = 0; i < c.size() && c.size() >= 3; ++i) {
+            const Point& a = c[(i + c.size() - 1) % c.size()];
+            const Point& b = c[i];
+            const Point& d = c[(i + 1) % c.size()];
+            const double cross = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+            const double scale =
+                std::hypot(b.x - a.x, b.y - a.y) * std::hypot(d.x - b.x, d.y - b.y);
+            if (std::fabs(cross) <= 1e-9 * scale) {
+                c.erase(c.begin() + static_cast<std::ptrdiff_t>(i));
+                removed = true;
+                --i;
+            }
+        }
+    }
+}
 
 // Flattens one glyph outline (font units) into closed polygons in ems.
 class OutlineFlattener {
@@ -58,6 +82,7 @@ private:
         while (c.size() > 1 && c.back().x == c.front().x && c.back().y == c.front().y) {
             c.pop_back();
         }
+        RemoveStraightCorners(c);
         if (c.size() >= 3) {
             contours.push_back(c);
         }
@@ -138,11 +163,19 @@ private:
 // Collects the triangles of the GLU tessellator as indices into a growing point list.
 struct Tessellation {
     std::deque<std::array<double, 3>> coordinates; // stable addresses for the tessellator
+    // Triangle corners, or with boundaryOnly the corners of each loop.
     std::vector<std::uint32_t> triangles;
+    std::vector<std::size_t> loopStarts;
+    bool boundaryOnly = false;
     bool failed = false;
 };
 
-void APIENTRY OnBegin(GLenum, void*) {}
+void APIENTRY OnBegin(GLenum, void* user) {
+    auto* t = static_cast<Tessellation*>(user);
+    if (t->boundaryOnly) {
+        t->loopStarts.push_back(t->triangles.size());
+    }
+}
 void APIENTRY OnEdgeFlag(GLboolean, void*) {} // asks for plain triangles
 void APIENTRY OnVertex(void* vertex, void* user) {
     auto* t = static_cast<Tessellation*>(user);
@@ -157,11 +190,68 @@ void APIENTRY OnError(GLenum, void* user) {
     static_cast<Tessellation*>(user)->failed = true;
 }
 
+// The tessellator may join three corners that lie on one line (a stem with a notch beside it):
+// such slivers have no area, and the triangles beside them meet the line's corners in a T, so the
+// faces would not close against the walls. Slivers go; a triangle whose edge passes through a
+// corner is split there.
+void MendCaps(const Tessellation& t, std::vector<std::uint32_t>& triangles) {
+    auto at = [&](std::uint32_t i) { return Point{t.coordinates[i][0], t.coordinates[i][1]}; };
+    auto cross = [](Point a, Point b, Point c) {
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
+    std::vector<std::array<std::uint32_t, 3>> work;
+    for (std::size_t i = 0; i + 2 < t.triangles.size(); i += 3) {
+        work.push_back({t.triangles[i], t.triangles[i + 1], t.triangles[i + 2]});
+    }
+    std::vector<std::uint32_t> used(t.triangles.begin(), t.triangles.end());
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    triangles.clear();
+    std::size_t guard = 0;
+    while (!work.empty() && ++guard < 100000) {
+        const std::array<std::uint32_t, 3> tri = work.back();
+        work.pop_back();
+        const Point a = at(tri[0]), b = at(tri[1]), c = at(tri[2]);
+        const double size =
+            std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y),
+                      std::hypot(a.x - c.x, a.y - c.y)});
+        if (std::fabs(cross(a, b, c)) <= 1e-9 * size * size) {
+            continue;
+        }
+        bool split = false;
+        for (int e = 0; e < 3 && !split; ++e) {
+            const std::uint32_t i = tri[e], j = tri[(e + 1) % 3], k = tri[(e + 2) % 3];
+            const Point pi = at(i), pj = at(j);
+            const double length2 = (pj.x - pi.x) * (pj.x - pi.x) + (pj.y - pi.y) * (pj.y - pi.y);
+            for (std::uint32_t p : used) {
+                if (p == i || p == j || p == k) {
+                    continue;
+                }
+                const Point pp = at(p);
+                const double along =
+                    ((pp.x - pi.x) * (pj.x - pi.x) + (pp.y - pi.y) * (pj.y - pi.y)) / length2;
+                if (along > 1e-9 && along < 1 - 1e-9 &&
+                    std::fabs(cross(pi, pj, pp)) <= 1e-9 * length2) {
+                    work.push_back({i, p, k});
+                    work.push_back({p, j, k});
+                    split = true;
+                    break;
+                }
+            }
+        }
+        if (!split) {
+            triangles.insert(triangles.end(), tri.begin(), tri.end());
+        }
+    }
+}
+
 struct TessDeleter {
     void operator()(GLUtesselator* tess) const { gluDeleteTess(tess); }
 };
 
-bool Tessellate(const std::vector<std::vector<Point>>& contours, bool evenOdd, Tessellation& out) {
+bool Tessellate(const std::vector<std::vector<Point>>& contours, bool evenOdd, bool boundaryOnly,
+                Tessellation& out) {
+    out.boundaryOnly = boundaryOnly;
     std::unique_ptr<GLUtesselator, TessDeleter> tess(gluNewTess());
     if (!tess) {
         return false;
@@ -174,6 +264,7 @@ bool Tessellate(const std::vector<std::vector<Point>>& contours, bool evenOdd, T
     gluTessCallback(tess.get(), GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(&OnError));
     gluTessProperty(tess.get(), GLU_TESS_WINDING_RULE,
                     evenOdd ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
+    gluTessProperty(tess.get(), GLU_TESS_BOUNDARY_ONLY, boundaryOnly ? GL_TRUE : GL_FALSE);
     gluTessNormal(tess.get(), 0, 0, 1);
     for (const auto& contour : contours) {
         for (const Point& p : contour) {
@@ -191,7 +282,7 @@ bool Tessellate(const std::vector<std::vector<Point>>& contours, bool evenOdd, T
         gluTessEndContour(tess.get());
     }
     gluTessEndPolygon(tess.get());
-    return !out.failed && out.triangles.size() % 3 == 0;
+    return !out.failed && (boundaryOnly || out.triangles.size() % 3 == 0);
 }
 
 struct MeshBuilder {
@@ -254,18 +345,40 @@ KResult TextMesh::Create(Device& device, const FontDesc& desc, const char16_t* t
         if (flattener.contours.empty()) {
             continue;
         }
-        Tessellation tessellation;
-        if (!Tessellate(flattener.contours, (outline->flags & FT_OUTLINE_EVEN_ODD_FILL) != 0,
-                        tessellation)) {
+        // Glyphs may be drawn with overlapping contours; the outline of their union is what
+        // bounds the solid.
+        Tessellation boundary;
+        if (!Tessellate(flattener.contours, (outline->flags & FT_OUTLINE_EVEN_ODD_FILL) != 0, true,
+                        boundary)) {
             return E_FAIL;
         }
+        std::vector<std::vector<Point>> loops;
+        for (std::size_t l = 0; l < boundary.loopStarts.size(); ++l) {
+            const std::size_t end = l + 1 < boundary.loopStarts.size() ? boundary.loopStarts[l + 1]
+                                                                       : boundary.triangles.size();
+            std::vector<Point> loop;
+            for (std::size_t k = boundary.loopStarts[l]; k < end; ++k) {
+                const auto& c = boundary.coordinates[boundary.triangles[k]];
+                loop.push_back(Point{c[0], c[1]});
+            }
+            RemoveStraightCorners(loop);
+            if (loop.size() >= 3) {
+                loops.push_back(std::move(loop));
+            }
+        }
+        Tessellation tessellation;
+        if (loops.empty() || !Tessellate(loops, false, false, tessellation)) {
+            continue;
+        }
+        std::vector<std::uint32_t> caps;
+        MendCaps(tessellation, caps);
         // The two faces.
         const float back[3] = {0, 0, 1};
         const float toward[3] = {0, 0, -1};
-        for (std::size_t t = 0; t + 2 < tessellation.triangles.size(); t += 3) {
+        for (std::size_t t = 0; t + 2 < caps.size(); t += 3) {
             float p[2][3][3];
             for (int k = 0; k < 3; ++k) {
-                const auto& c = tessellation.coordinates[tessellation.triangles[t + k]];
+                const auto& c = tessellation.coordinates[caps[t + k]];
                 for (int side = 0; side < 2; ++side) {
                     p[side][k][0] = static_cast<float>(c[0]);
                     p[side][k][1] = static_cast<float>(c[1]);
@@ -276,8 +389,9 @@ KResult TextMesh::Create(Device& device, const FontDesc& desc, const char16_t* t
             builder.Triangle(p[1][0], p[1][1], p[1][2], toward);
         }
         // The walls, each edge's normal pointing away from the filled side.
-        const bool fillRight = FT_Outline_Get_Orientation(outline) == FT_ORIENTATION_TRUETYPE;
-        for (const auto& contour : flattener.contours) {
+        // The union's outer loops run counter-clockwise (y up), its holes clockwise: the solid
+        // is on the left of each edge.
+        for (const auto& contour : loops) {
             for (std::size_t k = 0; k < contour.size(); ++k) {
                 const Point& a = contour[k];
                 const Point& b = contour[(k + 1) % contour.size()];
@@ -286,8 +400,8 @@ KResult TextMesh::Create(Device& device, const FontDesc& desc, const char16_t* t
                 if (!(length > 0)) {
                     continue;
                 }
-                const float n[3] = {static_cast<float>((fillRight ? -dy : dy) / length),
-                                    static_cast<float>((fillRight ? dx : -dx) / length), 0.0f};
+                const float n[3] = {static_cast<float>(dy / length),
+                                    static_cast<float>(-dx / length), 0.0f};
                 const float a0[3] = {static_cast<float>(a.x), static_cast<float>(a.y), 0.0f};
                 const float b0[3] = {static_cast<float>(b.x), static_cast<float>(b.y), 0.0f};
                 const float a1[3] = {a0[0], a0[1], front};

@@ -2,6 +2,8 @@
 // factors and the add operation, as the original device does.
 #include <algorithm>
 
+#include <ostream>
+
 #include "DeviceFixture.h"
 
 namespace kvt::test {
@@ -41,6 +43,10 @@ float Factor(std::uint32_t blend, float s, float sa, float d, float da) {
         default:
             return -1.0f;
     }
+}
+
+void PrintTo(const BlendCase& c, std::ostream* os) {
+    *os << "blend " << c.source << " " << c.dest << (c.enabled ? " on" : " off");
 }
 
 class BlendTest : public DeviceTest, public ::testing::WithParamInterface<BlendCase> {};

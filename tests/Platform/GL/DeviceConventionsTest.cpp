@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <ostream>
+
 #include "DeviceFixture.h"
 
 namespace kvt::test {
@@ -184,6 +186,10 @@ struct CullCase {
     bool clockwiseOnScreen;
     bool visible;
 };
+
+void PrintTo(const CullCase& c, std::ostream* os) {
+    *os << "cull " << c.mode << (c.clockwiseOnScreen ? " clockwise" : " counter-clockwise");
+}
 
 class CullTest : public DeviceTest, public ::testing::WithParamInterface<CullCase> {};
 

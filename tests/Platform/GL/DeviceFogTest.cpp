@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <ostream>
+
 #include "DeviceFixture.h"
 
 namespace kvt::test {
@@ -25,6 +27,11 @@ std::uint32_t Bits(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, 4);
     return bits;
+}
+
+void PrintTo(const FogCase& c, std::ostream* os) {
+    *os << "state " << c.modeState << " mode " << c.mode << " " << c.start << " to " << c.end
+        << " density " << c.density << (c.range ? " range" : "");
 }
 
 class FogTest : public DeviceTest, public ::testing::WithParamInterface<FogCase> {};

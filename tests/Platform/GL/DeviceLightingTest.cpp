@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include <ostream>
+
 #include "DeviceFixture.h"
 
 namespace kvt::test {
@@ -125,6 +127,10 @@ struct PointCase {
     float range;
     float a0, a1, a2;
 };
+
+void PrintTo(const PointCase& c, std::ostream* os) {
+    *os << "range " << c.range << " attenuation " << c.a0 << " " << c.a1 << " " << c.a2;
+}
 
 class PointLightTest : public LightingTest, public ::testing::WithParamInterface<PointCase> {};
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <ostream>
+
 #include "DeviceFixture.h"
 
 namespace kvt::test {
@@ -38,6 +40,10 @@ void SelectTexture(Device& device) {
 struct AddressCase {
     std::uint32_t mode;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << "address " << c.mode;
+}
 
 class AddressTest : public DeviceTest, public ::testing::WithParamInterface<AddressCase> {};
 
@@ -196,6 +202,10 @@ struct EnvironmentCase {
     float nx, ny; // the normal before normalising, with z = -1
     bool localViewer;
 };
+
+void PrintTo(const EnvironmentCase& c, std::ostream* os) {
+    *os << "normal " << c.nx << " " << c.ny << (c.localViewer ? " local viewer" : "");
+}
 
 class EnvironmentTest : public DeviceTest, public ::testing::WithParamInterface<EnvironmentCase> {};
 

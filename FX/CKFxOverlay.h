@@ -1,0 +1,38 @@
+#pragma once
+// A full-screen image laid over the scene and faded by an alpha value that the timeline drives:
+// the image's own alpha times alpha / 255, blended over what is drawn already.
+#include "Engine/CKFx.h"
+#include "Engine/CKIndexBuffer.h"
+#include "Engine/CKRenderStateBlock.h"
+#include "Engine/CKVertexBuffer.h"
+#include "Engine/VertexTypes.h"
+
+#include <cstdint>
+#include <memory>
+
+class CKD3DTexture;
+
+class CKFxOverlay : public CKFx {
+public:
+    CKFxOverlay() = default;
+    ~CKFxOverlay() override = default;
+
+    // Static buffers with the quad of the back buffer's current size, alpha 255, the block.
+    KResult Init(CKD3DWindow* window) override;
+    KResult Update(CKD3DWindow* window, float level, const float* spectrum,
+                   const int* channelVolumes, float pulse, float frameTime, float time) override {
+        return CKFx::Update(window, level, spectrum, channelVolumes, pulse, frameTime, time);
+    }
+    // The draw's result, or -1 when a segment is missing.
+    KResult Render(CKD3DWindow* window) override;
+    KResult OnLostDevice() override;
+    KResult OnResetDevice(CKD3DWindow* window) override;
+
+    // 0 (invisible) to 255 (opaque): the texture factor's alpha.
+    std::int32_t m_alpha = 0;
+    std::unique_ptr<CKVertexBuffer<sPreTransformedTexturedVertex>> m_vertexBuffer;
+    std::unique_ptr<CKIndexBuffer<std::uint16_t>> m_indexBuffer;
+    CKRenderStateBlock m_renderStateBlock;
+    // The image, not owned; set by the owner before Init. Without one the quad is opaque white.
+    CKD3DTexture* m_texture = nullptr;
+};

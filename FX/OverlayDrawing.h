@@ -1,0 +1,171 @@
+#pragma once
+// What the screen overlays and text writers share when they draw: the way into the scene render
+// targets, and the pair of static buffers with one segment "Main" that holds a fixed screen quad
+// or bars.
+#include "Engine/CKD3DWindow.h"
+#include "Engine/CKIndexBuffer.h"
+#include "Engine/CKRenderStateBlock.h"
+#include "Engine/CKVertexBuffer.h"
+#include "Engine/VertexTypes.h"
+#include "Generic/ResultCodes.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace OverlayDrawing {
+
+// Points the device's render targets at the post-processing chain's scene targets; without a
+// chain the object draws into whatever target is set.
+KResult BindSceneTargets(CKD3DWindow* window);
+
+// The render-state value of a texture factor that is black with the low byte of alpha: computed
+// in 32 bits, so that an alpha above 255 wraps instead of spilling out of the top byte.
+inline std::uint32_t TextureFactorFromAlpha(std::int32_t alpha) {
+    return static_cast<std::uint32_t>(alpha) << 24;
+}
+
+// The states of flat screen geometry drawn over the scene: white material of the given power,
+// solid, counter-clockwise faces culled, no depth test or writes, no lighting, blended with the
+// given factors. The stage list is left empty for the caller's stages.
+void SetScreenStates(CKRenderStateBlock& block, float power, std::int32_t sourceBlend,
+                     std::int32_t destinationBlend);
+
+// One texture stage of a screen quad: colour and alpha operations with their two arguments.
+struct sScreenStage {
+    std::int32_t colorOp, colorArg1, colorArg2;
+    std::int32_t alphaOp, alphaArg1, alphaArg2;
+};
+
+// The full-screen quad of the darkening and brightening overlays: static buffers made when
+// absent, the quad of the back buffer's current size in the colour, and the block with the
+// screen states, the blend factors and the one untextured stage, recorded.
+KResult
+InitColoredScreenQuad(CKD3DWindow* window,
+                      std::unique_ptr<CKVertexBuffer<sPreTransformedColoredVertex>>& vertices,
+                      std::unique_ptr<CKIndexBuffer<std::uint16_t>>& indices,
+                      CKRenderStateBlock& block, std::uint32_t color, std::int32_t sourceBlend,
+                      std::int32_t destinationBlend, const sScreenStage& stage);
+
+// Static buffers sized for vertexCount vertices and indexCount 16-bit indices, each with its
+// device buffer created at once and its segment "Main" of triangle lists; buffers that exist are
+// kept, so a second Init does not duplicate them.
+template <typename Vertex>
+KResult CreateStaticBuffers(CKD3DWindow* window, std::unique_ptr<CKVertexBuffer<Vertex>>& vertices,
+                            std::unique_ptr<CKIndexBuffer<std::uint16_t>>& indices,
+                            std::int32_t vertexCount, std::int32_t indexCount) {
+    Platform::Device* device = window ? window->m_device : nullptr;
+    if (!vertices) {
+        vertices.reset(new (std::nothrow) CKVertexBuffer<Vertex>(
+            device, true, vertexCount * static_cast<std::int32_t>(sizeof(Vertex))));
+        if (!vertices) {
+            return E_OUTOFMEMORY;
+        }
+        vertices->CreateDeviceBuffer();
+        vertices->AddSegment("Main", Platform::PrimitiveType::TriangleList);
+    }
+    if (!indices) {
+        indices.reset(new (std::nothrow) CKIndexBuffer<std::uint16_t>(
+            device, true, indexCount * static_cast<std::int32_t>(sizeof(std::uint16_t))));
+        if (!indices) {
+            return E_OUTOFMEMORY;
+        }
+        indices->CreateDeviceBuffer();
+        indices->AddSegment("Main", Platform::PrimitiveType::TriangleList);
+    }
+    return S_OK;
+}
+
+// Draws index segment "Main" over vertex segment "Main": -1 when a buffer or a segment is
+// missing, else the draw's result.
+template <typename Vertex>
+KResult DrawMain(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<std::uint16_t>* indices) {
+    if (!vertices || !indices) {
+        return -1;
+    }
+    const std::int32_t v = vertices->FindSegment("Main");
+    const std::int32_t i = indices->FindSegment("Main");
+    if (v < 0 || i < 0) {
+        return -1;
+    }
+    return indices->Draw(i, vertices, v, -1);
+}
+
+// The strength of a darkening or brightening quad that follows the music: level x 500, truncated
+// toward zero (level 0.2 gives 100). A level that is not a number gives 0 and one beyond the
+// range of the field the end of the range, instead of an undefined conversion.
+std::int32_t AlphaFromLevel(float level);
+
+// One screen quad drawn with its block: the block applied (without a recording the draw goes
+// ahead with the device's states), the texture factor black with the low byte of alpha, the
+// scene targets bound, "Main" over "Main". The draw's result, or -1 when a segment is missing.
+template <typename Vertex>
+KResult RenderScreenQuad(CKD3DWindow* window, CKVertexBuffer<Vertex>* vertices,
+                         CKIndexBuffer<std::uint16_t>* indices, CKRenderStateBlock& block,
+                         std::int32_t alpha) {
+    if (!window || !window->m_device) {
+        return E_POINTER;
+    }
+    block.Apply(window);
+    window->m_device->SetRenderState(Platform::RenderState::TextureFactor,
+                                     TextureFactorFromAlpha(alpha));
+    BindSceneTargets(window);
+    return DrawMain(vertices, indices);
+}
+
+// Device loss: the device buffers go, the memory copies and the segments stay.
+template <typename Vertex>
+void ReleaseBuffers(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<std::uint16_t>* indices) {
+    if (vertices) {
+        vertices->ReleaseDeviceBuffer();
+    }
+    if (indices) {
+        indices->ReleaseDeviceBuffer();
+    }
+}
+
+// After a reset: each device buffer created again and filled from its memory copy. The first
+// failed creation is returned (the index buffer is then left for the next reset).
+template <typename Vertex>
+KResult RestoreBuffers(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<std::uint16_t>* indices) {
+    if (vertices) {
+        const KResult result = vertices->CreateDeviceBuffer();
+        if (Failed(result)) {
+            return result;
+        }
+        vertices->m_changed = true;
+        vertices->Upload();
+    }
+    if (indices) {
+        const KResult result = indices->CreateDeviceBuffer();
+        if (Failed(result)) {
+            return result;
+        }
+        indices->m_changed = true;
+        indices->Upload();
+    }
+    return S_OK;
+}
+
+// A quad's share of the device-reset cycle: buffers and recording go at the loss; at the reset
+// the buffers come back from their memory copies (the first failure is returned) and the block
+// is recorded again.
+template <typename Vertex>
+KResult ReleaseScreenQuad(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<std::uint16_t>* indices,
+                          CKRenderStateBlock& block) {
+    ReleaseBuffers(vertices, indices);
+    block.ReleaseStateBlock();
+    return S_OK;
+}
+template <typename Vertex>
+KResult RestoreScreenQuad(CKD3DWindow* window, CKVertexBuffer<Vertex>* vertices,
+                          CKIndexBuffer<std::uint16_t>* indices, CKRenderStateBlock& block) {
+    const KResult result = RestoreBuffers(vertices, indices);
+    if (Failed(result)) {
+        return result;
+    }
+    block.Record(window, true);
+    return S_OK;
+}
+
+} // namespace OverlayDrawing

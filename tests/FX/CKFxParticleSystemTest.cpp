@@ -311,3 +311,75 @@ TEST(CKFxParticleSystemTest, EitherSideMayBeDestroyedFirst) {
     EXPECT_EQ(emitter->m_liveCount, 0u);
     EXPECT_EQ(other.addEmitter(emitter.get()), S_OK);
 }
+
+// ---- Quads and frames on the headless device ----
+
+#include "FxRenderDevice.h"
+
+TEST(CKFxParticleSystemTest, QuadsFaceTheCameraSpinAndCarryTheColour) {
+    ASSERT_FX_DEVICE();
+    const Platform::Matrix view =
+        Platform::MatrixLookAtLH({3.0f, 2.0f, -4.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    FxRender::Frame frame(view);
+    CKFxParticleSystem system;
+    system.m_particleLimit = 5;
+    system.m_pullOn = 0;
+    system.m_seed = 99;
+    ASSERT_EQ(system.Init(frame.window.get()), S_OK);
+    CKParticleEmitterComplex emitter;
+    emitter.m_burstSize = 3;
+    emitter.m_lifetime = 10.0f;
+    emitter.m_size = 2.0f;
+    emitter.m_color = {1.0f, 0.5f, 0.0f, 1.0f};
+    for (float x : {0.0f, 1.0f, 2.0f}) {
+        emitter.m_points.Append({x, -x, 0.5f * x});
+    }
+    ASSERT_EQ(system.addEmitter(&emitter), S_OK);
+    ASSERT_EQ(system.Update(frame.window.get(), 0, nullptr, nullptr, 0, 100.0f, 0), S_OK);
+    ASSERT_EQ(system.m_liveTotal, 3u);
+
+    const auto* vertices =
+        reinterpret_cast<const CKFxParticleSystem::sParticle_t*>(system.m_vertexBuffer->m_data);
+    const auto* indices = reinterpret_cast<const std::uint32_t*>(system.m_indexBuffer->m_data);
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indices, nullptr);
+    EXPECT_EQ(system.m_indexBuffer->Segment(0).primitiveCount, 6);
+    EXPECT_TRUE(system.m_vertexBuffer->m_changed);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    std::uint32_t b = 0;
+    for (const sSimParticle* p = emitter.m_liveList; p; p = p->next, b += 4) {
+        const float c = std::cos(p->spinAngle), s = std::sin(p->spinAngle);
+        for (int i = 0; i < 4; ++i) {
+            const CKFxParticleSystem::sParticle_t& v = vertices[b + i];
+            // Back in view space the corner is the turned corner in the view plane.
+            const Platform::Vector3 offset = Platform::Vec3TransformNormal(
+                {v.x - p->position.x, v.y - p->position.y, v.z - p->position.z}, view);
+            const float x = corners[i][0], y = corners[i][1];
+            EXPECT_NEAR(offset.x, x * c + y * s, 1e-5f) << b << "/" << i;
+            EXPECT_NEAR(offset.y, -x * s + y * c, 1e-5f) << b << "/" << i;
+            EXPECT_NEAR(offset.z, 0.0f, 1e-5f) << b << "/" << i;
+            EXPECT_EQ(v.color, 0xFFFF7F00u);
+            EXPECT_EQ(v.u, uv[i][0]);
+            EXPECT_EQ(v.v, uv[i][1]);
+        }
+        const std::uint32_t expected[6] = {b, b + 3, b + 2, b, b + 1, b + 3};
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(indices[b / 4 * 6 + k], expected[k]);
+        }
+    }
+    EXPECT_EQ(b, 12u);
+    // Born at points 1, 2 and 0 in turn; newest first.
+    EXPECT_EQ(emitter.m_liveList->position.x, 0.0f);
+    EXPECT_EQ(emitter.m_liveList->next->position.x, 2.0f);
+    EXPECT_EQ(emitter.m_liveList->next->next->position.x, 1.0f);
+
+    frame.Begin(0xFF000000);
+    EXPECT_EQ(system.Render(frame.window.get()), S_OK);
+    frame.End();
+    // Lost and reset: the memory copies come back.
+    EXPECT_EQ(system.OnLostDevice(), S_OK);
+    EXPECT_EQ(system.m_vertexBuffer->m_deviceBuffer, nullptr);
+    EXPECT_EQ(system.OnResetDevice(frame.window.get()), S_OK);
+    EXPECT_NE(system.m_vertexBuffer->m_deviceBuffer, nullptr);
+}

@@ -170,3 +170,146 @@ TEST_F(CKFxPathFlowerTest, RegrowingReplacesTheBirthPoints) {
     EXPECT_EQ(flower.m_pointCount, 180);
     EXPECT_EQ(flower.m_emitter.m_points.GetCount(), 3);
 }
+
+// ---- One frame of a flower and its particles on the headless device ----
+
+#include "Engine/CKD3DTexture.h"
+#include "FX/CKFxParticleSystem.h"
+#include "FxRenderDevice.h"
+
+TEST_F(CKFxPathFlowerTest, OneFrameOfAFlowerWithItsParticles) {
+    ASSERT_FX_DEVICE();
+    // Look at the middle of the walk from far enough to see all of it.
+    // A thick tube on a tight walk, so that the tube is a few pixels across.
+    CKFxPathFlower flower;
+    flower.m_halfWidth = flower.m_depth = 60.0f;
+    Grow(flower, 3);
+    flower.m_amplitudeX = flower.m_amplitudeY = flower.m_amplitudeZ = 0.5f;
+    flower.m_color = 0xFFFFFFFF;
+    ASSERT_EQ(flower.generatePath(100), S_OK);
+    ASSERT_EQ(flower.buildGeometry(), S_OK);
+    Platform::Vector3 lo = {1e9f, 1e9f, 1e9f}, hi = {-1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < flower.m_pointCount; ++i) {
+        const sPathPoint& p = flower.m_points[i];
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const Platform::Vector3 position = {0.0f, 0.0f, 3.0f};
+    const Platform::Vector3 middle = {position.x + 0.0005f * (lo.x + hi.x),
+                                      position.y + 0.0005f * (lo.y + hi.y),
+                                      position.z + 0.0005f * (lo.z + hi.z)};
+    const float extent = 0.001f * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    const Platform::Matrix view = Platform::MatrixLookAtLH(
+        {middle.x, middle.y, middle.z - 1.5f * extent - 2.0f}, middle, {0.0f, 1.0f, 0.0f});
+    FxRender::Frame frame(view);
+    ASSERT_EQ(flower.Init(frame.window.get()), S_OK);
+    flower.m_position = position;
+    ASSERT_EQ(flower.buildGeometry(), S_OK);
+
+    CKD3DTexture puff;
+    ASSERT_EQ(puff.LoadTextureFromFile(frame.window.get(),
+                                       FxRender::Media("images/Poof_alpha.tga").c_str()),
+              S_OK);
+    CKFxParticleSystem particles;
+    particles.m_texture = &puff;
+    ASSERT_EQ(particles.Init(frame.window.get()), S_OK);
+    particles.m_particleLimit = 9;
+    particles.m_pullOn = 0;
+    particles.m_seed = 12345;
+    CKParticleEmitterComplex& emitter = flower.m_emitter;
+    emitter.m_burstSize = 10;
+    emitter.m_burstInterval = 0.05f;
+    emitter.m_lifetime = 100.0f;
+    emitter.m_size = 2.0f;
+    emitter.m_color = {0.35686275f, 0.65294117f, 0.9882353f, 1.0f};
+    ASSERT_EQ(particles.addEmitter(&emitter), S_OK);
+    ASSERT_EQ(particles.reserveParticles(), S_OK);
+
+    const float spectrum[1024] = {};
+    ASSERT_EQ(flower.Update(frame.window.get(), 0, spectrum, nullptr, 0, 16, 1), S_OK);
+    ASSERT_EQ(particles.Update(frame.window.get(), 0, spectrum, nullptr, 0, 100.0f, 1), S_OK);
+    ASSERT_EQ(emitter.m_liveCount, 9u);
+    // Every particle sits on the tube's path.
+    for (const sSimParticle* p = emitter.m_liveList; p; p = p->next) {
+        bool onPath = false;
+        for (int i = 0; i < flower.m_pointCount && !onPath; ++i) {
+            const sPathPoint& q = flower.m_points[i];
+            onPath = std::fabs(p->position.x - (0.001f * q.x + position.x)) < 1e-4f &&
+                     std::fabs(p->position.y - (0.001f * q.y + position.y)) < 1e-4f &&
+                     std::fabs(p->position.z - (0.001f * q.z + position.z)) < 1e-4f;
+        }
+        EXPECT_TRUE(onPath);
+    }
+
+    Platform::Light light{};
+    light.type = Platform::LightType::Directional;
+    light.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.direction = Platform::Vec3Normalize({0.3f, -0.5f, 1.0f});
+    constexpr std::uint32_t kBackground = 0xFF404040;
+
+    auto draw = [&](bool withParticles) {
+        frame.Begin(kBackground);
+        frame.Device().SetLight(0, light);
+        frame.Device().LightEnable(0, true);
+        EXPECT_EQ(flower.Render(frame.window.get()), S_OK);
+        if (withParticles) {
+            EXPECT_EQ(particles.Render(frame.window.get()), S_OK);
+        }
+        return frame.End();
+    };
+    const Platform::Image tube = draw(false);
+    const Platform::Image both = draw(true);
+
+    // The tube: drawn where its triangles lie, the background untouched elsewhere.
+    std::vector<FxRender::ScreenTriangle> tubeTriangles;
+    auto corner = [&](std::uint16_t index) {
+        const sColoredTexturedVertexNormal& v = flower.m_vertices[index];
+        return frame.Project(Platform::Vec3TransformCoord({v.x, v.y, v.z}, flower.m_worldMatrix));
+    };
+    for (int t = 0; t < flower.m_primitiveCount; ++t) {
+        const std::uint16_t* i = &flower.m_indices[3 * t];
+        tubeTriangles.push_back({corner(i[0]), corner(i[1]), corner(i[2])});
+    }
+    const FxRender::Coverage tubeCover = FxRender::Cover(tubeTriangles);
+    ASSERT_GT(tubeCover.interior.size(), 200u);
+    int drawn = 0;
+    for (const auto& [x, y] : tubeCover.interior) {
+        drawn += tube.GetPixel(x, y) != kBackground;
+    }
+    EXPECT_GT(drawn, int(tubeCover.interior.size() * 95 / 100));
+    for (const auto& [x, y] : tubeCover.exterior) {
+        ASSERT_EQ(tube.GetPixel(x, y), kBackground) << x << "," << y;
+    }
+
+    // The particles add light: nowhere darker, bluer where they cover the background, and the
+    // rest of the frame as it was.
+    std::vector<FxRender::ScreenTriangle> quads;
+    const auto* v =
+        reinterpret_cast<const CKFxParticleSystem::sParticle_t*>(particles.m_vertexBuffer->m_data);
+    auto at = [&](int k) { return frame.Project({v[k].x, v[k].y, v[k].z}); };
+    for (int i = 0; i < 9; ++i) {
+        quads.push_back({at(4 * i), at(4 * i + 3), at(4 * i + 2)});
+        quads.push_back({at(4 * i), at(4 * i + 1), at(4 * i + 3)});
+    }
+    const FxRender::Coverage quadCover = FxRender::Cover(quads);
+    std::vector<std::uint8_t> nearTube(FxRender::kWidth * FxRender::kHeight, 1);
+    for (const auto& [x, y] : tubeCover.exterior) {
+        nearTube[y * FxRender::kWidth + x] = 0;
+    }
+    int brightened = 0, counted = 0;
+    for (const auto& [x, y] : quadCover.interior) {
+        const FxRender::Rgb before = FxRender::Split(tube.GetPixel(x, y));
+        const FxRender::Rgb after = FxRender::Split(both.GetPixel(x, y));
+        EXPECT_GE(after.r, before.r);
+        EXPECT_GE(after.b, before.b);
+        if (!nearTube[y * FxRender::kWidth + x]) {
+            ++counted;
+            brightened += after.b >= before.b + 40 && after.b - before.b >= after.r - before.r;
+        }
+    }
+    ASSERT_GT(counted, 200);
+    EXPECT_EQ(brightened, counted);
+    for (const auto& [x, y] : quadCover.exterior) {
+        ASSERT_EQ(both.GetPixel(x, y), tube.GetPixel(x, y)) << x << "," << y;
+    }
+}

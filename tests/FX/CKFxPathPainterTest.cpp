@@ -251,3 +251,95 @@ TEST(CKFxPathPainterTest, SegmentsBeyondTheReachOf16BitIndicesAreLeftOut) {
     EXPECT_EQ(segments.back(), 8191);
     EXPECT_TRUE(ZeroFrom(loaded.painter, 24u * 8190));
 }
+
+// ---- On the headless device ----
+
+#include "Engine/CKD3DTexture.h"
+#include "FX/CKFxPathFlower.h"
+#include "FxRenderDevice.h"
+
+TEST(CKFxPathPainterTest, InitMakesBuffersOnceAndTheRenderStatesOfAStroke) {
+    ASSERT_FX_DEVICE();
+    FxRender::Frame frame(Platform::Matrix::Identity());
+    Loaded loaded(FxTest::WritePath("init.bin", FxTest::Stroke(12)));
+    CKFxPathPainter& painter = loaded.painter;
+    painter.m_scale = {0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(painter.Init(frame.window.get()), S_OK);
+    EXPECT_EQ(painter.m_scale.x, 1.0f);
+    ASSERT_NE(painter.m_vertexBuffer, nullptr);
+    ASSERT_NE(painter.m_vertexBuffer->m_declaration, nullptr);
+    const auto& elements = painter.m_vertexBuffer->m_declaration->GetElements();
+    ASSERT_EQ(elements.size(), 4u);
+    EXPECT_EQ(elements[1].offset, 12);
+    EXPECT_EQ(elements[2].offset, 24);
+    EXPECT_EQ(elements[3].offset, 28);
+    EXPECT_EQ(painter.m_vertexBuffer->Segment(0).vertexCount, 96);
+    EXPECT_EQ(painter.m_vertexBuffer->Segment(0).usedValue, 96);
+    EXPECT_EQ(painter.m_indexBuffer->Segment(0).indexCount, 288);
+    EXPECT_EQ(painter.m_indexBuffer->Segment(0).primitiveCount, 96);
+    EXPECT_EQ(painter.m_indexBuffer->Segment(0).primitiveType, 4);
+    // A second Init keeps the buffers.
+    auto* buffer = painter.m_vertexBuffer.get();
+    ASSERT_EQ(painter.Init(frame.window.get()), S_OK);
+    EXPECT_EQ(painter.m_vertexBuffer.get(), buffer);
+    EXPECT_EQ(painter.m_vertexBuffer->SegmentCount(), 1);
+
+    const CKRenderStateBlock& block = painter.m_renderStateBlock;
+    EXPECT_EQ(block.m_fillMode, 3);
+    EXPECT_EQ(block.m_cullMode, 1);
+    EXPECT_EQ(block.m_lightingOn, 1);
+    EXPECT_NE(block.m_specular, 0.0f);
+    EXPECT_EQ(block.m_alphaBlendingOn, 0);
+    EXPECT_EQ(block.m_material.diffuse.a, 1.0f);
+    EXPECT_EQ(block.m_material.diffuse.r, 0.0f);
+    EXPECT_EQ(block.m_ambientColor.r, 0.0f);
+    ASSERT_EQ(block.m_stages.GetCount(), 8);
+    EXPECT_EQ(block.m_stages[0].colorOp, 3);
+    EXPECT_EQ(block.m_stages[0].colorArg2, 0);
+    EXPECT_EQ(block.m_stages[0].texture, nullptr);
+    EXPECT_NE(block.m_stateBlock, nullptr);
+
+    // Through a device loss and back.
+    EXPECT_EQ(painter.OnLostDevice(), S_OK);
+    EXPECT_EQ(painter.m_vertexBuffer->m_deviceBuffer, nullptr);
+    EXPECT_EQ(painter.m_renderStateBlock.m_stateBlock, nullptr);
+    EXPECT_EQ(painter.OnResetDevice(frame.window.get()), S_OK);
+    EXPECT_NE(painter.m_vertexBuffer->m_deviceBuffer, nullptr);
+    EXPECT_NE(painter.m_indexBuffer->m_deviceBuffer, nullptr);
+    EXPECT_NE(painter.m_renderStateBlock.m_stateBlock, nullptr);
+}
+
+TEST(CKFxPathPainterTest, TexturedPaintersMapTheirTextureAsAnEnvironment) {
+    ASSERT_FX_DEVICE();
+    FxRender::Frame frame(Platform::Matrix::Identity());
+    CKD3DTexture texture;
+    ASSERT_EQ(texture.LoadTextureFromFile(frame.window.get(),
+                                          FxRender::Media("images/metro_remix.png").c_str()),
+              S_OK);
+    struct Case {
+        bool flower;
+        bool textured;
+        std::int32_t cull, alphaBlending, colorOp;
+        bool specular;
+    };
+    const Case cases[] = {
+        {false, true, 1, 0, 4, true}, {true, true, 3, 1, 4, false}, {true, false, 3, 0, 3, true}};
+    for (const Case& c : cases) {
+        std::unique_ptr<CKFxPathPainter> painter =
+            c.flower ? std::make_unique<CKFxPathFlower>() : std::make_unique<CKFxPathPainter>();
+        painter->m_texture = c.textured ? &texture : nullptr;
+        ASSERT_EQ(painter->Init(frame.window.get()), S_OK);
+        const CKRenderStateBlock& block = painter->m_renderStateBlock;
+        SCOPED_TRACE(c.flower ? "flower" : "painter");
+        EXPECT_EQ(block.m_cullMode, c.cull);
+        EXPECT_EQ(block.m_alphaBlendingOn, c.alphaBlending);
+        EXPECT_EQ(block.m_specular != 0.0f, c.specular);
+        EXPECT_EQ(block.m_stages[0].colorOp, c.colorOp);
+        EXPECT_EQ(block.m_stages[0].flags, c.textured ? 0x10u : 0u);
+        EXPECT_EQ(block.m_stages[0].texture, c.textured ? &texture : nullptr);
+        if (c.flower) {
+            EXPECT_EQ(block.m_material.diffuse.r, 1.0f);
+            EXPECT_EQ(block.m_ambientColor.r, 1.0f);
+        }
+    }
+}

@@ -241,3 +241,12 @@ inline float MeanLuminance(const Platform::Image& image,
 
 #define ASSERT_FX_DEVICE()                                                                         \
     ASSERT_NE(FxRender::SharedDevice(), nullptr) << "no headless device (EGL surfaceless)"
+
+namespace FxRender {
+struct Rgb {
+    int r, g, b;
+};
+inline Rgb Split(std::uint32_t argb) {
+    return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
+}
+} // namespace FxRender

@@ -287,11 +287,14 @@ KResult CKPostProcessing::CopySceneTargets() {
     if (!m_window || !m_window->m_device) {
         return E_POINTER;
     }
+    // The first set holds as many targets as one scene pass binds.
+    std::int32_t count = m_window->m_targetsPerPass;
+    count = count < 1 || count > kSlotCount ? kSlotCount : count;
     const sRenderTargetSet& set = m_renderTargetTable[0];
-    for (int i = 0; i < kSlotCount; ++i) {
-        // Devices with fewer targets per pass have fewer entries in the first set.
+    for (std::int32_t i = 0; i < count; ++i) {
+        // Released at a device loss and not made again yet.
         if (!set.renderSurfaces[i] || !set.textureSurfaces[i]) {
-            continue;
+            return E_FAIL;
         }
         const KResult result =
             m_window->m_device->StretchRect(set.renderSurfaces[i], nullptr, set.textureSurfaces[i],

@@ -191,13 +191,18 @@ struct Effect::Impl {
         for (const EffectParameterSource& parameter : source.parameters) {
             text += "uniform ";
             text += GlslTypeName(parameter);
-            text += " " + parameter.name;
+            text += ' ';
+            text += parameter.name;
             if (parameter.elements) {
-                text += "[" + std::to_string(parameter.elements) + "]";
+                text += '[';
+                text += std::to_string(parameter.elements);
+                text += ']';
             }
             text += ";\n";
         }
-        text += "#line " + std::to_string(shader.bodyLine) + " 0\n";
+        text += "#line ";
+        text += std::to_string(shader.bodyLine);
+        text += " 0\n";
         text += shader.body;
         text += "\n";
         const GLuint object =

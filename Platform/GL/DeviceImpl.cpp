@@ -37,11 +37,23 @@ KResult DeviceImpl::Create(std::unique_ptr<GLContext> context, std::uint32_t dev
     return S_OK;
 }
 
+namespace {
+// The device whose context this thread has current, so that switching costs one call.
+thread_local DeviceImpl* t_current = nullptr;
+} // namespace
+
+void DeviceImpl::EnsureCurrent() {
+    if (t_current != this) {
+        m_context->MakeCurrent();
+        t_current = this;
+    }
+}
+
 DeviceImpl::DeviceImpl(std::unique_ptr<GLContext> context, std::uint32_t deviceType)
     : m_context(std::move(context)), m_deviceType(deviceType) {}
 
 DeviceImpl::~DeviceImpl() {
-    m_context->MakeCurrent();
+    EnsureCurrent();
     m_recording.reset();
     m_textures = {};
     m_stream.reset();
@@ -68,11 +80,14 @@ DeviceImpl::~DeviceImpl() {
     glDeleteBuffers(1, &m_streamVertices);
     glDeleteBuffers(1, &m_streamIndices);
     glDeleteVertexArrays(1, &m_vao);
+    t_current = nullptr;
 }
 
 KResult DeviceImpl::Initialise(Device* owner, const PresentParameters& parameters) {
     m_owner = owner;
-    if (!m_context->MakeCurrent() || epoxy_gl_version() < 33) {
+    t_current = nullptr;
+    EnsureCurrent();
+    if (epoxy_gl_version() < 33) {
         return DeviceResult::NotAvailable;
     }
     m_gl.Invalidate();
@@ -168,15 +183,18 @@ void DeviceImpl::Unregister(Resource* resource) {
 }
 
 void DeviceImpl::ForgetTexture(GLuint name) {
+    EnsureCurrent();
     m_gl.ForgetTexture(name);
     ForgetFramebuffersWith(GL_TEXTURE_2D, name);
 }
 
 void DeviceImpl::ForgetRenderbuffer(GLuint name) {
+    EnsureCurrent();
     ForgetFramebuffersWith(GL_RENDERBUFFER, name);
 }
 
 void DeviceImpl::ForgetBuffer(GLuint name) {
+    EnsureCurrent();
     m_gl.ForgetBuffer(name);
     if (m_attributeBuffer == name) {
         m_attributeBuffer = 0xFFFFFFFFu;
@@ -207,6 +225,7 @@ void DeviceImpl::ForgetFramebuffersWith(GLenum kind, GLuint name) {
 
 void DeviceImpl::UploadBuffer(GLuint buffer, std::uint32_t length, std::uint32_t offset,
                               std::uint32_t size, const void* data, bool orphan, bool dynamic) {
+    EnsureCurrent();
     // The copy-write binding is no vertex-array state, so uploads disturb no draw.
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
     if (orphan) {
@@ -220,7 +239,8 @@ void DeviceImpl::UploadBuffer(GLuint buffer, std::uint32_t length, std::uint32_t
 }
 
 GLuint DeviceImpl::CreateTextureStorage(std::uint32_t width, std::uint32_t height,
-                                        std::uint32_t levels, const FormatInfo& format) {
+                                        std::uint32_t levels, const FormatInfo& format,
+                                        bool renderTarget) {
     GLuint name = 0;
     glGenTextures(1, &name);
     m_gl.BindTexture(15, name);
@@ -234,8 +254,21 @@ GLuint DeviceImpl::CreateTextureStorage(std::uint32_t width, std::uint32_t heigh
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format.swizzle);
+    if (renderTarget) {
+        for (std::uint32_t level = 0; level < levels; ++level) {
+            ClearTextureLevel(name, static_cast<GLint>(level));
+        }
+        return name;
+    }
+    // Other textures are cleared by upload: a texture that was ever drawn into costs the software
+    // rasteriser a flush each time it is bound later.
+    std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * height * format.bytesPerPixel,
+                                    0);
     for (std::uint32_t level = 0; level < levels; ++level) {
-        ClearTextureLevel(name, static_cast<GLint>(level));
+        const GLsizei w = static_cast<GLsizei>(std::max(1u, width >> level));
+        const GLsizei h = static_cast<GLsizei>(std::max(1u, height >> level));
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, format.uploadFormat,
+                        format.uploadType, zeros.data());
     }
     return name;
 }
@@ -257,6 +290,7 @@ void DeviceImpl::ClearTextureLevel(GLuint texture, GLint level) {
 
 void DeviceImpl::UploadTextureRect(GLuint texture, std::uint32_t level, const FormatInfo& format,
                                    const Rect& rect, std::uint32_t rowLength, const void* pixels) {
+    EnsureCurrent();
     m_gl.BindTexture(15, texture);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowLength));
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), rect.left, rect.top,
@@ -267,6 +301,7 @@ void DeviceImpl::UploadTextureRect(GLuint texture, std::uint32_t level, const Fo
 
 void DeviceImpl::ReadTextureLevel(GLuint texture, std::uint32_t level, const FormatInfo& format,
                                   void* pixels) {
+    EnsureCurrent();
     m_gl.BindTexture(15, texture);
     glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), format.uploadFormat, format.uploadType,
                   pixels);
@@ -294,9 +329,10 @@ KResult DeviceImpl::CreateTexture(std::uint32_t width, std::uint32_t height, std
     if (levels == 0 || levels > fullChain) {
         levels = fullChain;
     }
-    m_context->MakeCurrent();
+    EnsureCurrent();
     texture.reset(new Texture(m_owner, width, height, levels, usage, format, pool));
-    texture->m_name = CreateTextureStorage(width, height, levels, *info);
+    texture->m_name =
+        CreateTextureStorage(width, height, levels, *info, (usage & Usage::RenderTarget) != 0);
     return S_OK;
 }
 
@@ -382,7 +418,7 @@ KResult DeviceImpl::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage
     if (length == 0 || pool > Pool::Scratch) {
         return DeviceResult::InvalidCall;
     }
-    m_context->MakeCurrent();
+    EnsureCurrent();
     buffer.reset(new VertexBuffer(m_owner, length, usage, fvf, pool));
     glGenBuffers(1, &buffer->m_name);
     UploadBuffer(buffer->m_name, length, 0, length, buffer->m_copy.data(), true,
@@ -398,7 +434,7 @@ KResult DeviceImpl::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage,
         (format != Format::Index16 && format != Format::Index32)) {
         return DeviceResult::InvalidCall;
     }
-    m_context->MakeCurrent();
+    EnsureCurrent();
     buffer.reset(new IndexBuffer(m_owner, length, usage, format, pool));
     glGenBuffers(1, &buffer->m_name);
     UploadBuffer(buffer->m_name, length, 0, length, buffer->m_copy.data(), true,
@@ -526,7 +562,7 @@ KResult DeviceImpl::Reset(PresentParameters& parameters) {
         (parameters.enableAutoDepthStencil && (depth == nullptr || !depth->depth))) {
         return DeviceResult::InvalidCall;
     }
-    m_context->MakeCurrent();
+    EnsureCurrent();
     // What does not survive a reset dies now; its owners create it again.
     m_textures = {};
     m_stream.reset();
@@ -610,6 +646,8 @@ GLuint DeviceImpl::GetFramebuffer(const FramebufferKey& key) {
     glDrawBuffers(std::max<GLsizei>(count, 1), buffers);
     glReadBuffer(key.color[0].kind != 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
     m_framebuffers.push_back(Framebuffer{key, name});
+    // Making it left it bound for drawing: the device binds its own targets again before drawing.
+    m_targetsDirty = true;
     return name;
 }
 
@@ -843,7 +881,7 @@ KResult DeviceImpl::StretchRect(const std::shared_ptr<Surface>& source, const Re
     if (!inside(from, s) || !inside(to, d)) {
         return DeviceResult::InvalidCall;
     }
-    m_context->MakeCurrent();
+    EnsureCurrent();
     GLuint readFramebuffer = 0;
     GLuint temporary = 0;
     const bool sameSize = from.right - from.left == to.right - to.left &&
@@ -925,7 +963,7 @@ KResult DeviceImpl::ReadRenderTarget(const std::shared_ptr<Surface>& surface, Im
     if (target == nullptr || !target->IsValid() || target->m_kind == Surface::Kind::DepthStencil) {
         return DeviceResult::InvalidCall;
     }
-    m_context->MakeCurrent();
+    EnsureCurrent();
     GLuint framebuffer = 0;
     GLuint temporary = 0;
     const KResult result = ResolveForRead(*target, framebuffer, temporary);

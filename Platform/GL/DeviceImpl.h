@@ -133,6 +133,8 @@ public:
     void ResetStatistics();
 
     // Services for resources and the platform's other back ends.
+    // Several devices may live in one process: each call makes its own context current first.
+    void EnsureCurrent();
     GLState& State() { return m_gl; }
     // Call after touching GL state outside the device: the filter forgets what it knew.
     void InvalidateGLStateCache();
@@ -147,7 +149,7 @@ public:
                       const void* data, bool orphan, bool dynamic);
     // Texture storage, level by level, all starting transparent black.
     GLuint CreateTextureStorage(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                                const FormatInfo& format);
+                                const FormatInfo& format, bool renderTarget);
     void UploadTextureRect(GLuint texture, std::uint32_t level, const FormatInfo& format,
                            const Rect& rect, std::uint32_t rowLength, const void* pixels);
     void ReadTextureLevel(GLuint texture, std::uint32_t level, const FormatInfo& format,

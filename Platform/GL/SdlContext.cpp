@@ -26,7 +26,12 @@ public:
         return m_context != nullptr && MakeCurrent();
     }
 
-    bool MakeCurrent() override { return SDL_GL_MakeCurrent(m_window, m_context) == 0; }
+    bool MakeCurrent() override {
+        // SDL skips a switch to what it believes is current, and another device's context may
+        // have been made current behind its back: release first so that the switch happens.
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        return SDL_GL_MakeCurrent(m_window, m_context) == 0;
+    }
     void SwapBuffers() override { SDL_GL_SwapWindow(m_window); }
     bool HasWindow() const override { return true; }
     void GetDrawableSize(int& width, int& height) const override {

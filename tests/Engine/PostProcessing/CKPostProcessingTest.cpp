@@ -309,6 +309,20 @@ TEST(CKPostProcessingTest, GlowListGrowsAHaloThatFollowsTheAmount) {
     RecordProperty("maxError", maxError);
 }
 
+TEST(CKPostProcessingTest, EffectFileLoadsTheCompositeOnlyWithAWindow) {
+    CKEffectFile none(nullptr);
+    EXPECT_EQ(none.Load(), E_NOINTERFACE);
+    EXPECT_EQ(none.m_effect, nullptr);
+    CKEffectFile file(&kvt_test::SharedWindow());
+    EXPECT_EQ(file.m_compileFlags, 0u);
+    ASSERT_EQ(file.Load(), S_OK);
+    ASSERT_NE(file.m_effect, nullptr);
+    EXPECT_NE(file.m_effect->GetTechniqueByName("RenderNoLight"), nullptr);
+    EXPECT_NE(file.m_effect->GetParameterByName("g_txScene"), nullptr);
+    // Loading again replaces the effect.
+    ASSERT_EQ(file.Load(), S_OK);
+}
+
 TEST(CKPostProcessingTest, CompositeWithoutTheListShowsTheScene) {
     CKPostProcessing& chain = MakeChain();
     CKD3DWindow& window = kvt_test::SharedWindow();
@@ -339,6 +353,10 @@ TEST(CKPostProcessingTest, DeviceLossReleasesAndResetRecreatesTheTargets) {
         EXPECT_EQ(chain.m_renderTargetChains[i].surfaces[0], nullptr);
         EXPECT_EQ(chain.m_renderTargetTable[0].textureSurfaces[i], nullptr);
     }
+    // Without targets the list does not run and the composite has nothing to show.
+    EXPECT_EQ(chain.Process(&window, list), E_FAIL);
+    EXPECT_FALSE(chain.m_sceneCopied);
+    EXPECT_EQ(chain.Render(&window), E_FAIL);
     Platform::PresentParameters parameters = window.m_presentParameters;
     ASSERT_EQ(window.m_device->Reset(parameters), S_OK);
     EXPECT_EQ(chain.OnResetDevice(&window), S_OK);

@@ -207,7 +207,8 @@ TEST_P(CullTest, CullsTheWindingSeenOnScreen) {
     EXPECT_EQ(ReadBack().GetPixel(14, 14) != 0, c.visible);
 
     // The same through the transforms: y up in clip space, so the screen winding is mirrored.
-    device.Clear(0, nullptr, ClearFlag::Target, 0, 1.0f, 0);
+    // The first triangle wrote depth 0 where it was drawn.
+    device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f, 0);
     device.SetRenderState(RenderState::Lighting, 0);
     Colored world[3] = {{-0.8f, 0.8f, 0.5f, 0xFFFFFFFFu},
                         {0.2f, 0.8f, 0.5f, 0xFFFFFFFFu},
@@ -275,6 +276,27 @@ TEST_F(DeviceTest, TexturesAndTargetsHaveTheirFirstRowAtTheTop) {
     image = ReadBack();
     EXPECT_EQ(image.GetPixel(10, 1), 0xFF00FF00u);
     EXPECT_EQ(image.GetPixel(10, Height - 2), 0u);
+}
+
+} // namespace
+} // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+using namespace Platform;
+
+TEST_F(DeviceTest, ReadBackLeavesTargetsAndDepthAsTheyWere) {
+    UseDiffuse();
+    DrawScreenRect(-0.5f, -0.5f, 15.5f, 15.5f, 0xFFFF0000u, 0.25f);
+    EXPECT_EQ(ReadBack().GetPixel(8, 8), 0xFFFF0000u);
+    // Farther than what is there: hidden by the depth written before the read-back.
+    DrawScreenRect(-0.5f, -0.5f, 15.5f, 15.5f, 0xFF00FF00u, 0.5f);
+    // Nearer: drawn.
+    DrawScreenRect(-0.5f, -0.5f, 7.5f, 7.5f, 0xFF0000FFu, 0.1f);
+    const Image image = ReadBack();
+    EXPECT_EQ(image.GetPixel(12, 12), 0xFFFF0000u);
+    EXPECT_EQ(image.GetPixel(3, 3), 0xFF0000FFu);
 }
 
 } // namespace

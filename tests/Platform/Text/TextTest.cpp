@@ -37,7 +37,8 @@ Box Ink(const Image& image) {
     Box box;
     for (std::uint32_t y = 0; y < image.GetHeight(); ++y) {
         for (std::uint32_t x = 0; x < image.GetWidth(); ++x) {
-            if ((image.GetPixel(x, y) & 0xFFFFFF) != 0) {
+            const std::uint32_t rgb = image.GetPixel(x, y) & 0xFFFFFF;
+            if (rgb != 0 && rgb != 0x0000FF) {
                 box.left = std::min<std::int32_t>(box.left, x);
                 box.top = std::min<std::int32_t>(box.top, y);
                 box.right = std::max<std::int32_t>(box.right, x);
@@ -227,4 +228,66 @@ TEST(TextMeshTest, ExtrudedGlyphsAreClosedAndNotEmpty) {
 
     EXPECT_EQ(TextMesh::Create(device, Arial(0), u"", 0.01f, 0.25f, mesh), E_INVALIDARG);
     EXPECT_EQ(TextMesh::Create(device, Arial(0), u"x", 0.0f, 0.25f, mesh), E_INVALIDARG);
+}
+
+TEST(TextMeshTest, DrawsItsTrianglesWithTheDeviceTransforms) {
+    Device& device = kvt_test::SharedDevice();
+    std::unique_ptr<TextMesh> mesh;
+    ASSERT_EQ(TextMesh::Create(device, Arial(0), u"H", 0.01f, 0.5f, mesh), S_OK);
+    ASSERT_EQ(mesh->SetColor(0xFFFF8000u), S_OK);
+    std::shared_ptr<Surface> backBuffer;
+    device.GetBackBuffer(0, backBuffer);
+    device.SetRenderTarget(0, backBuffer);
+    device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f, 0);
+    // The em square's lower left quarter of clip space: x 0..1 ems -> -1..0, y 0..1 -> -1..0;
+    // depth from 0.25 (front, z = -0.5) to 0.5.
+    Matrix world = Matrix::Identity();
+    world.m[2][2] = 0.5f;
+    world.m[3][0] = -1.0f;
+    world.m[3][1] = -1.0f;
+    world.m[3][2] = 0.5f;
+    device.SetTransform(TransformType::World, world);
+    device.SetTransform(TransformType::View, Matrix::Identity());
+    device.SetTransform(TransformType::Projection, Matrix::Identity());
+    device.SetRenderState(RenderState::Lighting, 0);
+    device.SetRenderState(RenderState::ZEnable, 1);
+    device.SetRenderState(RenderState::CullMode, Cull::CounterClockwise);
+    device.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg2);
+    device.SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+    device.SetTexture(0, nullptr);
+    device.BeginScene();
+    ASSERT_EQ(mesh->DrawSubset(0), S_OK);
+    // A blue sheet at depth 0.4 hides what lies behind it: only the face towards the eye (depth
+    // 0.25), drawn because it winds clockwise on the screen, stays orange.
+    struct Sheet {
+        float x, y, z, rhw;
+        std::uint32_t color;
+    };
+    const Sheet sheet[4] = {{-0.5f, -0.5f, 0.4f, 1, 0xFF0000FFu},
+                            {255.5f, -0.5f, 0.4f, 1, 0xFF0000FFu},
+                            {-0.5f, 191.5f, 0.4f, 1, 0xFF0000FFu},
+                            {255.5f, 191.5f, 0.4f, 1, 0xFF0000FFu}};
+    device.SetVertexDeclaration(nullptr);
+    device.SetFVF(Fvf::XyzRhw | Fvf::Diffuse);
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, sheet, sizeof(Sheet)), S_OK);
+    device.EndScene();
+    Image image;
+    ASSERT_EQ(device.ReadRenderTarget(backBuffer, image), S_OK);
+    // The H stands on the baseline (the bottom edge) at the left; its crossbar is orange and the
+    // gap between its stems above the bar is empty.
+    const Box box = Ink(image);
+    ASSERT_FALSE(box.Empty());
+    EXPECT_GE(box.left, 0);
+    EXPECT_LE(box.right, 128);
+    EXPECT_GE(box.top, 192 / 2);
+    EXPECT_EQ(box.bottom, 191);
+    const std::int32_t middle = (box.left + box.right) / 2;
+    std::int32_t orange = 0;
+    for (std::int32_t y = box.top; y <= box.bottom; ++y) {
+        orange += (image.GetPixel(middle, y) & 0xFFFFFF) == 0xFF8000u ? 1 : 0;
+    }
+    EXPECT_GT(orange, 3) << "the crossbar";
+    EXPECT_EQ(image.GetPixel(middle, box.top + 2) & 0xFFFFFF, 0x0000FFu) << "between the stems";
+    EXPECT_EQ(image.GetPixel(box.left + 2, box.bottom - 2) & 0xFFFFFF, 0xFF8000u) << "a stem";
 }

@@ -101,5 +101,25 @@ TEST_F(WindowedDeviceTest, WindowedDeviceIsNotLostByHiding) {
               E_POINTER);
 }
 
+TEST_F(WindowedDeviceTest, TwoDevicesInOneProcessKeepTheirOwnContexts) {
+    ASSERT_EQ(CreateWindowedDevice(m_window, DeviceType::Hardware, Parameters(true), m_device),
+              S_OK);
+    std::unique_ptr<Device> headless;
+    ASSERT_EQ(CreateHeadlessDevice(DeviceType::Hardware, Parameters(true), headless), S_OK);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(m_device->Clear(0, nullptr, ClearFlag::Target, 0xFF00FF00u, 1.0f, 0), S_OK);
+        EXPECT_EQ(headless->Clear(0, nullptr, ClearFlag::Target, 0xFFFF0000u, 1.0f, 0), S_OK);
+        Image windowed;
+        Image offscreen;
+        ASSERT_EQ(m_device->ReadRenderTarget(nullptr, windowed), S_OK);
+        ASSERT_EQ(headless->ReadRenderTarget(nullptr, offscreen), S_OK);
+        EXPECT_EQ(windowed.GetPixel(5, 5), 0xFF00FF00u);
+        EXPECT_EQ(offscreen.GetPixel(5, 5), 0xFFFF0000u);
+    }
+    headless.reset();
+    EXPECT_EQ(m_device->Clear(0, nullptr, ClearFlag::Target, 0xFF0000FFu, 1.0f, 0), S_OK);
+    EXPECT_EQ(m_device->Present(), S_OK);
+}
+
 } // namespace
 } // namespace kvt::test

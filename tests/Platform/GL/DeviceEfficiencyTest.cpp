@@ -1,0 +1,128 @@
+// A frame's drawing allocates nothing once its programs exist, and a draw that repeats the
+// previous one's state makes no GL state change at all.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "DeviceFixture.h"
+
+#include "Platform/GL/IndexBuffer.h"
+#include "Platform/GL/StateBlock.h"
+#include "Platform/GL/VertexBuffer.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) {
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace kvt::test {
+namespace {
+
+using namespace Platform;
+
+class EfficiencyTest : public DeviceTest {
+protected:
+    void Prepare() {
+        const ColoredNormal vertices[4] = {{-0.5f, -0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFFu},
+                                           {0.5f, -0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFFu},
+                                           {-0.5f, 0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFFu},
+                                           {0.5f, 0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFFu}};
+        const std::uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        ASSERT_EQ(device.CreateVertexBuffer(sizeof(vertices), Usage::WriteOnly, ColoredNormalFvf,
+                                            Pool::Managed, m_vertices),
+                  S_OK);
+        ASSERT_EQ(device.CreateIndexBuffer(sizeof(indices), Usage::WriteOnly, Format::Index16,
+                                           Pool::Managed, m_indices),
+                  S_OK);
+        void* data = nullptr;
+        m_vertices->Lock(0, 0, &data, 0);
+        std::memcpy(data, vertices, sizeof(vertices));
+        m_vertices->Unlock();
+        m_indices->Lock(0, 0, &data, 0);
+        std::memcpy(data, indices, sizeof(indices));
+        m_indices->Unlock();
+        for (int i = 0; i < 4; ++i) {
+            std::shared_ptr<Texture> texture;
+            ASSERT_EQ(device.CreateTexture(16, 16, 0, 0, Format::A8R8G8B8, Pool::Managed, texture),
+                      S_OK);
+            ASSERT_EQ(device.BeginStateBlock(), S_OK);
+            device.SetRenderState(RenderState::Lighting, i % 2);
+            device.SetRenderState(RenderState::AlphaBlendEnable, 1);
+            device.SetRenderState(RenderState::SrcBlend, i < 2 ? Blend::One : Blend::SrcAlpha);
+            device.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
+            device.SetTexture(0, texture);
+            device.SetSamplerState(0, SamplerState::MinFilter, TextureFilter::Linear);
+            std::shared_ptr<StateBlock> block;
+            ASSERT_EQ(device.EndStateBlock(block), S_OK);
+            m_blocks.push_back(block);
+        }
+        device.SetFVF(ColoredNormalFvf);
+        device.SetStreamSource(0, m_vertices, 0, sizeof(ColoredNormal));
+        device.SetIndices(m_indices);
+    }
+    void Frame() {
+        Matrix world = Matrix::Identity();
+        for (int i = 0; i < 100; ++i) {
+            m_blocks[static_cast<std::size_t>(i) % m_blocks.size()]->Apply();
+            world.m[3][0] = 0.001f * i;
+            device.SetTransform(TransformType::World, world);
+            device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
+        }
+    }
+    std::shared_ptr<VertexBuffer> m_vertices;
+    std::shared_ptr<IndexBuffer> m_indices;
+    std::vector<std::shared_ptr<StateBlock>> m_blocks;
+};
+
+TEST_F(EfficiencyTest, FramesAllocateNothingOnceProgramsExist) {
+    Prepare();
+    device.ResetStatistics();
+    Frame(); // builds the programs: one lit, one unlit
+    g_allocations = 0;
+    g_counting = true;
+    Frame();
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    const DeviceStatistics statistics = device.GetStatistics();
+    EXPECT_EQ(statistics.draws, 200u);
+    EXPECT_EQ(statistics.programCacheMisses, 2u);
+    EXPECT_EQ(statistics.programCacheHits, 198u);
+}
+
+TEST_F(EfficiencyTest, RepeatedDrawMakesNoStateChange) {
+    Prepare();
+    m_blocks[0]->Apply();
+    device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
+    const DeviceStatistics before = device.GetStatistics();
+    m_blocks[0]->Apply();
+    device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
+    const DeviceStatistics after = device.GetStatistics();
+    EXPECT_EQ(after.glStateChanges, before.glStateChanges);
+    EXPECT_EQ(after.draws, before.draws + 1);
+    EXPECT_EQ(after.programCacheMisses, before.programCacheMisses);
+    // A different block changes only what differs.
+    m_blocks[2]->Apply();
+    device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
+    EXPECT_GT(device.GetStatistics().glStateChanges, after.glStateChanges);
+}
+
+} // namespace
+} // namespace kvt::test

@@ -1,0 +1,278 @@
+#include "Application/CKCommandLine.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kBadInput = 2;
+constexpr int kMaxSize = 8192;
+
+bool ParseInt(const char* text, int low, int high, int& value) {
+    const char* end = text + std::strlen(text);
+    int parsed = 0;
+    const auto [ptr, ec] = std::from_chars(text[0] == '+' ? text + 1 : text, end, parsed);
+    if (ec != std::errc() || ptr != end || text[0] == '\0' || parsed < low || parsed > high) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool ParseSeconds(const char* text, float& value) {
+    if (text[0] == '\0') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed < 0.0 || parsed > 1.0e6) {
+        return false;
+    }
+    value = static_cast<float>(parsed);
+    return true;
+}
+
+bool ParseSize(const char* text, int& width, int& height) {
+    const char* x = std::strchr(text, 'x');
+    if (!x) {
+        return false;
+    }
+    const std::string w(text, x);
+    return ParseInt(w.c_str(), 16, kMaxSize, width) && ParseInt(x + 1, 16, kMaxSize, height);
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+} // namespace
+
+sDisplaySettings sCommandLine::DefaultSettings() {
+    sDisplaySettings settings;
+    settings.width = 1024;
+    settings.height = 768;
+    settings.refreshRate = 85;
+    settings.windowed = 1;
+    settings.verticalSync = VSYNC_DEFAULT;
+    settings.detailFactor = 1.0f;
+    return settings;
+}
+
+bool sCommandLine::CaptureToVideo() const {
+    return EndsWith(captureTarget, ".mp4");
+}
+
+float DetailFactorForQuality(int quality) {
+    static constexpr float kFactors[] = {0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f};
+    if (quality < -2 || quality > 3) {
+        return 1.0f;
+    }
+    return kFactors[quality + 2];
+}
+
+const char* CommandLineUsage() {
+    return "usage: kvt [options]\n"
+           "  --help                 this text\n"
+           "  --no-launcher          start without the dialog, with the settings below\n"
+           "  --windowed | --fullscreen\n"
+           "  --size WxH             back-buffer size (default 1024x768)\n"
+           "  --refresh HZ           full-screen refresh rate\n"
+           "  --vsync on|off|default\n"
+           "  --aniso N              anisotropic filtering: 0 (off), 1, 2, 4, 8 or 16\n"
+           "  --quality Q            detail level -2 .. 3 (default 0)\n"
+           "  --ref                  software rasteriser\n"
+           "  --mute                 play the music at volume 0\n"
+           "  --loop                 start again at the end of the music\n"
+           "  --dev                  development mode: console, timeline view, free camera,\n"
+           "                         statistics\n"
+           "  --exec 'LINE'          run a console line on the demo without a window (repeatable;\n"
+           "                         '-' reads lines from standard input)\n"
+           "  --capture DIR --fps N [--from S] [--to S] [--size WxH] [--quality Q]\n"
+           "                         render offline: numbered PNG frames and the sound as WAV;\n"
+           "                         DIR ending in .mp4 encodes a video with ffmpeg\n"
+           "  --screenshot FILE.png --at S [--size WxH] [--quality Q]\n"
+           "                         render the one frame at S seconds\n";
+}
+
+int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::string& error) {
+    out = sCommandLine();
+    bool windowChoice = false;
+    bool displayOption = false;
+    bool captureOption = false;
+    bool atGiven = false;
+    bool fpsGiven = false;
+    bool toGiven = false;
+    bool fromGiven = false;
+    bool capture = false;
+    bool screenshot = false;
+    bool help = false;
+
+    auto fail = [&](const std::string& reason) {
+        error = reason;
+        return kBadInput;
+    };
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        // Options with a value take the next argument.
+        auto value = [&](const char*& text) {
+            if (i + 1 >= argc) {
+                return false;
+            }
+            text = argv[++i];
+            return true;
+        };
+        const char* text = nullptr;
+        if (option == "--help" || option == "-h") {
+            help = true;
+        } else if (option == "--no-launcher") {
+            out.noLauncher = true;
+        } else if (option == "--windowed" || option == "--fullscreen") {
+            if (windowChoice) {
+                return fail("choose one of --windowed and --fullscreen");
+            }
+            windowChoice = true;
+            displayOption = true;
+            out.settings.windowed = option == "--windowed" ? 1 : 0;
+        } else if (option == "--size") {
+            if (!value(text) || !ParseSize(text, out.settings.width, out.settings.height)) {
+                return fail("--size takes WxH, each 16 to 8192");
+            }
+            out.sizeGiven = true;
+        } else if (option == "--refresh") {
+            if (!value(text) || !ParseInt(text, 1, 1000, out.settings.refreshRate)) {
+                return fail("--refresh takes a rate in Hz, 1 to 1000");
+            }
+            displayOption = true;
+        } else if (option == "--vsync") {
+            if (!value(text)) {
+                return fail("--vsync takes on, off or default");
+            }
+            const std::string choice = text;
+            if (choice == "on") {
+                out.settings.verticalSync = VSYNC_ON;
+            } else if (choice == "off") {
+                out.settings.verticalSync = VSYNC_OFF;
+            } else if (choice == "default") {
+                out.settings.verticalSync = VSYNC_DEFAULT;
+            } else {
+                return fail("--vsync takes on, off or default");
+            }
+            displayOption = true;
+        } else if (option == "--aniso") {
+            int level = 0;
+            if (!value(text) || !ParseInt(text, 0, 16, level) || (level & (level - 1)) != 0) {
+                return fail("--aniso takes 0, 1, 2, 4, 8 or 16");
+            }
+            out.settings.maxAnisotropy = level;
+            displayOption = true;
+        } else if (option == "--quality") {
+            int quality = 0;
+            if (!value(text) || !ParseInt(text, -2, 3, quality)) {
+                return fail("--quality takes a level from -2 to 3");
+            }
+            out.settings.detailFactor = DetailFactorForQuality(quality);
+            captureOption = true;
+        } else if (option == "--ref") {
+            out.settings.referenceDevice = 1;
+            displayOption = true;
+        } else if (option == "--mute") {
+            out.settings.mute = 1;
+        } else if (option == "--loop") {
+            out.settings.loop = 1;
+        } else if (option == "--dev") {
+            out.development = true;
+        } else if (option == "--exec") {
+            if (!value(text)) {
+                return fail("--exec takes a console line");
+            }
+            out.execLines.emplace_back(text);
+        } else if (option == "--capture") {
+            if (!value(text) || text[0] == '\0') {
+                return fail("--capture takes a folder or a .mp4 file");
+            }
+            out.captureTarget = text;
+            capture = true;
+        } else if (option == "--fps") {
+            if (!value(text) || !ParseInt(text, 1, 1000, out.framesPerSecond)) {
+                return fail("--fps takes frames per second, 1 to 1000");
+            }
+            fpsGiven = true;
+        } else if (option == "--from") {
+            if (!value(text) || !ParseSeconds(text, out.from)) {
+                return fail("--from takes seconds");
+            }
+            fromGiven = true;
+        } else if (option == "--to") {
+            if (!value(text) || !ParseSeconds(text, out.to)) {
+                return fail("--to takes seconds");
+            }
+            toGiven = true;
+        } else if (option == "--screenshot") {
+            if (!value(text) || text[0] == '\0') {
+                return fail("--screenshot takes a PNG file name");
+            }
+            out.screenshotPath = text;
+            screenshot = true;
+        } else if (option == "--at") {
+            if (!value(text) || !ParseSeconds(text, out.at)) {
+                return fail("--at takes seconds");
+            }
+            atGiven = true;
+        } else {
+            return fail("unknown option " + option);
+        }
+    }
+
+    if (help) {
+        out.mode = sCommandLine::eMode::HELP;
+        return 0;
+    }
+    const int offline = (capture ? 1 : 0) + (screenshot ? 1 : 0) + (out.execLines.empty() ? 0 : 1);
+    if (offline > 1) {
+        return fail("--capture, --screenshot and --exec are separate runs");
+    }
+    if (offline == 1 && (out.noLauncher || displayOption)) {
+        return fail("the display options belong to a run with a window");
+    }
+    if (capture) {
+        if (!fpsGiven) {
+            return fail("--capture needs --fps");
+        }
+        if (toGiven && out.to <= out.from) {
+            return fail("--to must lie after --from");
+        }
+        out.mode = sCommandLine::eMode::CAPTURE;
+        return 0;
+    }
+    if (fpsGiven || fromGiven || toGiven) {
+        return fail("--fps, --from and --to belong to --capture");
+    }
+    if (screenshot) {
+        if (!atGiven) {
+            return fail("--screenshot needs --at");
+        }
+        out.mode = sCommandLine::eMode::SCREENSHOT;
+        return 0;
+    }
+    if (atGiven) {
+        return fail("--at belongs to --screenshot");
+    }
+    if (!out.execLines.empty()) {
+        if (out.sizeGiven || captureOption || out.development) {
+            return fail("--exec takes only console lines");
+        }
+        out.mode = sCommandLine::eMode::EXEC;
+        return 0;
+    }
+    if (!out.noLauncher && (displayOption || out.sizeGiven || captureOption)) {
+        return fail("the display options need --no-launcher");
+    }
+    out.mode = sCommandLine::eMode::RUN;
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The program's command line: how a run starts (the launcher, or the display settings given on
+// the line), and the runs without a window (console lines, capture, one screenshot).
+#include "Application/sDisplaySettings.h"
+
+#include <string>
+#include <vector>
+
+struct sCommandLine {
+    enum class eMode { RUN, HELP, EXEC, CAPTURE, SCREENSHOT };
+
+    eMode mode = eMode::RUN;
+    // The display settings come from the line instead of the dialog.
+    bool noLauncher = false;
+    // Keeps the authors' tools and the statistics text on.
+    bool development = false;
+    // Filled as the dialog's defaults, then changed by the options given.
+    sDisplaySettings settings = DefaultSettings();
+    bool sizeGiven = false;
+
+    std::vector<std::string> execLines;
+
+    // A folder for numbered PNG frames, or a file ending in ".mp4" for the video encoder.
+    std::string captureTarget;
+    int framesPerSecond = 0;
+    float from = 0.0f;
+    // Negative: to the end of the music.
+    float to = -1.0f;
+
+    std::string screenshotPath;
+    float at = -1.0f;
+
+    static sDisplaySettings DefaultSettings();
+    bool CaptureToVideo() const;
+};
+
+// Fills `out` from the arguments. 0, or 2 with the reason in `error` for an unknown option or a
+// bad value.
+int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::string& error);
+
+// The text of --help.
+const char* CommandLineUsage();
+
+// The quality level -2 .. 3 as the detail factor the dialog's Quality list stores for it.
+float DetailFactorForQuality(int quality);

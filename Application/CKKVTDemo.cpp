@@ -1,0 +1,545 @@
+#include "Application/CKKVTDemo.h"
+
+#include "Application/CKMusic.h"
+#include "Application/sDisplaySettings.h"
+#include "Console/CKConsole.h"
+#include "Console/CommandInterpreter.h"
+#include "Console/sCommandContext.h"
+#include "Engine/CKCamera.h"
+#include "Engine/CKD3DWindow.h"
+#include "Engine/CKFont.h"
+#include "Engine/CKFontSet.h"
+#include "Engine/PostProcessing/CKPostProcessing.h"
+#include "Generic/CKSyncMaster.h"
+#include "Generic/CKTimer.h"
+#include "Platform/GL/Device.h"
+#include "Platform/GL/DeviceConstants.h"
+#include "Platform/GL/MatrixMath.h"
+#include "Platform/GL/Surface.h"
+#include "Platform/Text/Font.h"
+#include "Timeline/CKFxTimeLine.h"
+#include "Timeline/sSliceList.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr float kFieldOfView = 1.0471975803375244f; // 60 degrees
+constexpr float kAspect = 1.7777777910232544f;      // 16:9 whatever the back buffer
+constexpr float kNearPlane = 0.001f;
+constexpr float kFarPlane = 100.0f;
+// The glow's effect list: four effects of the file table, then the one that follows the level.
+constexpr std::int32_t kEffectList[] = {6, 10, 11, 15};
+constexpr std::int32_t kLevelEffect = 0;
+constexpr std::uint8_t kConsoleToggleKey = 0xDC;
+constexpr std::uint8_t kTabKey = 0x09;
+constexpr std::uint8_t kEditKey = 0x45;  // E
+constexpr std::uint8_t kPauseKey = 0x50; // P
+constexpr int kConsoleOpenCharacter = 94; // '^', typed with the console key on some layouts
+
+const char16_t* const kStartupCommands[] = {
+    u"timeline load data/camera.dat", u"timeline add set 0", u"timeline add set 1",
+    u"timeline add set 2", u"timeline add set 3"};
+
+template <typename T> void Destroy(T*& object) {
+    delete object;
+    object = nullptr;
+}
+
+KResult LinkRunCommand(CKDemo* demo, const CKWString& line) {
+    return demo->RunCommand(line);
+}
+
+KResult LinkGetStats(CKDemo* demo, CKWString* out, const CKWString& topic) {
+    return demo->GetStats(out, topic);
+}
+
+double SecondsSinceStart(const CKTimer& timer) {
+    return static_cast<double>(timer.GetLastReading() - timer.GetStartReading()) /
+           timer.GetTicksPerSecond();
+}
+
+} // namespace
+
+CKKVTDemo::CKKVTDemo() {
+    m_demoLink.runCommand = &LinkRunCommand;
+    m_demoLink.getStats = &LinkGetStats;
+}
+
+CKKVTDemo::~CKKVTDemo() {
+    Destroy(m_sceneCamera);
+    Destroy(m_fontSet);
+    Destroy(m_syncMaster);
+    m_activeEffects.RemoveAll();
+    // The console and the timeline view hold the font set and the camera without owning them;
+    // the base releases them next, and they must not draw or be called in between.
+    if (m_console) {
+        m_console->SetFontCache(nullptr);
+    }
+    if (m_commandContext) {
+        m_commandContext->camera = nullptr;
+    }
+}
+
+float CKKVTDemo::LevelOfSpectrum(const float* spectrum, std::int32_t count) {
+    float sum = 0.0f;
+    for (std::int32_t i = 0; i < count; ++i) {
+        sum += spectrum[i];
+    }
+    const float mean = sum * 0.0009765625f;
+    return mean * 50.0f;
+}
+
+float CKKVTDemo::LevelParameter(float level, float pulse) {
+    return std::min(3.0f * level + pulse, 1.0f);
+}
+
+KResult CKKVTDemo::Init(CKD3DWindow* window) {
+    m_developmentMode = 0;
+    m_statisticsOverlay = false;
+    if (m_keepDevelopmentMode) {
+        m_developmentMode = 1;
+        m_statisticsOverlay = true;
+    }
+    m_window = window;
+    if (!window || !window->m_device) {
+        return E_POINTER;
+    }
+
+    if (Failed(window->CreatePostProcessing())) {
+        return E_OUTOFMEMORY;
+    }
+
+    Destroy(m_syncMaster);
+    m_syncMaster = new (std::nothrow) CKSyncMaster();
+    if (!m_syncMaster) {
+        return E_OUTOFMEMORY;
+    }
+    m_syncMaster->loadBeatInfoFromFile();
+
+    if (m_timer) {
+        m_timer->SetBeatsPerMinute(kTempo);
+    }
+
+    const Platform::Matrix projection =
+        Platform::MatrixPerspectiveFovLH(kFieldOfView, kAspect, kNearPlane, kFarPlane);
+    const KResult projected =
+        window->m_device->SetTransform(Platform::TransformType::Projection, projection);
+    if (Failed(projected)) {
+        return projected;
+    }
+
+    Destroy(m_timeLine);
+    m_timeLine = new (std::nothrow) CKFxTimeLine();
+    if (!m_timeLine) {
+        return E_OUTOFMEMORY;
+    }
+    m_timeLine->SetDemo(this);
+    m_timeLine->Init(window);
+    Destroy(m_console);
+    m_console = new (std::nothrow) CKConsole();
+    if (!m_console) {
+        return E_OUTOFMEMORY;
+    }
+    m_console->SetDemo(this);
+    m_console->Init(window);
+    m_console->SetDemoLink(&m_demoLink);
+
+    if (!m_commandContext) {
+        m_commandContext = new (std::nothrow) sCommandContext();
+        if (!m_commandContext) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    m_commandContext->demo = this;
+    m_commandContext->console = m_console;
+    m_commandContext->music = m_music;
+    m_commandContext->timer = m_timer;
+    m_commandContext->sliceList = m_sliceList;
+    m_commandContext->timeline = m_timeLine;
+    m_commandContext->demoLink = &m_demoLink;
+
+    Destroy(m_sceneCamera);
+    m_sceneCamera = new (std::nothrow) CKCamera();
+    if (!m_sceneCamera) {
+        return E_OUTOFMEMORY;
+    }
+    m_sceneCamera->Init(window);
+    m_commandContext->camera = m_sceneCamera;
+
+    Destroy(m_fontSet);
+    m_fontSet = new (std::nothrow) CKFontSet(window);
+    if (!m_fontSet) {
+        return E_OUTOFMEMORY;
+    }
+    if (m_developmentMode) {
+        m_timeLine->m_fontCache = m_fontSet;
+        m_console->SetFontCache(m_fontSet);
+    }
+
+    if (CreateSceneObjects() == E_OUTOFMEMORY) {
+        return E_OUTOFMEMORY;
+    }
+
+    KPostProcessing::CKPostProcessing* chain = window->m_postProcessing;
+    if (chain) {
+        m_effectListIndex = chain->BeginEffectList();
+        for (std::int32_t effect : kEffectList) {
+            chain->AddEffectToList(effect);
+        }
+        m_levelEffectPosition = chain->AddEffectToList(kLevelEffect);
+        chain->EndEffectList();
+    }
+    return S_OK;
+}
+
+KResult CKKVTDemo::CreateSceneObjects() {
+    return S_OK;
+}
+
+KResult CKKVTDemo::CreateTimeline() {
+    if (m_music) {
+        m_music->InitDevice(m_windowHandle);
+        m_music->SetFallbackLength(kFallbackMusicLength);
+        m_music->Load();
+        m_music->SetVolume(g_displaySettings.mute ? 0 : 100);
+        if (m_timeLine) {
+            m_timeLine->SetLength(m_music->GetLength());
+        }
+    }
+    m_freeCamera = m_sceneCamera;
+    if (m_timeLine) {
+        m_timeLine->SetSliceList(m_sliceList);
+    }
+    for (const char16_t* command : kStartupCommands) {
+        RunCommand(CKWString(command));
+    }
+    if (m_music) {
+        m_music->Play();
+    }
+    if (m_timer) {
+        m_timer->Restart();
+        m_timer->FrameDeltaMs();
+    }
+    return S_OK;
+}
+
+KResult CKKVTDemo::Update() {
+    const float t = m_music ? m_music->GetPosition() : 0.0f;
+    if (m_timer) {
+        m_frameInterval = static_cast<float>(m_timer->FrameDeltaMs());
+        m_timer->SetCurrentTime(t);
+    }
+    if (m_developmentMode && !(m_console && m_console->IsVisible())) {
+        UpdateMouseLook();
+    }
+    if (m_spectrum && m_music) {
+        m_music->GetSpectrum(m_spectrum);
+    }
+    m_level = m_spectrum ? LevelOfSpectrum(m_spectrum, kSpectrumValues) : 0.0f;
+
+    m_pulse = 0.0f;
+    if (m_syncMaster) {
+        const float lookAhead = static_cast<float>(static_cast<double>(t) + 0.04f);
+        m_syncMaster->checkBeat(&m_pulse, lookAhead, 0.08f);
+    }
+    const int* channels = m_music ? m_music->GetChannelVolumes() : nullptr;
+
+    if (m_developmentMode) {
+        if (m_timeLine) {
+            m_timeLine->Update(m_window, m_level, m_spectrum, channels, m_pulse, m_frameInterval,
+                               t);
+        }
+        if (m_console) {
+            m_console->Update(m_window, m_level, m_spectrum, channels, m_pulse, m_frameInterval, t);
+        }
+    }
+
+    if (m_sliceList) {
+        applySlices(m_sliceList, t);
+        collectActiveEffects(&m_activeEffects, m_sliceList, t);
+    }
+
+    m_freeCamera = m_sceneCamera;
+    UpdateFreeCamera(m_frameInterval);
+
+    for (std::int32_t i = 0; i < m_activeEffects.GetCount(); ++i) {
+        m_activeEffects[i]->Update(m_window, m_level, m_spectrum, channels, m_pulse,
+                                   m_frameInterval, t);
+    }
+
+    m_levelParameter = LevelParameter(m_level, m_pulse);
+    if (m_window && m_window->m_postProcessing) {
+        KPostProcessing::sPostProcessInstance* instance =
+            m_window->m_postProcessing->GetInstance(m_effectListIndex, m_levelEffectPosition);
+        if (instance) {
+            instance->parameterValues[0][0] = m_levelParameter;
+            instance->parameterValues[0][1] = 0.0f;
+            instance->parameterValues[0][2] = 0.0f;
+            instance->parameterValues[0][3] = 0.0f;
+        }
+    }
+
+    m_peakLevel = std::max(m_peakLevel, m_level);
+    m_levelSum += m_level;
+    m_totalTime += m_frameInterval;
+
+    if (m_music && t >= m_music->GetLength()) {
+        if (g_displaySettings.loop) {
+            m_music->Seek(0.0f);
+            return S_OK;
+        }
+        return E_ABORT;
+    }
+    return S_OK;
+}
+
+KResult CKKVTDemo::Render() {
+    if (!m_window || !m_window->m_device) {
+        return S_OK;
+    }
+    Platform::Device& device = *m_window->m_device;
+    device.Clear(0, nullptr, Platform::ClearFlag::Target | Platform::ClearFlag::ZBuffer, 0, 1.0f,
+                 0);
+    std::shared_ptr<Platform::Surface> target;
+    device.GetRenderTarget(0, target);
+
+    device.BeginScene();
+    for (std::int32_t i = 0; i < m_activeEffects.GetCount(); ++i) {
+        m_activeEffects[i]->Render(m_window);
+    }
+    device.EndScene();
+
+    KPostProcessing::CKPostProcessing* chain = m_window->m_postProcessing;
+    if (chain) {
+        for (auto& slot : chain->m_renderTargetChains) {
+            slot.current = 1 - slot.current;
+        }
+        for (std::int32_t i = 1; i < m_window->m_targetsPerPass; ++i) {
+            device.SetRenderTarget(static_cast<std::uint32_t>(i), nullptr);
+        }
+        chain->Process(m_window, m_effectListIndex);
+        if (target) {
+            device.SetRenderTarget(0, target);
+        }
+    }
+    target.reset();
+
+    device.BeginScene();
+    if (chain) {
+        chain->Render(m_window);
+    }
+    if (m_developmentMode) {
+        if (m_timeLine) {
+            m_timeLine->Render(m_window);
+        }
+        if (m_console) {
+            m_console->Render(m_window);
+        }
+    }
+    if (m_statisticsOverlay) {
+        DrawStatistics();
+    }
+    device.EndScene();
+    device.Present();
+    ++m_frameCount;
+    return S_OK;
+}
+
+void CKKVTDemo::DrawStatistics() {
+    if (!m_timer || !m_fontSet) {
+        return;
+    }
+    const double seconds = SecondsSinceStart(*m_timer);
+    ++m_framesSinceRate;
+    if (seconds - m_rateSince > 0.1) {
+        m_currentRate = static_cast<double>(m_framesSinceRate) / (seconds - m_rateSince);
+        m_rateSince = seconds;
+        m_framesSinceRate = 0;
+    }
+    const double average = seconds > 0.0 ? static_cast<double>(m_frameCount) / seconds : 0.0;
+    CKWString text;
+    text.Format(u"avg%f\ncur%f\ncnt%u\ntme%f", average, m_currentRate, m_frameCount, seconds);
+    CKFont* font = m_fontSet->GetFont(kStatisticsFontHeight);
+    if (!font || !font->m_font) {
+        return;
+    }
+    Platform::Rect rect{m_window->m_width - 80, 5, m_window->m_width, 5 + 4 * 20};
+    font->m_font->DrawText(nullptr, text.c_str(), -1, &rect, Platform::TextFormat::NoClip,
+                           0xFFFFFFFFu);
+}
+
+KResult CKKVTDemo::OnLostDevice() {
+    return S_OK;
+}
+
+KResult CKKVTDemo::OnResetDevice(CKD3DWindow*) {
+    return S_OK;
+}
+
+KResult CKKVTDemo::RunCommand(CKWString line) {
+    return ExecuteCommand(line, m_commandContext);
+}
+
+KResult CKKVTDemo::GetStats(CKWString* out, CKWString topic) {
+    if (!out) {
+        return E_POINTER;
+    }
+    out->Empty();
+    if (topic == CKWString(u"timeline")) {
+        std::int32_t total = 0, splines = 0, camera = 0, scenes = 0;
+        const std::int32_t count = m_sliceList ? m_sliceList->SliceCount() : 0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const CKTimeLineSliceBase* slice = m_sliceList->SliceAt(i);
+            ++total;
+            if (slice->IsEffectSlice()) {
+                ++scenes;
+            } else {
+                ++splines;
+                if (slice->IsCameraSpline()) {
+                    ++camera;
+                }
+            }
+        }
+        out->Format(u"Timeline stats:\nTotal slices: %d\nSplines: %d\n - Camera: %d\nScenes: "
+                    u"%d\nTimeline stats done",
+                    total, splines, camera, scenes);
+    } else if (topic == CKWString(u"volume")) {
+        out->Format(u"Volume stats:\nPeak volume: %f\nAverage volume: %f\n",
+                    static_cast<double>(m_peakLevel),
+                    static_cast<double>(AverageLevel()));
+    }
+    return out->IsEmpty() ? E_FAIL : S_OK;
+}
+
+float CKKVTDemo::AverageLevel() const {
+    // Before the first measured interval there is no average; dividing would print nan.
+    return m_totalTime > 0.0f ? m_levelSum / m_totalTime : 0.0f;
+}
+
+bool CKKVTDemo::InPanel(int y) const {
+    if (!m_window || !m_timeLine) {
+        return false;
+    }
+    return static_cast<float>(y) >
+           static_cast<float>(m_window->m_height) - m_timeLine->m_height;
+}
+
+int CKKVTDemo::OnMouseDown(int x, int y) {
+    m_leftButtonDown = 1;
+    if (!m_developmentMode) {
+        return 0;
+    }
+    if (!m_timeLine) {
+        return E_NOINTERFACE;
+    }
+    if (InPanel(y)) {
+        m_timeLine->OnMouseDown(x, y);
+        return 1;
+    }
+    return 0;
+}
+
+int CKKVTDemo::OnMouseUp(int x, int y) {
+    m_leftButtonDown = 0;
+    if (!m_developmentMode) {
+        return 0;
+    }
+    if (!m_timeLine) {
+        return E_NOINTERFACE;
+    }
+    m_timeLine->OnMouseUp(x, y);
+    return 0;
+}
+
+int CKKVTDemo::OnMouseMove(int x, int y) {
+    if (!m_developmentMode || !m_leftButtonDown) {
+        return 0;
+    }
+    if (!m_timeLine) {
+        return E_NOINTERFACE;
+    }
+    if (InPanel(y)) {
+        m_timeLine->OnMouseMove(x, y);
+        return 1;
+    }
+    return 0;
+}
+
+int CKKVTDemo::OnMouseWheel(int delta, int x, int y, int keys) {
+    if (!m_developmentMode) {
+        return 0;
+    }
+    if (m_timeLine && InPanel(y)) {
+        m_timeLine->OnMouseWheel(delta, x, y, keys);
+    } else if (m_music) {
+        const double notches = static_cast<std::int16_t>(delta) / 120.0;
+        const float target = static_cast<float>(m_music->GetPosition() + notches);
+        m_music->Seek(target);
+    }
+    return 1;
+}
+
+int CKKVTDemo::OnChar(int character) {
+    if (!m_developmentMode) {
+        return 0;
+    }
+    if (character != kConsoleOpenCharacter && m_console && m_console->IsVisible()) {
+        m_console->OnChar(character);
+    }
+    return 0;
+}
+
+int CKKVTDemo::OnKeyDown(int) {
+    if (!m_developmentMode) {
+        return 0;
+    }
+    return m_console ? 0 : E_NOINTERFACE;
+}
+
+int CKKVTDemo::OnKeyUp(int virtualKey) {
+    if (!m_developmentMode) {
+        return 0;
+    }
+    if (virtualKey == kConsoleToggleKey) {
+        if (!m_console) {
+            return E_NOINTERFACE;
+        }
+        m_console->ToggleVisible();
+        return 0;
+    }
+    if (virtualKey == kTabKey) {
+        if (!m_timeLine) {
+            return E_NOINTERFACE;
+        }
+        m_timeLine->ToggleVisible();
+        return 0;
+    }
+    if (m_console && m_console->IsVisible()) {
+        m_console->OnKeyUp(virtualKey);
+        return 0;
+    }
+    if (virtualKey == kEditKey) {
+        m_playMode = EDIT;
+        if (m_music) {
+            m_music->Pause();
+        }
+    } else if (virtualKey == kPauseKey) {
+        if (m_playMode == PLAY) {
+            m_playMode = PAUSE;
+            if (m_music) {
+                m_music->Pause();
+            }
+        } else {
+            m_playMode = PLAY;
+            if (m_music) {
+                m_music->Play();
+            }
+        }
+    } else if (m_timeLine) {
+        m_timeLine->OnKeyUp(virtualKey);
+    }
+    return 0;
+}

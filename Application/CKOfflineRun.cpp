@@ -1,0 +1,332 @@
+#include "Application/CKOfflineRun.h"
+
+#include "Application/CKMainLoop.h"
+#include "Application/CKMusic.h"
+#include "Console/CKConsole.h"
+#include "Engine/CKD3DWindow.h"
+#include "Generic/CKLogFile.h"
+#include "Generic/CKTimer.h"
+#include "Platform/Audio/WavWriter.h"
+#include "Platform/GL/Device.h"
+#include "Platform/GL/Image.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr std::int32_t kDefaultWidth = 1024;
+constexpr std::int32_t kDefaultHeight = 768;
+
+// The frame clock of an offline run: the run sets it before every frame, in nanoseconds. It
+// starts above 0 because the timer takes a reading of 0 as "no frame yet".
+std::int64_t g_offlineTicks = 1;
+std::int64_t OfflineCounter() {
+    return g_offlineTicks;
+}
+
+void Fail(const std::string& text) {
+    std::fprintf(stderr, "kvt: %s\n", text.c_str());
+    KVT_LOG_ERROR(u"OfflineRun", CKWString::FromUtf8(text));
+}
+
+std::string FrameName(std::int64_t index) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame_%06lld.png", static_cast<long long>(index));
+    return name;
+}
+
+void PrintConsoleOutput(CKConsole* console) {
+    if (!console) {
+        return;
+    }
+    for (const CKWString& printed : console->OutputLines()) {
+        const std::string text = printed.ToUtf8() + "\n";
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    std::fflush(stdout);
+    console->ClearOutputLines();
+}
+
+// Runs a program with its arguments, without a shell; its exit status, or -1.
+int RunProgram(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, arguments[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+struct sCaptureRange {
+    double from = 0.0;
+    double to = 0.0;
+    std::int64_t frames = 0;
+};
+
+// A folder of its own for the frames of a video, removed when the run ends.
+struct sScratchFolder {
+    std::filesystem::path path;
+    bool Create() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kvt-capture-XXXXXX");
+        if (!mkdtemp(pattern.data())) {
+            return false;
+        }
+        path = pattern;
+        return true;
+    }
+    ~sScratchFolder() {
+        if (!path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+
+} // namespace
+
+sOfflineDemo::sOfflineDemo() = default;
+
+sOfflineDemo::~sOfflineDemo() {
+    demo.reset();
+    g_demo = nullptr;
+    g_renderWindowHandle = nullptr;
+}
+
+KResult sOfflineDemo::Create(std::int32_t width, std::int32_t height, bool development) {
+    const KResult made = CreateOfflineWindow(width, height, false, window);
+    if (Failed(made)) {
+        return made;
+    }
+    demo = std::make_unique<CKKVTDemo>();
+    g_demo = demo.get();
+    demo->KeepDevelopmentMode(development);
+    KResult result = demo->CreateServices();
+    if (Failed(result)) {
+        Fail("The demo's services could not be made.");
+        return result;
+    }
+    // Frame intervals and music follow the run's steps instead of the wall clock.
+    delete demo->m_timer;
+    demo->m_timer = new CKTimer(&OfflineCounter, 1000000000);
+    demo->m_music->SetClock(Platform::AudioClock::Deterministic);
+    result = demo->Init(window.windowObject.get());
+    if (Failed(result)) {
+        Fail("The demo could not be set up.");
+        return result;
+    }
+    demo->CreateTimeline();
+    return S_OK;
+}
+
+KResult sOfflineDemo::RenderFrameAt(double seconds, double frameIntervalMs) {
+    g_offlineTicks += static_cast<std::int64_t>(std::llround(frameIntervalMs * 1.0e6));
+    const std::int64_t frame = std::llround(seconds * CKMusic::kSampleRate);
+    demo->m_music->SeekFrames(std::min(frame, demo->m_music->GetLengthFrames()));
+    const KResult updated = demo->Update();
+    demo->Render();
+    return updated;
+}
+
+std::int64_t CaptureFrameCount(double from, double to, int fps) {
+    if (fps <= 0 || !(to > from)) {
+        return 0;
+    }
+    // Frames at from + i / fps for every i whose time lies before `to`; the small allowance keeps
+    // a whole number of frames from gaining one through rounding.
+    return static_cast<std::int64_t>(std::ceil((to - from) * fps - 1e-6));
+}
+
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path) {
+        return {};
+    }
+    std::string folders = path;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty()) {
+            const std::string candidate = folder + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) {
+                return candidate;
+            }
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+int RunConsoleLines(const std::vector<std::string>& lines) {
+    sOfflineDemo offline;
+    if (Failed(offline.Create(kDefaultWidth, kDefaultHeight, false))) {
+        return 1;
+    }
+    CKKVTDemo& demo = *offline.demo;
+    auto run = [&](const std::string& line) {
+        demo.RunCommand(CKWString::FromUtf8(line));
+        // As in a frame of the demo, the music position is the time the next command sees.
+        demo.m_timer->SetCurrentTime(demo.m_music->GetPosition());
+        PrintConsoleOutput(demo.m_console);
+    };
+    // What the set-up's own lines printed is not the user's.
+    if (demo.m_console) {
+        demo.m_console->ClearOutputLines();
+    }
+    for (const std::string& line : lines) {
+        if (line != "-") {
+            run(line);
+            continue;
+        }
+        std::string input;
+        while (std::getline(std::cin, input)) {
+            if (!input.empty() && input.back() == '\r') {
+                input.pop_back();
+            }
+            run(input);
+        }
+    }
+    return 0;
+}
+
+int RunCapture(const sCommandLine& commandLine) {
+    const bool video = commandLine.CaptureToVideo();
+    std::string ffmpeg;
+    if (video) {
+        ffmpeg = FindProgram("ffmpeg");
+        if (ffmpeg.empty()) {
+            Fail("a capture to .mp4 needs ffmpeg, which is not installed (Debian package ffmpeg: "
+                 "apt-get install ffmpeg); capture to a folder of PNG frames instead");
+            return 1;
+        }
+    }
+    const std::int32_t width = commandLine.sizeGiven ? commandLine.settings.width : kDefaultWidth;
+    const std::int32_t height =
+        commandLine.sizeGiven ? commandLine.settings.height : kDefaultHeight;
+    g_displaySettings = commandLine.settings;
+
+    sScratchFolder scratch;
+    std::filesystem::path folder = commandLine.captureTarget;
+    if (video) {
+        if (!scratch.Create()) {
+            Fail("no temporary folder for the frames of the video");
+            return 1;
+        }
+        folder = scratch.path;
+    } else {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (!std::filesystem::is_directory(folder)) {
+            Fail("cannot make the capture folder " + folder.string());
+            return 1;
+        }
+    }
+
+    sOfflineDemo offline;
+    if (Failed(offline.Create(width, height, false))) {
+        return 1;
+    }
+    CKMusic& music = *offline.demo->m_music;
+    const double length = music.GetLength();
+    sCaptureRange range;
+    range.from = commandLine.from;
+    range.to = commandLine.to < 0.0f ? length : std::min<double>(commandLine.to, length);
+    if (range.from >= length) {
+        Fail("--from lies at or after the end of the music");
+        return 1;
+    }
+    const int fps = commandLine.framesPerSecond;
+    range.frames = CaptureFrameCount(range.from, range.to, fps);
+
+    const auto started = std::chrono::steady_clock::now();
+    Platform::Image image;
+    for (std::int64_t i = 0; i < range.frames; ++i) {
+        const double t = range.from + static_cast<double>(i) / fps;
+        offline.RenderFrameAt(t, i == 0 ? 0.0 : 1000.0 / fps);
+        if (Failed(offline.window.device->ReadRenderTarget(nullptr, image)) ||
+            Failed(image.WritePng((folder / FrameName(i)).string()))) {
+            std::fputc('\n', stderr);
+            Fail("cannot write the frame " + (folder / FrameName(i)).string());
+            return 1;
+        }
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double rate = elapsed > 0.0 ? static_cast<double>(i + 1) / elapsed : 0.0;
+        const double left = rate > 0.0 ? static_cast<double>(range.frames - i - 1) / rate : 0.0;
+        std::fprintf(stderr, "\rframe %lld/%lld  music %.2f s  %.1f frames/s  %.0f s left   ",
+                     static_cast<long long>(i + 1), static_cast<long long>(range.frames), t, rate,
+                     left);
+        std::fflush(stderr);
+    }
+    std::fputc('\n', stderr);
+
+    // The sound of exactly the frames' span, so that picture and sound stay together.
+    const std::int64_t firstSample = std::llround(range.from * CKMusic::kSampleRate);
+    const std::int64_t sampleCount =
+        range.frames * CKMusic::kSampleRate / fps +
+        (range.frames * CKMusic::kSampleRate % fps != 0 ? 1 : 0);
+    std::vector<float> samples;
+    music.GetSamples(firstSample, sampleCount, samples);
+    if (commandLine.settings.mute) {
+        std::fill(samples.begin(), samples.end(), 0.0f);
+    }
+    const std::filesystem::path wav = folder / "soundtrack.wav";
+    std::string error;
+    if (Failed(Platform::WavWriter::Write(wav.string(), samples.data(), sampleCount, error))) {
+        Fail("cannot write " + wav.string() + ": " + error);
+        return 1;
+    }
+
+    if (video) {
+        const std::vector<std::string> arguments = {
+            ffmpeg, "-y", "-loglevel", "error", "-framerate", std::to_string(fps), "-i",
+            (folder / "frame_%06d.png").string(), "-i", wav.string(), "-c:v", "libx264",
+            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", commandLine.captureTarget};
+        if (RunProgram(arguments) != 0) {
+            Fail("ffmpeg could not make " + commandLine.captureTarget);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int RunScreenshot(const sCommandLine& commandLine) {
+    const std::int32_t width = commandLine.sizeGiven ? commandLine.settings.width : kDefaultWidth;
+    const std::int32_t height =
+        commandLine.sizeGiven ? commandLine.settings.height : kDefaultHeight;
+    g_displaySettings = commandLine.settings;
+    sOfflineDemo offline;
+    if (Failed(offline.Create(width, height, false))) {
+        return 1;
+    }
+    if (commandLine.at > offline.demo->m_music->GetLength()) {
+        Fail("--at lies after the end of the music");
+        return 1;
+    }
+    offline.RenderFrameAt(commandLine.at, 0.0);
+    Platform::Image image;
+    if (Failed(offline.window.device->ReadRenderTarget(nullptr, image)) ||
+        Failed(image.WritePng(commandLine.screenshotPath))) {
+        Fail("cannot write " + commandLine.screenshotPath);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Runs of the production without a window, on the offscreen device with the music on a clock
+// that moves only as the run steps it: console lines, capture to frames (or a video), and one
+// screenshot.
+#include "Application/CKCommandLine.h"
+#include "Application/CKKVTDemo.h"
+#include "Application/CKRenderWindow.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The demo set up as a run with a window would set it up, on the offscreen device.
+struct sOfflineDemo {
+    sOfflineDemo();
+    ~sOfflineDemo();
+    sOfflineDemo(const sOfflineDemo&) = delete;
+    sOfflineDemo& operator=(const sOfflineDemo&) = delete;
+
+    // 0, or the failing step's result (reported on standard error and in the log).
+    KResult Create(std::int32_t width, std::int32_t height, bool development);
+    // Moves the music and the frame clock to `seconds`, then updates and renders one frame.
+    KResult RenderFrameAt(double seconds, double frameIntervalMs);
+
+    sRenderWindow window;
+    std::unique_ptr<CKKVTDemo> demo;
+};
+
+// Each line through the demo's RunCommand; the console's replies go to standard output. A line
+// "-" reads lines from standard input. 0, or 1 when the demo could not be set up.
+int RunConsoleLines(const std::vector<std::string>& lines);
+// 0; 1 with a message on standard error when the run could not be made or written.
+int RunCapture(const sCommandLine& commandLine);
+int RunScreenshot(const sCommandLine& commandLine);
+
+// The frames of a capture from `from` to `to` seconds at `fps`: every frame whose time lies
+// before `to`.
+std::int64_t CaptureFrameCount(double from, double to, int fps);
+// The program of that name on the PATH, or empty when it is not there.
+std::string FindProgram(const std::string& name);

@@ -1,0 +1,131 @@
+#include "Application/CKProgram.h"
+
+#include "Application/CKCommandLine.h"
+#include "Application/CKKVTDemo.h"
+#include "Application/CKMainLoop.h"
+#include "Application/CKOfflineRun.h"
+#include "Application/CKRenderWindow.h"
+#include "Engine/CKD3DWindow.h"
+#include "Generic/CKLogFile.h"
+#include "Generic/CKWString.h"
+#include "Platform/GL/Device.h"
+#include "Platform/SDL/EventPump.h"
+#include "Platform/SDL/MessageBox.h"
+#include "Platform/SDL/Window.h"
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <thread>
+
+namespace {
+
+void ShowLogMessage(const char16_t* title, const char16_t* text) {
+    Platform::ShowErrorMessage(CKWString(title).ToUtf8(), CKWString(text).ToUtf8());
+}
+
+// The main loop on the render window and its device.
+class CKWindowLoopPlatform : public CKLoopPlatform {
+public:
+    CKWindowLoopPlatform(sRenderWindow& window, Platform::EventPump& pump)
+        : m_window(window), m_pump(pump) {}
+
+    bool PollEvent(Platform::Event& event) override { return m_pump.Poll(event); }
+    void PostQuit() override { m_pump.PostQuit(); }
+    void Sleep(std::uint32_t milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+    KResult TestCooperativeLevel() override { return m_window.device->TestCooperativeLevel(); }
+    KResult ResetDevice() override {
+        return m_window.device->Reset(m_window.windowObject->m_presentParameters);
+    }
+    void BeginWindowDrag() override { m_window.window->BeginDrag(); }
+    bool ConsumeEvent(const Platform::Event& event) override {
+        return m_window.window->TrackDrag(event);
+    }
+
+private:
+    sRenderWindow& m_window;
+    Platform::EventPump& m_pump;
+};
+
+void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
+    if (commandLine.noLauncher) {
+        g_displaySettings = commandLine.settings;
+    }
+    if (Failed(CreateRenderWindow(!commandLine.noLauncher, window))) {
+        return;
+    }
+    // Switches given on the line add to what the dialog chose.
+    g_displaySettings.mute |= commandLine.settings.mute;
+    g_displaySettings.loop |= commandLine.settings.loop;
+
+    g_demo = new (std::nothrow) CKKVTDemo();
+    if (!g_demo) {
+        return;
+    }
+    static_cast<CKKVTDemo*>(g_demo)->KeepDevelopmentMode(commandLine.development);
+    g_demo->CreateServices();
+    if (g_demo->Init(window.windowObject.get()) != S_OK) {
+        return;
+    }
+    g_demo->CreateTimeline();
+    window.window->SetCursorVisible(false);
+
+    Platform::EventPump pump;
+    g_keyState = &pump.Keys();
+    CKWindowLoopPlatform platform(window, pump);
+    RunMainLoop(g_demo, platform);
+    g_keyState = nullptr;
+}
+
+} // namespace
+
+int RunKvt(int argc, const char* const* argv) {
+    sCommandLine commandLine;
+    std::string error;
+    if (ParseCommandLine(argc, argv, commandLine, error) != 0) {
+        std::fprintf(stderr, "kvt: %s\n%s", error.c_str(), CommandLineUsage());
+        return 2;
+    }
+    if (commandLine.mode == sCommandLine::eMode::HELP) {
+        std::fputs(CommandLineUsage(), stdout);
+        return 0;
+    }
+
+    CKLogFile::SetMessageBoxHandler(&ShowLogMessage);
+    CKLogFile* log = new (std::nothrow) CKLogFile(u"demo.log");
+    if (log) {
+        log->Open();
+    }
+    CKLogFile::SetProcessLog(log);
+
+    int status = 0;
+    // Lives until the end of the run: the demo's objects draw with its device to the last.
+    sRenderWindow window;
+    switch (commandLine.mode) {
+        case sCommandLine::eMode::EXEC:
+            status = RunConsoleLines(commandLine.execLines);
+            break;
+        case sCommandLine::eMode::CAPTURE:
+            status = RunCapture(commandLine);
+            break;
+        case sCommandLine::eMode::SCREENSHOT:
+            status = RunScreenshot(commandLine);
+            break;
+        default:
+            RunWithWindow(commandLine, window);
+            break;
+    }
+
+    delete g_demo;
+    g_demo = nullptr;
+    if (log) {
+        CKLogFile::SetProcessLog(nullptr);
+        log->Close();
+        delete log;
+    }
+    CKLogFile::SetMessageBoxHandler(nullptr);
+    return status;
+}

@@ -1,0 +1,132 @@
+#include "Application/CKCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Parse(std::initializer_list<const char*> arguments, sCommandLine& out) {
+    std::vector<const char*> argv = {"kvt"};
+    argv.insert(argv.end(), arguments);
+    std::string error;
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), out, error);
+}
+
+TEST(CKCommandLineTest, NoArgumentsRunTheLauncherWithTheDialogsDefaults) {
+    sCommandLine line;
+    ASSERT_EQ(Parse({}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::RUN);
+    EXPECT_FALSE(line.noLauncher);
+    EXPECT_EQ(line.settings.width, 1024);
+    EXPECT_EQ(line.settings.height, 768);
+    EXPECT_EQ(line.settings.windowed, 1);
+    EXPECT_EQ(line.settings.verticalSync, VSYNC_DEFAULT);
+    EXPECT_EQ(line.settings.maxAnisotropy, 0);
+    EXPECT_FLOAT_EQ(line.settings.detailFactor, 1.0f);
+    EXPECT_EQ(line.settings.mute, 0);
+    EXPECT_EQ(line.settings.loop, 0);
+}
+
+TEST(CKCommandLineTest, TheDisplayOptionsFillTheSettingsRecord) {
+    sCommandLine line;
+    ASSERT_EQ(Parse({"--no-launcher", "--fullscreen", "--size", "1280x1024", "--refresh", "60",
+                     "--vsync", "off", "--aniso", "4", "--quality", "3", "--mute", "--loop",
+                     "--ref", "--dev"},
+                    line),
+              0);
+    EXPECT_TRUE(line.noLauncher);
+    EXPECT_TRUE(line.development);
+    EXPECT_EQ(line.settings.windowed, 0);
+    EXPECT_EQ(line.settings.width, 1280);
+    EXPECT_EQ(line.settings.height, 1024);
+    EXPECT_EQ(line.settings.refreshRate, 60);
+    EXPECT_EQ(line.settings.verticalSync, VSYNC_OFF);
+    EXPECT_EQ(line.settings.maxAnisotropy, 4);
+    EXPECT_FLOAT_EQ(line.settings.detailFactor, 3.0f);
+    EXPECT_EQ(line.settings.mute, 1);
+    EXPECT_EQ(line.settings.loop, 1);
+    EXPECT_EQ(line.settings.referenceDevice, 1);
+}
+
+TEST(CKCommandLineTest, QualityLevelsMapAsTheDialogsList) {
+    const float expected[] = {0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f};
+    for (int q = -2; q <= 3; ++q) {
+        EXPECT_FLOAT_EQ(DetailFactorForQuality(q), expected[q + 2]) << q;
+    }
+    EXPECT_FLOAT_EQ(DetailFactorForQuality(7), 1.0f);
+}
+
+TEST(CKCommandLineTest, CaptureScreenshotExecAndHelp) {
+    sCommandLine line;
+    ASSERT_EQ(Parse({"--capture", "out", "--fps", "10", "--from", "1.5", "--to", "3.5", "--size",
+                     "320x240", "--quality", "-2"},
+                    line),
+              0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::CAPTURE);
+    EXPECT_EQ(line.captureTarget, "out");
+    EXPECT_FALSE(line.CaptureToVideo());
+    EXPECT_EQ(line.framesPerSecond, 10);
+    EXPECT_FLOAT_EQ(line.from, 1.5f);
+    EXPECT_FLOAT_EQ(line.to, 3.5f);
+    EXPECT_TRUE(line.sizeGiven);
+    EXPECT_FLOAT_EQ(line.settings.detailFactor, 0.25f);
+
+    ASSERT_EQ(Parse({"--capture", "film.mp4", "--fps", "30"}, line), 0);
+    EXPECT_TRUE(line.CaptureToVideo());
+    EXPECT_LT(line.to, 0.0f);
+
+    ASSERT_EQ(Parse({"--screenshot", "a.png", "--at", "12"}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::SCREENSHOT);
+    EXPECT_FLOAT_EQ(line.at, 12.0f);
+
+    ASSERT_EQ(Parse({"--exec", "stat timeline", "--exec", "-"}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::EXEC);
+    EXPECT_EQ(line.execLines, (std::vector<std::string>{"stat timeline", "-"}));
+
+    ASSERT_EQ(Parse({"--help"}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::HELP);
+}
+
+TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--bogus"},
+        {"--size"},
+        {"--no-launcher", "--size", "1024"},
+        {"--no-launcher", "--size", "0x768"},
+        {"--no-launcher", "--size", "1024x768x"},
+        {"--no-launcher", "--size", "99999x768"},
+        {"--no-launcher", "--refresh", "fast"},
+        {"--no-launcher", "--vsync", "maybe"},
+        {"--no-launcher", "--aniso", "3"},
+        {"--no-launcher", "--aniso", "32"},
+        {"--no-launcher", "--quality", "4"},
+        {"--no-launcher", "--quality", "1.5"},
+        {"--no-launcher", "--windowed", "--fullscreen"},
+        {"--windowed"}, // display settings without --no-launcher
+        {"--capture", "out"},
+        {"--capture", "out", "--fps", "0"},
+        {"--capture", "out", "--fps", "10", "--from", "-1"},
+        {"--capture", "out", "--fps", "10", "--from", "nan"},
+        {"--capture", "out", "--fps", "10", "--from", "3", "--to", "2"},
+        {"--capture", "out", "--fps", "10", "--no-launcher"},
+        {"--capture", "out", "--fps", "10", "--screenshot", "a.png", "--at", "1"},
+        {"--screenshot", "a.png"},
+        {"--fps", "10"},
+        {"--at", "3"},
+        {"--exec", "echo", "--size", "640x480"},
+    };
+    for (const auto& arguments : bad) {
+        std::vector<const char*> argv = {"kvt"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        sCommandLine line;
+        std::string error;
+        EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error), 2)
+            << arguments[0] << " " << (arguments.size() > 1 ? arguments[1] : "");
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+} // namespace

@@ -6,21 +6,51 @@
 #include "Application/CKKVTDemo.h"
 #include "Application/CKMusic.h"
 #include "Application/CKOfflineRun.h"
+#include "Generic/CKLogFile.h"
+#include "Generic/Utf8.h"
 #include "Timeline/sSliceList.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Production {
 
+// What the set-up wrote to the log, as UTF-8.
+inline std::string& SetUpLog() {
+    static std::string text;
+    return text;
+}
+
+inline std::string ReadLog(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u16string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      static_cast<unsigned char>(bytes[i + 1]) << 8);
+    }
+    return Utf16ToUtf8(text);
+}
+
 inline sOfflineDemo* Shared() {
     static std::unique_ptr<sOfflineDemo> offline = [] {
+        const std::string path = std::string(KVT_BINARY_DIR) + "/tests/production_setup.log";
+        CKLogFile log(Utf8ToUtf16(path).c_str());
+        log.SetTimeStamps(false);
+        log.Open();
+        CKLogFile::SetProcessLog(&log);
         auto made = std::make_unique<sOfflineDemo>();
         if (Failed(made->Create(192, 108, false))) {
             made.reset();
         }
+        CKLogFile::SetProcessLog(nullptr);
+        log.Close();
+        SetUpLog() = ReadLog(path);
         return made;
     }();
     return offline.get();

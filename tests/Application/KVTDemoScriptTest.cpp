@@ -203,6 +203,12 @@ TEST_F(KVTDemoScriptTest, FlowersBOfTheSecondPart) {
     EXPECT_EQ(d.m_flowersB[3]->m_position.x, 0.0f);
     EXPECT_EQ(d.m_flowersB[3]->m_position.z, 0.0f);
 
+    // In the first part their second-part progress slices, later in the list, write their first
+    // value while t lies before them, so flowers B stay closed although they are on.
+    ApplyAt(d, 40.0f);
+    for (const auto& closed : d.m_flowersB) {
+        EXPECT_EQ(closed->m_progress, 0.0f);
+    }
     // Flower 15 reaches 1 at b 215 and holds it to b 216; flower 20 rises over its whole slice.
     ApplyAt(d, Beat(215.5));
     EXPECT_FLOAT_EQ(d.m_flowersB[15]->m_progress, 1.0f);

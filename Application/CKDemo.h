@@ -20,15 +20,15 @@ struct sSliceList;
 class CKDemo {
 public:
     // Keys the free camera reads, in the platform's virtual-key numbering.
-    static constexpr std::uint8_t kKeyForward = 0x57;     // W
-    static constexpr std::uint8_t kKeyBack = 0x53;        // S
-    static constexpr std::uint8_t kKeyLeft = 0x41;        // A
-    static constexpr std::uint8_t kKeyRight = 0x44;       // D
-    static constexpr std::uint8_t kKeyRollLeft = 0x51;    // Q
-    static constexpr std::uint8_t kKeyRollRight = 0x45;   // E
-    static constexpr std::uint8_t kKeyUp = 0x20;          // Space
-    static constexpr std::uint8_t kKeyDown = 0xA2;        // left Control
-    static constexpr std::uint8_t kKeyFast = 0xA0;        // left Shift
+    static constexpr std::uint8_t kKeyForward = 0x57;   // W
+    static constexpr std::uint8_t kKeyBack = 0x53;      // S
+    static constexpr std::uint8_t kKeyLeft = 0x41;      // A
+    static constexpr std::uint8_t kKeyRight = 0x44;     // D
+    static constexpr std::uint8_t kKeyRollLeft = 0x51;  // Q
+    static constexpr std::uint8_t kKeyRollRight = 0x45; // E
+    static constexpr std::uint8_t kKeyUp = 0x20;        // Space
+    static constexpr std::uint8_t kKeyDown = 0xA2;      // left Control
+    static constexpr std::uint8_t kKeyFast = 0xA0;      // left Shift
     static constexpr std::uint8_t kKeyDownBit = 0x80;
     static constexpr std::int32_t kSpectrumValues = 1024;
 

@@ -35,15 +35,16 @@ constexpr std::int32_t kEffectList[] = {6, 10, 11, 15};
 constexpr std::int32_t kLevelEffect = 0;
 constexpr std::uint8_t kConsoleToggleKey = 0xDC;
 constexpr std::uint8_t kTabKey = 0x09;
-constexpr std::uint8_t kEditKey = 0x45;  // E
-constexpr std::uint8_t kPauseKey = 0x50; // P
+constexpr std::uint8_t kEditKey = 0x45;   // E
+constexpr std::uint8_t kPauseKey = 0x50;  // P
 constexpr int kConsoleOpenCharacter = 94; // '^', typed with the console key on some layouts
 
-const char16_t* const kStartupCommands[] = {
-    u"timeline load data/camera.dat", u"timeline add set 0", u"timeline add set 1",
-    u"timeline add set 2", u"timeline add set 3"};
+const char16_t* const kStartupCommands[] = {u"timeline load data/camera.dat", u"timeline add set 0",
+                                            u"timeline add set 1", u"timeline add set 2",
+                                            u"timeline add set 3"};
 
-template <typename T> void Destroy(T*& object) {
+template <typename T>
+void Destroy(T*& object) {
     delete object;
     object = nullptr;
 }
@@ -161,6 +162,10 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
     m_commandContext->timeline = m_timeLine;
     m_commandContext->demoLink = &m_demoLink;
 
+    if (m_freeCamera == m_sceneCamera) {
+        // Mouse look runs before the frame makes the new camera the free one.
+        m_freeCamera = nullptr;
+    }
     Destroy(m_sceneCamera);
     m_sceneCamera = new (std::nothrow) CKCamera();
     if (!m_sceneCamera) {
@@ -408,8 +413,7 @@ KResult CKKVTDemo::GetStats(CKWString* out, CKWString topic) {
                     total, splines, camera, scenes);
     } else if (topic == CKWString(u"volume")) {
         out->Format(u"Volume stats:\nPeak volume: %f\nAverage volume: %f\n",
-                    static_cast<double>(m_peakLevel),
-                    static_cast<double>(AverageLevel()));
+                    static_cast<double>(m_peakLevel), static_cast<double>(AverageLevel()));
     }
     return out->IsEmpty() ? E_FAIL : S_OK;
 }
@@ -424,7 +428,7 @@ bool CKKVTDemo::InPanel(int y) const {
         return false;
     }
     return static_cast<float>(y) >
-           static_cast<float>(m_window->m_height) - m_timeLine->m_height;
+           static_cast<float>(m_window->m_height) - m_timeLine->m_bandHeight;
 }
 
 int CKKVTDemo::OnMouseDown(int x, int y) {

@@ -23,7 +23,8 @@ extern bool g_rightButtonDown;
 // from here instead of asking the window system, which keeps the demo free of window calls.
 extern std::int32_t g_cursorX;
 extern std::int32_t g_cursorY;
-// The key-state table the platform keeps current; mouse look copies it. Null: keys stay as they were.
+// The key-state table the platform keeps current; mouse look copies it. Null: keys stay as they
+// were.
 extern const Platform::KeyState* g_keyState;
 
 // What the loop needs from the window system and the device.

@@ -57,6 +57,19 @@ void PrintConsoleOutput(CKConsole* console) {
     console->ClearOutputLines();
 }
 
+// The back buffer's alpha is whatever the blending left there; the screen never shows it, so the
+// picture written is the opaque one the window presents.
+KResult ReadFrame(Platform::Device& device, Platform::Image& image) {
+    const KResult read = device.ReadRenderTarget(nullptr, image);
+    if (Succeeded(read)) {
+        std::vector<std::uint8_t>& pixels = image.GetPixels();
+        for (std::size_t i = 3; i < pixels.size(); i += 4) {
+            pixels[i] = 0xFF;
+        }
+    }
+    return read;
+}
+
 // Runs a program with its arguments, without a shell; its exit status, or -1.
 int RunProgram(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
@@ -261,7 +274,7 @@ int RunCapture(const sCommandLine& commandLine) {
     for (std::int64_t i = 0; i < range.frames; ++i) {
         const double t = range.from + static_cast<double>(i) / fps;
         offline.RenderFrameAt(t, i == 0 ? 0.0 : 1000.0 / fps);
-        if (Failed(offline.window.device->ReadRenderTarget(nullptr, image)) ||
+        if (Failed(ReadFrame(*offline.window.device, image)) ||
             Failed(image.WritePng((folder / FrameName(i)).string()))) {
             std::fputc('\n', stderr);
             Fail("cannot write the frame " + (folder / FrameName(i)).string());
@@ -280,9 +293,8 @@ int RunCapture(const sCommandLine& commandLine) {
 
     // The sound of exactly the frames' span, so that picture and sound stay together.
     const std::int64_t firstSample = std::llround(range.from * CKMusic::kSampleRate);
-    const std::int64_t sampleCount =
-        range.frames * CKMusic::kSampleRate / fps +
-        (range.frames * CKMusic::kSampleRate % fps != 0 ? 1 : 0);
+    const std::int64_t sampleCount = range.frames * CKMusic::kSampleRate / fps +
+                                     (range.frames * CKMusic::kSampleRate % fps != 0 ? 1 : 0);
     std::vector<float> samples;
     music.GetSamples(firstSample, sampleCount, samples);
     if (commandLine.settings.mute) {
@@ -297,9 +309,15 @@ int RunCapture(const sCommandLine& commandLine) {
 
     if (video) {
         const std::vector<std::string> arguments = {
-            ffmpeg, "-y", "-loglevel", "error", "-framerate", std::to_string(fps), "-i",
-            (folder / "frame_%06d.png").string(), "-i", wav.string(), "-c:v", "libx264",
-            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", commandLine.captureTarget};
+            ffmpeg,       "-y",
+            "-loglevel",  "error",
+            "-framerate", std::to_string(fps),
+            "-i",         (folder / "frame_%06d.png").string(),
+            "-i",         wav.string(),
+            "-c:v",       "libx264",
+            "-pix_fmt",   "yuv420p",
+            "-c:a",       "aac",
+            "-shortest",  commandLine.captureTarget};
         if (RunProgram(arguments) != 0) {
             Fail("ffmpeg could not make " + commandLine.captureTarget);
             return 1;
@@ -323,7 +341,7 @@ int RunScreenshot(const sCommandLine& commandLine) {
     }
     offline.RenderFrameAt(commandLine.at, 0.0);
     Platform::Image image;
-    if (Failed(offline.window.device->ReadRenderTarget(nullptr, image)) ||
+    if (Failed(ReadFrame(*offline.window.device, image)) ||
         Failed(image.WritePng(commandLine.screenshotPath))) {
         Fail("cannot write " + commandLine.screenshotPath);
         return 1;

@@ -20,13 +20,34 @@ constexpr std::uint32_t kMinimumPixelShader = 0xFFFF0200u;
 constexpr std::uint32_t kMinimumVertexShader = 0xFFFE0200u;
 constexpr std::int32_t kWindowWidth = 1024;
 constexpr std::int32_t kWindowHeight = 768;
-// Start-up offers the filter levels up to this when the device is not known yet.
+// The launcher offers the filter levels up to this when no device can be asked.
 constexpr std::uint32_t kLauncherMaxAnisotropy = 16;
 
-// A failure the user must see: a message box (or standard error without a display) and the log.
-void Report(const char* function, const std::string& text) {
-    std::fprintf(stderr, "kvt: %s\n", text.c_str());
-    Platform::ShowErrorMessage("kvt", text);
+// The filter levels the device offers, from a small offscreen device of the same kind.
+std::uint32_t DeviceMaxAnisotropy() {
+    sDeviceSettings probe;
+    sDisplaySettings settings;
+    settings.width = 16;
+    settings.height = 16;
+    settings.windowed = 1;
+    FillDeviceSettings(settings, nullptr, probe);
+    std::unique_ptr<Platform::Device> device;
+    if (Failed(Platform::CreateHeadlessDevice(probe.deviceType, probe.presentParameters, device)) ||
+        !device) {
+        return kLauncherMaxAnisotropy;
+    }
+    Platform::Caps caps{};
+    device->GetDeviceCaps(caps);
+    return caps.maxAnisotropy;
+}
+
+// A failure the user must see: a message box (or standard error without a display, and always
+// for runs without a window, which nobody may be watching) and the log.
+void Report(const char* function, const std::string& text, bool box = true) {
+    // Without a display the box itself goes to standard error.
+    if (!box || Platform::ShowErrorMessage("kvt", text)) {
+        std::fprintf(stderr, "kvt: %s\n", text.c_str());
+    }
     LogError(CKWString::FromUtf8(function).c_str(), CKWString::FromUtf8(text).c_str(), __FILE__,
              __LINE__);
 }
@@ -133,7 +154,7 @@ KResult AcceptDevice(const Platform::Caps& caps, sDeviceSettings& settings, std:
 
 KResult CreateRenderWindow(bool runLauncher, sRenderWindow& out) {
     if (runLauncher) {
-        const KResult launcher = RunLauncher(kLauncherMaxAnisotropy);
+        const KResult launcher = RunLauncher(DeviceMaxAnisotropy());
         if (Failed(launcher)) {
             return launcher;
         }
@@ -158,9 +179,9 @@ KResult CreateRenderWindow(bool runLauncher, sRenderWindow& out) {
     g_renderWindowHandle = out.window->NativeHandle();
 
     FillDeviceSettings(settings, out.window->NativeHandle(), out.deviceSettings);
-    const KResult created = Platform::CreateWindowedDevice(
-        out.window->NativeHandle(), out.deviceSettings.deviceType,
-        out.deviceSettings.presentParameters, out.device);
+    const KResult created =
+        Platform::CreateWindowedDevice(out.window->NativeHandle(), out.deviceSettings.deviceType,
+                                       out.deviceSettings.presentParameters, out.device);
     if (Failed(created) || !out.device) {
         Report("CreateRenderWindow", "The graphics device could not be created.");
         return Failed(created) ? created : E_FAIL;
@@ -187,14 +208,14 @@ KResult CreateOfflineWindow(std::int32_t width, std::int32_t height, bool refere
     const KResult created = Platform::CreateHeadlessDevice(
         out.deviceSettings.deviceType, out.deviceSettings.presentParameters, out.device);
     if (Failed(created) || !out.device) {
-        Report("CreateOfflineWindow", "The offscreen graphics device could not be created.");
+        Report("CreateOfflineWindow", "The offscreen graphics device could not be created.", false);
         return Failed(created) ? created : E_FAIL;
     }
     Platform::Caps caps{};
     out.device->GetDeviceCaps(caps);
     std::string reason;
     if (Failed(AcceptDevice(caps, out.deviceSettings, reason))) {
-        Report("CreateOfflineWindow", reason);
+        Report("CreateOfflineWindow", reason, false);
         out.device.reset();
         return Platform::DeviceResult::NotAvailable;
     }

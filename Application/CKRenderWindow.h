@@ -39,8 +39,7 @@ using FormatQuery = bool (*)(std::int32_t adapter, std::uint32_t deviceType,
                              std::uint32_t adapterFormat, std::uint32_t usage,
                              std::uint32_t resourceType, std::uint32_t format);
 
-void FillDeviceSettings(const sDisplaySettings& settings, void* deviceWindow,
-                        sDeviceSettings& out);
+void FillDeviceSettings(const sDisplaySettings& settings, void* deviceWindow, sDeviceSettings& out);
 // Accepts a device that blends onto its back-buffer format as a texture, renders into A8R8G8B8
 // textures, and has pixel shaders of version 2.0 or later.
 bool IsDeviceAcceptable(const Platform::Caps& caps, std::uint32_t adapterFormat,

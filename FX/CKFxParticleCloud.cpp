@@ -19,7 +19,8 @@ KResult CKFxParticleCloud::initRendering(CKD3DWindow* window, bool alphaBlend) {
 
 KResult CKFxParticleCloud::generatePoints() {
     const std::uint32_t count = m_particleLimit;
-    if (count > 0x7FFFFFFFu ||
+    const std::uint32_t room = static_cast<std::uint32_t>(0x7FFFFFFF - m_points.GetCount());
+    if (count > room ||
         m_points.Reserve(m_points.GetCount() + static_cast<std::int32_t>(count)) != 0) {
         return E_OUTOFMEMORY;
     }

@@ -190,4 +190,39 @@ void BM_DeviceFrame500Draws(benchmark::State& state) {
 }
 BENCHMARK(BM_DeviceFrame500Draws)->Unit(benchmark::kMillisecond);
 
+// The same frame drawn from memory, as sprite and text batches draw: every draw copies its quad
+// into the device's streaming buffer.
+void BM_DeviceFrame500DrawsFromMemory(benchmark::State& state) {
+    Scene scene;
+    if (!scene.Create()) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    std::vector<Vertex> quads(static_cast<std::size_t>(kDraws) * 4);
+    void* data = nullptr;
+    scene.vertices->Lock(0, 0, &data, LockFlag::ReadOnly);
+    std::memcpy(quads.data(), data, quads.size() * sizeof(Vertex));
+    scene.vertices->Unlock();
+    const std::uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    auto frame = [&] {
+        Device& device = *scene.device;
+        device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000u, 1.0f, 0);
+        device.BeginScene();
+        for (int i = 0; i < kDraws; ++i) {
+            scene.blocks[static_cast<std::size_t>(i % kBlocks)]->Apply();
+            device.SetTexture(0, scene.textures[static_cast<std::size_t>(i % kTextures)]);
+            device.DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 4, 2, quad,
+                                          Format::Index16, &quads[static_cast<std::size_t>(i) * 4],
+                                          sizeof(Vertex));
+        }
+        device.EndScene();
+        device.Present();
+    };
+    frame();
+    for (auto _ : state) {
+        frame();
+    }
+}
+BENCHMARK(BM_DeviceFrame500DrawsFromMemory)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -195,8 +195,7 @@ private:
     void BuildKey(FixedFunctionKey& key);
     void SetAttributes(GLuint buffer, std::uint32_t offset, std::uint32_t stride);
     std::uint32_t StreamWrite(GLuint buffer, std::uint32_t& capacity, std::uint32_t& position,
-                              const void* data, std::uint32_t size, std::uint32_t alignment,
-                              GLenum target);
+                              const void* data, std::uint32_t size, std::uint32_t alignment);
     void OnRenderStateChanged(std::uint32_t state);
     KResult ResolveForRead(const Surface& surface, GLuint& framebuffer, GLuint& temporary);
 

@@ -761,7 +761,7 @@ KResult DeviceImpl::PrepareDraw() {
 
 std::uint32_t DeviceImpl::StreamWrite(GLuint buffer, std::uint32_t& capacity,
                                       std::uint32_t& position, const void* data, std::uint32_t size,
-                                      std::uint32_t alignment, GLenum target) {
+                                      std::uint32_t alignment) {
     std::uint32_t start = (position + alignment - 1) / alignment * alignment;
     if (start + size > capacity) {
         // A full ring starts over in fresh storage; the GL keeps the old one for draws in flight.
@@ -771,7 +771,6 @@ std::uint32_t DeviceImpl::StreamWrite(GLuint buffer, std::uint32_t& capacity,
         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
         start = 0;
     }
-    (void)target;
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
     glBufferSubData(GL_COPY_WRITE_BUFFER, start, size, data);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -864,7 +863,7 @@ KResult DeviceImpl::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveC
     }
     const std::uint32_t start =
         StreamWrite(m_streamVertices, m_streamVertexCapacity, m_streamVertexPosition, vertices,
-                    count * stride, stride, GL_ARRAY_BUFFER);
+                    count * stride, stride);
     SetAttributes(m_streamVertices, 0, stride);
     glDrawArrays(mode, static_cast<GLint>(start / stride), static_cast<GLsizei>(count));
     ++m_draws;
@@ -895,12 +894,11 @@ KResult DeviceImpl::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t min
         return prepared;
     }
     const std::uint32_t vertexBytes = (minIndex + vertexCount) * stride;
-    const std::uint32_t start =
-        StreamWrite(m_streamVertices, m_streamVertexCapacity, m_streamVertexPosition, vertices,
-                    vertexBytes, stride, GL_ARRAY_BUFFER);
+    const std::uint32_t start = StreamWrite(m_streamVertices, m_streamVertexCapacity,
+                                            m_streamVertexPosition, vertices, vertexBytes, stride);
     const std::uint32_t indexStart =
         StreamWrite(m_streamIndices, m_streamIndexCapacity, m_streamIndexPosition, indices,
-                    count * indexSize, indexSize, GL_ELEMENT_ARRAY_BUFFER);
+                    count * indexSize, indexSize);
     SetAttributes(m_streamVertices, 0, stride);
     m_gl.BindElementBuffer(m_streamIndices);
     glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count),
@@ -912,33 +910,38 @@ KResult DeviceImpl::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t min
 }
 
 KResult DeviceImpl::SetShaderProgram(unsigned int program) {
+    if (program == m_userProgram) {
+        return S_OK;
+    }
     if (program != 0) {
-        bool known = false;
-        for (const auto& entry : m_userPrograms) {
-            known = known || entry->program == program;
+        GLint linked = GL_FALSE;
+        if (!glIsProgram(program)) {
+            return DeviceResult::InvalidCall;
         }
-        if (!known) {
-            GLint linked = GL_FALSE;
-            if (!glIsProgram(program)) {
-                return DeviceResult::InvalidCall;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            return DeviceResult::InvalidCall;
+        }
+        ShaderProgram* entry = nullptr;
+        for (const auto& known : m_userPrograms) {
+            if (known->program == program) {
+                entry = known.get();
             }
-            glGetProgramiv(program, GL_LINK_STATUS, &linked);
-            if (!linked) {
-                return DeviceResult::InvalidCall;
-            }
-            auto entry = std::make_unique<ShaderProgram>();
+        }
+        if (entry == nullptr) {
+            m_userPrograms.push_back(std::make_unique<ShaderProgram>());
+            entry = m_userPrograms.back().get();
             entry->program = program;
             entry->owned = false;
-            entry->FindLocations("kvt_");
-            m_userPrograms.push_back(std::move(entry));
         }
+        // A name the GL recycled after its program was deleted is another program: look its
+        // uniforms up afresh whenever it is set.
+        entry->FindLocations("kvt_");
     }
-    if (m_userProgram != program) {
-        m_userProgram = program;
-        m_keyDirty = true;
-        m_program = nullptr;
-        m_gbufferMask = 0xFFFFFFFFu;
-    }
+    m_userProgram = program;
+    m_keyDirty = true;
+    m_program = nullptr;
+    m_gbufferMask = 0xFFFFFFFFu;
     return S_OK;
 }
 

@@ -12,7 +12,7 @@ namespace Platform {
 Texture::Texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                  std::uint32_t usage, std::uint32_t format, std::uint32_t pool)
     : Resource(device, pool, usage), m_width(width), m_height(height), m_levels(levels),
-      m_format(format), m_name(0), m_samplerKey{}, m_locks(levels) {}
+      m_format(format), m_name(0), m_locks(levels) {}
 
 Texture::~Texture() {
     if (m_device != nullptr) {

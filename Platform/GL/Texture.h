@@ -43,8 +43,6 @@ private:
     std::uint32_t m_levels;
     std::uint32_t m_format;
     unsigned int m_name;
-    // Sampler state last written to the GL object, so that binding skips redundant changes.
-    std::uint32_t m_samplerKey[6];
     struct LockState {
         bool locked = false;
         Rect rect{};

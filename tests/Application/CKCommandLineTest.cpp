@@ -32,11 +32,11 @@ TEST(CKCommandLineTest, NoArgumentsRunTheLauncherWithTheDialogsDefaults) {
 
 TEST(CKCommandLineTest, TheDisplayOptionsFillTheSettingsRecord) {
     sCommandLine line;
-    ASSERT_EQ(Parse({"--no-launcher", "--fullscreen", "--size", "1280x1024", "--refresh", "60",
-                     "--vsync", "off", "--aniso", "4", "--quality", "3", "--mute", "--loop",
-                     "--ref", "--dev"},
-                    line),
-              0);
+    ASSERT_EQ(
+        Parse({"--no-launcher", "--fullscreen", "--size", "1280x1024", "--refresh", "60", "--vsync",
+               "off", "--aniso", "4", "--quality", "3", "--mute", "--loop", "--ref", "--dev"},
+              line),
+        0);
     EXPECT_TRUE(line.noLauncher);
     EXPECT_TRUE(line.development);
     EXPECT_EQ(line.settings.windowed, 0);

@@ -1,5 +1,5 @@
-#include "Application/CKDemo.h"
 #include "Application/CKMainLoop.h"
+#include "Application/CKDemo.h"
 #include "Platform/GL/DeviceConstants.h"
 #include "Platform/SDL/KeyCodes.h"
 
@@ -193,8 +193,8 @@ TEST_F(MainLoopTest, ALostDeviceSleepsAndCallsOnLostDeviceWithoutDrawing) {
     platform.m_levels = {Platform::DeviceResult::Lost, Platform::DeviceResult::Lost, S_OK};
     platform.m_batches = {{}, {}, {Make(EventType::Quit)}};
     RunMainLoop(&demo, platform);
-    const std::vector<std::string> expected = {"Sleep 10", "OnLostDevice", "Sleep 10",
-                                               "OnLostDevice", "Update", "Render"};
+    const std::vector<std::string> expected = {"Sleep 10",     "OnLostDevice", "Sleep 10",
+                                               "OnLostDevice", "Update",       "Render"};
     EXPECT_EQ(record.calls, expected);
 }
 
@@ -222,10 +222,10 @@ TEST_F(MainLoopTest, PendingEventsReachTheDemoBeforeTheFrame) {
                         wheel};
     platform.m_batches = {{Make(EventType::Quit)}};
     RunMainLoop(&demo, platform);
-    const std::vector<std::string> expected = {
-        "OnKeyDown 65",       "OnKeyUp 65",           "OnChar 120",
-        "OnMouseMove 5 -3",   "OnMouseUp 7 8",        "OnMouseWheel -120 30 40 4",
-        "Update",             "Render"};
+    const std::vector<std::string> expected = {"OnKeyDown 65",  "OnKeyUp 65",
+                                               "OnChar 120",    "OnMouseMove 5 -3",
+                                               "OnMouseUp 7 8", "OnMouseWheel -120 30 40 4",
+                                               "Update",        "Render"};
     EXPECT_EQ(record.calls, expected);
 }
 

@@ -24,8 +24,8 @@ bool NoBlending(std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t usage,
                 std::uint32_t) {
     return usage != kUsagePostPixelShaderBlending;
 }
-bool NoRenderTargets(std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t usage,
-                     std::uint32_t, std::uint32_t) {
+bool NoRenderTargets(std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t usage, std::uint32_t,
+                     std::uint32_t) {
     return usage != kUsageRenderTarget;
 }
 

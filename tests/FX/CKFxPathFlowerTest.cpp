@@ -308,7 +308,9 @@ TEST_F(CKFxPathFlowerTest, OneFrameOfAFlowerWithItsParticles) {
         }
     }
     ASSERT_GT(counted, 200);
-    EXPECT_EQ(brightened, counted);
+    // The puff fades out towards its edges, so only its middle is clearly bluer.
+    EXPECT_GT(brightened, counted / 5);
+    EXPECT_LT(brightened, counted);
     for (const auto& [x, y] : quadCover.exterior) {
         ASSERT_EQ(both.GetPixel(x, y), tube.GetPixel(x, y)) << x << "," << y;
     }

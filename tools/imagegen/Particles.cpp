@@ -15,7 +15,7 @@ float Radius(int x, int y, int size) {
 
 Image MakePuff() {
     const int size = 128;
-    Image image(size, size, {0.92f, 0.92f, 0.93f}, 0.0f);
+    Image image(size, size, {0.0f, 0.0f, 0.0f}, 0.0f);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const float u = x / 24.0f, v = y / 24.0f;
@@ -25,7 +25,9 @@ Image MakePuff() {
             const float falloff = Smoothstep(0.92f, 0.15f, r);
             const float a = std::pow(falloff, 1.5f) * Clamp01(0.75f + 0.45f * billow);
             const float shade = 0.82f + 0.18f * Clamp01(0.5f + billow);
-            image.Set(x, y, Rgb{0.93f, 0.93f, 0.95f} * shade, a * 0.85f);
+            // The particles that use the puff are drawn additively with texture colour times
+            // diffuse, which ignores alpha: the colour itself has to fade out with the alpha.
+            image.Set(x, y, Rgb{0.93f, 0.93f, 0.95f} * (shade * a), a * 0.85f);
         }
     }
     return image;

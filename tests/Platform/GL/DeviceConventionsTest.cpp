@@ -301,3 +301,44 @@ TEST_F(DeviceTest, ReadBackLeavesTargetsAndDepthAsTheyWere) {
 
 } // namespace
 } // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+using namespace Platform;
+
+TEST_F(DeviceTest, ViewportPlacesTransformedGeometryAndClipsPreTransformed) {
+    UseDiffuse();
+    device.SetRenderState(RenderState::Lighting, 0);
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    const Viewport viewport{16, 8, 32, 24, 0.0f, 1.0f};
+    ASSERT_EQ(device.SetViewport(viewport), S_OK);
+    // Clip space -1..1 fills the viewport.
+    const Colored quad[4] = {{-1, -1, 0.5f, 0xFFFF0000u},
+                             {1, -1, 0.5f, 0xFFFF0000u},
+                             {-1, 1, 0.5f, 0xFFFF0000u},
+                             {1, 1, 0.5f, 0xFFFF0000u}};
+    device.SetFVF(ColoredFvf);
+    ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Colored)), S_OK);
+    // Pre-transformed vertices keep screen coordinates, with no reciprocal w given (0), and are
+    // cut at the viewport's edges.
+    const PreColored band[4] = {{-0.5f, 9.5f, 0, 0, 0xFF00FF00u},
+                                {Width - 0.5f, 9.5f, 0, 0, 0xFF00FF00u},
+                                {-0.5f, 11.5f, 0, 0, 0xFF00FF00u},
+                                {Width - 0.5f, 11.5f, 0, 0, 0xFF00FF00u}};
+    device.SetFVF(PreColoredFvf);
+    ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, band, sizeof(PreColored)),
+              S_OK);
+    const Image image = ReadBack();
+    for (std::uint32_t y = 0; y < Height; ++y) {
+        for (std::uint32_t x = 0; x < Width; ++x) {
+            const bool inside = x >= 16 && x < 48 && y >= 8 && y < 32;
+            const bool band = y >= 10 && y < 12;
+            const std::uint32_t expected = !inside ? 0u : band ? 0xFF00FF00u : 0xFFFF0000u;
+            ASSERT_EQ(image.GetPixel(x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
+} // namespace
+} // namespace kvt::test

@@ -155,3 +155,39 @@ TEST_F(DeviceTest, CooperativeLevelCycleInvalidatesDefaultPool) {
 
 } // namespace
 } // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+using namespace Platform;
+
+TEST_F(DeviceTest, ResetChangesTheBackBufferSize) {
+    std::shared_ptr<Surface> before;
+    ASSERT_EQ(device.GetBackBuffer(0, before), S_OK);
+    PresentParameters parameters = TestParameters();
+    parameters.backBufferWidth = 40;
+    parameters.backBufferHeight = 30;
+    ASSERT_EQ(device.Reset(parameters), S_OK);
+    EXPECT_FALSE(before->IsValid()); // the old back buffer died with the reset
+    std::shared_ptr<Surface> after;
+    ASSERT_EQ(device.GetBackBuffer(0, after), S_OK);
+    SurfaceDesc desc{};
+    after->GetDesc(desc);
+    EXPECT_EQ(desc.width, 40u);
+    EXPECT_EQ(desc.height, 30u);
+    Viewport viewport{};
+    device.GetViewport(viewport);
+    EXPECT_EQ(viewport.width, 40u);
+    EXPECT_EQ(viewport.height, 30u);
+    device.Clear(0, nullptr, ClearFlag::Target, 0xFF112233u, 1.0f, 0);
+    const Image image = ReadBack();
+    EXPECT_EQ(image.GetWidth(), 40u);
+    EXPECT_EQ(image.GetPixel(39, 29), 0xFF112233u);
+    // Impossible parameters are refused.
+    PresentParameters empty = TestParameters();
+    empty.backBufferWidth = 0;
+    EXPECT_EQ(device.Reset(empty), DeviceResult::InvalidCall);
+}
+
+} // namespace
+} // namespace kvt::test

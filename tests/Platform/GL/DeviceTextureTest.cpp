@@ -284,3 +284,56 @@ INSTANTIATE_TEST_SUITE_P(Normals, EnvironmentTest,
 
 } // namespace
 } // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+using namespace Platform;
+
+TEST_F(DeviceTest, TextureTransformOfTwoCoordinatesTranslatesWithItsThirdRow) {
+    // Red and blue texels side by side; the particle vertex format (position, colour, one set).
+    struct Particle {
+        float x, y, z;
+        std::uint32_t color;
+        float u, v;
+    };
+    std::shared_ptr<Texture> texture;
+    device.CreateTexture(2, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, texture);
+    LockedRect locked{};
+    texture->LockRect(0, locked, nullptr, 0);
+    const std::uint32_t texels[2] = {0xFFFF0000u, 0xFF0000FFu};
+    std::memcpy(locked.bits, texels, 8);
+    texture->UnlockRect(0);
+    device.SetTexture(0, texture);
+    device.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
+    device.SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    device.SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+    device.SetRenderState(RenderState::Lighting, 0);
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    const Particle quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {1, 1, 0.5f, 0xFFFFFFFFu, 1, 0},
+                              {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 1},
+                              {1, -1, 0.5f, 0xFFFFFFFFu, 1, 1}};
+    device.SetFVF(0x142);
+    struct Case {
+        bool transform;
+        std::uint32_t left, right;
+    };
+    for (const Case c :
+         {Case{false, 0xFFFF0000u, 0xFF0000FFu}, Case{true, 0xFF0000FFu, 0xFFFF0000u}}) {
+        Matrix m = Matrix::Identity();
+        m.m[2][0] = 0.5f; // (u, v, 1, 0): the third row adds to u
+        device.SetTransform(TransformType::Texture0, m);
+        device.SetTextureStageState(0, TextureStageState::TextureTransformFlags,
+                                    c.transform ? TextureTransformFlags::Count2
+                                                : TextureTransformFlags::Disable);
+        ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Particle)),
+                  S_OK);
+        const Image image = ReadBack();
+        EXPECT_EQ(image.GetPixel(Width / 4, Height / 2), c.left) << c.transform;
+        EXPECT_EQ(image.GetPixel(3 * Width / 4, Height / 2), c.right) << c.transform;
+    }
+}
+
+} // namespace
+} // namespace kvt::test

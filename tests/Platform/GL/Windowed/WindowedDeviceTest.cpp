@@ -1,6 +1,7 @@
 // The device on an SDL window: drawing and presenting, and real device loss of a full-screen
 // window that is hidden (minimised) and shown again.
 #include <SDL.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "Platform/GL/Device.h"
@@ -119,6 +120,24 @@ TEST_F(WindowedDeviceTest, TwoDevicesInOneProcessKeepTheirOwnContexts) {
     headless.reset();
     EXPECT_EQ(m_device->Clear(0, nullptr, ClearFlag::Target, 0xFF0000FFu, 1.0f, 0), S_OK);
     EXPECT_EQ(m_device->Present(), S_OK);
+}
+
+TEST_F(WindowedDeviceTest, ReferenceDeviceSelectsTheSoftwareRasteriser) {
+    std::unique_ptr<Device> reference;
+    ASSERT_EQ(CreateHeadlessDevice(DeviceType::Reference, Parameters(true), reference), S_OK);
+    ASSERT_NE(std::getenv("LIBGL_ALWAYS_SOFTWARE"), nullptr);
+    EXPECT_STREQ(std::getenv("LIBGL_ALWAYS_SOFTWARE"), "1");
+    EXPECT_STREQ(std::getenv("GALLIUM_DRIVER"), "llvmpipe");
+    Caps caps{};
+    ASSERT_EQ(reference->GetDeviceCaps(caps), S_OK);
+    EXPECT_EQ(caps.deviceType, DeviceType::Reference);
+    EXPECT_GE(caps.pixelShaderVersion, PixelShaderVersion(2, 0));
+    EXPECT_NE(caps.devCaps & DevCaps::HwTransformAndLight, 0u);
+    EXPECT_GE(caps.numSimultaneousRTs, 3u);
+    EXPECT_EQ(reference->Clear(0, nullptr, ClearFlag::Target, 0xFF808080u, 1.0f, 0), S_OK);
+    Image image;
+    ASSERT_EQ(reference->ReadRenderTarget(nullptr, image), S_OK);
+    EXPECT_EQ(image.GetPixel(1, 1), 0xFF808080u);
 }
 
 } // namespace

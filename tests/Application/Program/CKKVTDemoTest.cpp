@@ -1,0 +1,251 @@
+#include "Application/CKKVTDemo.h"
+#include "Application/CKMainLoop.h"
+#include "Application/CKMusic.h"
+#include "Application/CKOfflineRun.h"
+#include "Console/CKConsole.h"
+#include "Console/sCommandContext.h"
+#include "Engine/CKD3DWindow.h"
+#include "Engine/PostProcessing/CKPostProcessing.h"
+#include "Generic/CKSyncMaster.h"
+#include "Generic/CKTimer.h"
+#include "Platform/GL/Device.h"
+#include "Platform/GL/Image.h"
+#include "Timeline/CKFxTimeLine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kWidth = 640;
+constexpr std::int32_t kHeight = 360;
+
+struct KVTDemoTest : ::testing::Test {
+    sOfflineDemo offline;
+    CKKVTDemo* demo = nullptr;
+
+    void Make(bool development) {
+        g_displaySettings = sCommandLine::DefaultSettings();
+        ASSERT_EQ(offline.Create(kWidth, kHeight, development), S_OK);
+        demo = offline.demo.get();
+    }
+    void TearDown() override { g_displaySettings = sCommandLine::DefaultSettings(); }
+    KPostProcessing::sPostProcessInstance* LevelInstance() {
+        return offline.window.windowObject->m_postProcessing->GetInstance(
+            demo->m_effectListIndex, demo->m_levelEffectPosition);
+    }
+};
+
+TEST_F(KVTDemoTest, InitSwitchesTheToolsOffAndBuildsTheGlowList) {
+    Make(false);
+    EXPECT_EQ(demo->m_developmentMode, 0);
+    EXPECT_FALSE(demo->m_statisticsOverlay);
+    EXPECT_EQ(demo->m_levelEffectPosition, 4);
+    KPostProcessing::CKPostProcessing* chain = offline.window.windowObject->m_postProcessing;
+    ASSERT_NE(chain, nullptr);
+    const std::int32_t expected[] = {6, 10, 11, 15, 0};
+    for (std::int32_t i = 0; i < 5; ++i) {
+        ASSERT_NE(chain->GetInstance(demo->m_effectListIndex, i), nullptr);
+        EXPECT_EQ(chain->GetInstance(demo->m_effectListIndex, i)->effectIndex, expected[i]);
+    }
+    EXPECT_EQ(chain->GetInstance(demo->m_effectListIndex, 5), nullptr);
+    // The script made the scene camera the free camera and started the music.
+    EXPECT_EQ(demo->m_freeCamera, demo->m_sceneCamera);
+    EXPECT_FALSE(demo->m_music->IsStopped());
+    EXPECT_FLOAT_EQ(demo->m_timeLine->GetLength(), demo->m_music->GetLength());
+}
+
+TEST_F(KVTDemoTest, ASecondInitReplacesWhatTheFirstMade) {
+    Make(true);
+    offline.RenderFrameAt(1.0, 16.0);
+    ASSERT_EQ(demo->Init(offline.window.windowObject.get()), S_OK);
+    EXPECT_EQ(demo->m_commandContext->camera, demo->m_sceneCamera);
+    EXPECT_EQ(demo->m_commandContext->console, demo->m_console);
+    EXPECT_EQ(demo->m_commandContext->timeline, demo->m_timeLine);
+    EXPECT_EQ(demo->m_levelEffectPosition, 4);
+    // The next frame runs on the new objects.
+    g_rightButtonDown = true;
+    EXPECT_EQ(offline.RenderFrameAt(2.0, 16.0), S_OK);
+    g_rightButtonDown = false;
+    EXPECT_EQ(demo->m_freeCamera, demo->m_sceneCamera);
+}
+
+TEST_F(KVTDemoTest, DevelopmentModeCanBeKeptForTheAuthors) {
+    Make(true);
+    EXPECT_EQ(demo->m_developmentMode, 1);
+    EXPECT_TRUE(demo->m_statisticsOverlay);
+    EXPECT_EQ(demo->m_timeLine->m_fontCache, demo->m_fontSet);
+}
+
+TEST(KVTDemoValuesTest, TheLevelIsFiftyTimesTheMeanOfTheSpectrum) {
+    struct Case {
+        float value; // every bin
+        float spike; // added to bin 0
+        float level;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0.0f},
+                          {1.0f, 0.0f, 50.0f},
+                          {0.5f, 0.0f, 25.0f},
+                          {0.0f, 1024.0f, 50.0f},
+                          {0.0f, 2.048f, 0.1f}};
+    for (const Case& c : cases) {
+        std::vector<float> spectrum(1024, c.value);
+        spectrum[0] += c.spike;
+        EXPECT_NEAR(CKKVTDemo::LevelOfSpectrum(spectrum.data(), 1024), c.level, 1e-5f);
+    }
+}
+
+TEST(KVTDemoValuesTest, TheGlowFollowsThreeTimesTheLevelPlusThePulseUpToOne) {
+    struct Case {
+        float level, pulse, parameter;
+    };
+    const Case cases[] = {
+        {0.3f, 0.5f, 1.0f}, {0.0f, 0.25f, 0.25f}, {0.0f, 0.0f, 0.0f},
+        {0.1f, 0.2f, 0.5f}, {0.0f, 1.0f, 1.0f},   {2.0f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(CKKVTDemo::LevelParameter(c.level, c.pulse), c.parameter, 1e-6f)
+            << c.level << " " << c.pulse;
+    }
+}
+
+TEST_F(KVTDemoTest, AFrameTakesItsLevelFromTheSpectrumAndDrawsTheEmptySceneBlack) {
+    Make(false);
+    ASSERT_EQ(offline.RenderFrameAt(10.0, 100.0), S_OK);
+    EXPECT_FLOAT_EQ(demo->m_frameInterval, 100.0f);
+    EXPECT_FLOAT_EQ(demo->m_timer->GetCurrentTime(), 10.0f);
+    EXPECT_FLOAT_EQ(demo->m_level, CKKVTDemo::LevelOfSpectrum(demo->m_spectrum, 1024));
+    ASSERT_NE(LevelInstance(), nullptr);
+    EXPECT_FLOAT_EQ(LevelInstance()->parameterValues[0][0],
+                    CKKVTDemo::LevelParameter(demo->m_level, demo->m_pulse));
+    EXPECT_FLOAT_EQ(LevelInstance()->parameterValues[0][1], 0.0f);
+    EXPECT_FLOAT_EQ(demo->m_peakLevel, demo->m_level);
+    EXPECT_EQ(demo->m_frameCount, 1u);
+    Platform::Image image;
+    ASSERT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);
+    ASSERT_EQ(image.GetWidth(), static_cast<std::uint32_t>(kWidth));
+    for (std::uint32_t y = 0; y < image.GetHeight(); y += 17) {
+        for (std::uint32_t x = 0; x < image.GetWidth(); x += 13) {
+            ASSERT_EQ(image.GetPixel(x, y) & 0x00FFFFFFu, 0u) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(KVTDemoTest, TheEndOfTheMusicEndsTheRunAndTheFrameIsStillDrawn) {
+    Make(false);
+    const double length = demo->m_music->GetLength();
+    ASSERT_GT(length, 0.0);
+    EXPECT_EQ(offline.RenderFrameAt(length - 1.0, 16.0), S_OK);
+    EXPECT_EQ(offline.RenderFrameAt(length, 16.0), E_ABORT);
+    EXPECT_EQ(demo->m_frameCount, 2u);
+}
+
+TEST_F(KVTDemoTest, WithLoopDemoTheEndSeeksBackToTheStart) {
+    Make(false);
+    g_displaySettings.loop = 1;
+    const double length = demo->m_music->GetLength();
+    EXPECT_EQ(offline.RenderFrameAt(length, 16.0), S_OK);
+    EXPECT_FLOAT_EQ(demo->m_music->GetPosition(), 0.0f);
+    EXPECT_EQ(demo->Update(), S_OK);
+    EXPECT_NEAR(demo->m_timer->GetCurrentTime(), 0.0f, 1e-6f);
+}
+
+TEST_F(KVTDemoTest, StatisticsTopics) {
+    Make(false);
+    CKWString out(u"left over");
+    EXPECT_EQ(demo->GetStats(&out, CKWString(u"camera")), E_FAIL);
+    EXPECT_TRUE(out.IsEmpty());
+
+    EXPECT_EQ(demo->GetStats(&out, CKWString(u"timeline")), S_OK);
+    EXPECT_EQ(out.ToUtf8(), "Timeline stats:\nTotal slices: 0\nSplines: 0\n - Camera: 0\n"
+                            "Scenes: 0\nTimeline stats done");
+
+    // Before any frame there is no average yet.
+    EXPECT_EQ(demo->GetStats(&out, CKWString(u"volume")), S_OK);
+    EXPECT_EQ(out.ToUtf8(), "Volume stats:\nPeak volume: 0.000000\nAverage volume: 0.000000\n");
+    offline.RenderFrameAt(1.0, 0.0);
+    offline.RenderFrameAt(2.0, 50.0);
+    EXPECT_FLOAT_EQ(demo->m_totalTime, 50.0f);
+    // The statistics answer through the console's "stat" command too.
+    EXPECT_EQ(demo->RunCommand(CKWString(u"stat volume")), S_OK);
+}
+
+TEST_F(KVTDemoTest, InTheProductionTheInputIsLeftToTheWindow) {
+    Make(false);
+    EXPECT_EQ(demo->OnKeyUp(27), 0);
+    EXPECT_EQ(demo->OnKeyUp(0xDC), 0);
+    EXPECT_EQ(demo->OnMouseDown(10, 10), 0);
+    EXPECT_EQ(demo->m_leftButtonDown, 1);
+    EXPECT_EQ(demo->OnMouseUp(10, 10), 0);
+    EXPECT_EQ(demo->m_leftButtonDown, 0);
+    const float before = demo->m_music->GetPosition();
+    EXPECT_EQ(demo->OnMouseWheel(-120, 10, 10, 0), 0);
+    EXPECT_FLOAT_EQ(demo->m_music->GetPosition(), before);
+}
+
+TEST_F(KVTDemoTest, InDevelopmentModeAWheelNotchSeeksOneSecondOutsideThePanel) {
+    Make(true);
+    demo->m_music->Seek(10.0f);
+    EXPECT_EQ(demo->OnMouseWheel(-120, 10, 10, 0), 1);
+    EXPECT_FLOAT_EQ(demo->m_music->GetPosition(), 9.0f);
+    ASSERT_LT(demo->m_timeLine->m_bandHeight, static_cast<float>(kHeight - 10));
+    EXPECT_EQ(demo->OnMouseWheel(-120, 10, kHeight - 1, 0), 1);
+    EXPECT_FLOAT_EQ(demo->m_music->GetPosition(), 9.0f);
+}
+
+TEST_F(KVTDemoTest, InDevelopmentModeTheKeysDriveTheToolsAndThePlayMode) {
+    Make(true);
+    const bool console = demo->m_console->IsVisible();
+    EXPECT_EQ(demo->OnKeyUp(0xDC), 0);
+    EXPECT_NE(demo->m_console->IsVisible(), console);
+    if (demo->m_console->IsVisible()) {
+        demo->OnKeyUp(0xDC);
+    }
+    const bool view = demo->m_timeLine->IsVisible();
+    EXPECT_EQ(demo->OnKeyUp(9), 0);
+    EXPECT_NE(demo->m_timeLine->IsVisible(), view);
+    EXPECT_EQ(demo->OnKeyUp('P'), 0);
+    EXPECT_EQ(demo->m_playMode, CKDemo::PAUSE);
+    EXPECT_TRUE(demo->m_music->IsPaused());
+    EXPECT_EQ(demo->OnKeyUp('P'), 0);
+    EXPECT_EQ(demo->m_playMode, CKDemo::PLAY);
+    EXPECT_FALSE(demo->m_music->IsPaused());
+    EXPECT_EQ(demo->OnKeyUp('E'), 0);
+    EXPECT_EQ(demo->m_playMode, CKDemo::EDIT);
+    // Escape is never claimed, so it always ends the run.
+    EXPECT_EQ(demo->OnKeyUp(27), 0);
+    // The statistics text is drawn in white in the top right corner.
+    EXPECT_EQ(offline.RenderFrameAt(3.0, 16.0), S_OK);
+    Platform::Image image;
+    ASSERT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);
+    int white = 0, elsewhere = 0;
+    for (std::uint32_t y = 0; y < 120; ++y) {
+        for (std::uint32_t x = 0; x < image.GetWidth(); ++x) {
+            const bool lit = (image.GetPixel(x, y) & 0x00FFFFFFu) == 0x00FFFFFFu;
+            (x >= static_cast<std::uint32_t>(kWidth - 80) && y >= 5 ? white : elsewhere) += lit;
+        }
+    }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(elsewhere, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KVTDemoTest, ABeatPulsesFromJustBeforeItsTime) {
+    Make(false);
+    ASSERT_GT(demo->m_syncMaster->BeatCount(), 1);
+    const float beat = demo->m_syncMaster->BeatTime(1);
+    // The pulse looks 40 ms ahead over an 80 ms window: it rises just before the beat, falls
+    // to half on it and is over 40 ms after it.
+    offline.RenderFrameAt(beat - 0.03, 16.0);
+    EXPECT_NEAR(demo->m_pulse, 0.875f, 0.01f);
+    offline.RenderFrameAt(beat, 16.0);
+    EXPECT_NEAR(demo->m_pulse, 0.5f, 0.01f);
+    offline.RenderFrameAt(beat + 0.05, 16.0);
+    EXPECT_FLOAT_EQ(demo->m_pulse, 0.0f);
+}
+
+} // namespace

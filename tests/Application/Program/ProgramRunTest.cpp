@@ -1,0 +1,305 @@
+#include "Application/CKProgram.h"
+#include "tests/Application/Program/ProgramTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "Application/sDisplaySettings.h"
+
+#include <SDL.h>
+#include <stb/stb_image.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvt_test::RunProgram;
+
+struct ProgramRunTest : ::testing::Test {
+    fs::path folder;
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::path(KVT_BINARY_DIR) / "tests" / "program" / info->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+};
+
+// The data chunk of a 16-bit stereo WAV, in frames; -1 when the file is not one.
+std::int64_t WavFrames(const std::string& bytes) {
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        return -1;
+    }
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            return at + 8 + size <= bytes.size() ? static_cast<std::int64_t>(size / 4) : -1;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return -1;
+}
+
+TEST_F(ProgramRunTest, TwoSecondsAtTenFramesASecondAreTwentyFramesAndTwoSecondsOfSound) {
+    kvt_test::LogLock lock;
+    const fs::path out = folder / "capture";
+    const auto run = RunProgram(
+        {"--capture", out.string(), "--fps", "10", "--from", "1", "--to", "3", "--size", "320x180"},
+        folder.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    int frames = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        frames += entry.path().extension() == ".png" ? 1 : 0;
+    }
+    EXPECT_EQ(frames, 20);
+    EXPECT_TRUE(fs::exists(out / "frame_000000.png"));
+    EXPECT_TRUE(fs::exists(out / "frame_000019.png"));
+    EXPECT_EQ(WavFrames(kvt_test::ReadFile((out / "soundtrack.wav").string())), 2 * 44100);
+    // The progress line names the frame, the music time, the rate and the time left.
+    EXPECT_NE(run.err.find("frame 20/20"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("music 2.90 s"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("frames/s"), std::string::npos);
+    EXPECT_NE(run.err.find("s left"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, AVideoNeedsFfmpegAndSaysWhichPackageHasIt) {
+    kvt_test::LogLock lock;
+    const auto run =
+        RunProgram({"--capture", (folder / "film.mp4").string(), "--fps", "10", "--to", "1"},
+                   folder.string(), "PATH=" + folder.string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Debian package ffmpeg"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "film.mp4"));
+}
+
+TEST_F(ProgramRunTest, AVideoIsMadeByFfmpegFromTheFramesAndTheSound) {
+    kvt_test::LogLock lock;
+    // An encoder that notes what it was given: its arguments, and how many frames and sound files
+    // it found.
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    const fs::path fake = bin / "ffmpeg";
+    {
+        std::ofstream script(fake);
+        script << "#!/bin/sh\n"
+                  "printf '%s\\n' \"$@\" > \""
+               << (folder / "arguments.txt").string()
+               << "\"\n"
+                  "for last; do :; done\n"
+                  "dir=$(dirname \"$7\")\n"
+                  "ls \"$dir\" > \""
+               << (folder / "files.txt").string()
+               << "\"\n"
+                  "echo video > \"$last\"\n";
+    }
+    fs::permissions(fake, fs::perms::owner_all);
+    const auto run = RunProgram(
+        {"--capture", (folder / "film.mp4").string(), "--fps", "5", "--to", "1", "--size", "64x64"},
+        folder.string(), "PATH=" + bin.string() + ":/usr/bin:/bin");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(folder / "film.mp4"));
+    const std::string arguments = kvt_test::ReadFile((folder / "arguments.txt").string());
+    EXPECT_NE(arguments.find("-framerate\n5\n"), std::string::npos) << arguments;
+    EXPECT_NE(arguments.find("soundtrack.wav"), std::string::npos);
+    const std::string files = kvt_test::ReadFile((folder / "files.txt").string());
+    EXPECT_NE(files.find("frame_000004.png"), std::string::npos) << files;
+    EXPECT_EQ(files.find("frame_000005.png"), std::string::npos) << files;
+}
+
+TEST_F(ProgramRunTest, AScreenshotIsTheOneFrameAtItsTime) {
+    kvt_test::LogLock lock;
+    const fs::path shot = folder / "shot.png";
+    const auto run = RunProgram({"--screenshot", shot.string(), "--at", "30", "--size", "200x100"},
+                                folder.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string png = kvt_test::ReadFile(shot.string());
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.compare(1, 3, "PNG"), 0);
+    // Width and height from the header chunk, big-endian.
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(png[at])) << 24) |
+               (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint8_t(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 200u);
+    EXPECT_EQ(be32(20), 100u);
+    // The picture is the opaque one the window shows: the empty scene is black, alpha 255.
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels =
+        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
+                              static_cast<int>(png.size()), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    int notOpaqueBlack = 0;
+    for (int i = 0; i < w * h; ++i) {
+        notOpaqueBlack += (pixels[4 * i] | pixels[4 * i + 1] | pixels[4 * i + 2]) != 0 ||
+                          pixels[4 * i + 3] != 255;
+    }
+    stbi_image_free(pixels);
+    EXPECT_EQ(notOpaqueBlack, 0);
+}
+
+TEST_F(ProgramRunTest, ConsoleLinesRunOnTheDemosOwnSetUp) {
+    kvt_test::LogLock lock;
+    const auto run =
+        RunProgram({"--exec", "stat timeline", "--exec", "echo done"}, folder.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Timeline stats:\nTotal slices: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Timeline stats done"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("done\n"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, BadOptionsPrintTheUsageAndExitWithTwo) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--frobnicate"},
+                                                      {"--quality", "9"},
+                                                      {"--no-launcher", "--vsync", "sometimes"},
+                                                      {"--capture", "x"}}) {
+        const auto run = RunProgram(arguments, folder.string());
+        EXPECT_EQ(run.status, 2) << arguments[0];
+        EXPECT_NE(run.err.find("usage: kvt"), std::string::npos) << run.err;
+    }
+    const auto help = RunProgram({"--help"}, folder.string());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--capture DIR --fps N"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, AWindowThatCannotBeMadeIsReportedOnceAndLogged) {
+    kvt_test::LogLock lock;
+    // SDL's dummy video driver has no OpenGL windows.
+    const auto run =
+        RunProgram({"--no-launcher", "--windowed"}, folder.string(), "SDL_VIDEODRIVER=dummy");
+    EXPECT_EQ(run.status, 0);
+    const std::string message = "The window could not be created";
+    const std::size_t first = run.err.find(message);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(message, first + 1), std::string::npos) << run.err;
+    bool mark = false;
+    const auto lines =
+        kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[1].find(message), std::string::npos);
+    EXPECT_NE(lines[3].find(" Logging Session has ended"), std::string::npos);
+}
+
+bool g_cancelPressed = false;
+
+// Presses Cancel on the launcher once it is on the screen.
+gboolean PressCancel(gpointer) {
+    GList* toplevels = gtk_window_list_toplevels();
+    bool pressed = false;
+    for (GList* item = toplevels; item != nullptr; item = item->next) {
+        GtkWindow* window = GTK_WINDOW(item->data);
+        const char* title = gtk_window_get_title(window);
+        if (gtk_widget_get_mapped(GTK_WIDGET(window)) && title &&
+            std::string(title) == "Korvane - KVT") {
+            gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
+            pressed = true;
+        }
+    }
+    g_list_free(toplevels);
+    g_cancelPressed = g_cancelPressed || pressed;
+    return pressed ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST_F(ProgramRunTest, ACancelledRunLogsExactlyTheTwoSessionLines) {
+    kvt_test::LogLock lock;
+    const guint source = g_timeout_add(100, &PressCancel, nullptr);
+    const char* argv[] = {"kvt"};
+    EXPECT_EQ(RunKvt(1, argv), 0);
+    if (!g_cancelPressed) {
+        g_source_remove(source);
+    }
+    EXPECT_TRUE(g_cancelPressed);
+
+    bool mark = false;
+    const auto lines =
+        kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
+    EXPECT_TRUE(mark);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::regex started(R"(\d\d:\d\d:\d\d  New Logging Session started)");
+    const std::regex ended(R"(\d\d:\d\d:\d\d  Logging Session has ended)");
+    EXPECT_TRUE(std::regex_match(lines[0], started)) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], ended)) << lines[1];
+}
+
+GtkWidget* FindNamed(GtkWidget* root, const std::string& name) {
+    if (name == gtk_widget_get_name(root)) {
+        return root;
+    }
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(root)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+            found = FindNamed(GTK_WIDGET(child->data), name);
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+bool g_okPressed = false;
+
+// Presses OK on the launcher once it is on the screen.
+gboolean PressOk(gpointer) {
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item != nullptr && !g_okPressed; item = item->next) {
+        GtkWindow* window = GTK_WINDOW(item->data);
+        const char* title = gtk_window_get_title(window);
+        if (gtk_widget_get_mapped(GTK_WIDGET(window)) && title &&
+            std::string(title) == "Korvane - KVT") {
+            if (GtkWidget* ok = FindNamed(GTK_WIDGET(window), "control-1")) {
+                gtk_button_clicked(GTK_BUTTON(ok));
+                g_okPressed = true;
+            }
+        }
+    }
+    g_list_free(toplevels);
+    return g_okPressed ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST_F(ProgramRunTest, OkInTheLauncherOpensTheWindowAndEscapeEndsTheRun) {
+    kvt_test::LogLock lock;
+    // The render window on SDL's offscreen driver, the dialog on the test's X server.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const guint source = g_timeout_add(100, &PressOk, nullptr);
+    std::atomic<bool> finished{false};
+    std::thread user([&] {
+        for (int i = 0; i < 200 && !finished; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (g_okPressed && i >= 20 && SDL_WasInit(SDL_INIT_EVENTS)) {
+                SDL_Event key{};
+                key.type = SDL_KEYUP;
+                key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+                key.key.keysym.sym = SDLK_ESCAPE;
+                SDL_PushEvent(&key);
+            }
+        }
+    });
+    const char* argv[] = {"kvt", "--mute"};
+    EXPECT_EQ(RunKvt(2, argv), 0);
+    finished = true;
+    user.join();
+    if (!g_okPressed) {
+        g_source_remove(source);
+    }
+    EXPECT_TRUE(g_okPressed);
+    // What the dialog chose by default, with the switch from the line on top.
+    EXPECT_EQ(g_displaySettings.windowed, 1);
+    EXPECT_EQ(g_displaySettings.verticalSync, VSYNC_DEFAULT);
+    EXPECT_FLOAT_EQ(g_displaySettings.detailFactor, 1.0f);
+    EXPECT_EQ(g_displaySettings.mute, 1);
+    bool mark = false;
+    const auto lines =
+        kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines.back().find(" Logging Session has ended"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// Running the program from a test: one run at a time writes the log beside the program, so runs
+// of parallel tests take a lock on it first.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kvt_test {
+
+inline std::string ProgramDir() {
+    return KVT_OUTPUT_DIR;
+}
+
+class LogLock {
+public:
+    LogLock() : m_fd(open((ProgramDir() + "/.demo-log.lock").c_str(), O_CREAT | O_RDWR, 0644)) {
+        if (m_fd >= 0) {
+            flock(m_fd, LOCK_EX);
+        }
+    }
+    ~LogLock() {
+        if (m_fd >= 0) {
+            flock(m_fd, LOCK_UN);
+            close(m_fd);
+        }
+    }
+    LogLock(const LogLock&) = delete;
+    LogLock& operator=(const LogLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+inline std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct sRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with the arguments (and `environment`, "NAME=value ..." put in front).
+inline sRun RunProgram(const std::vector<std::string>& arguments, const std::string& folder,
+                       const std::string& environment = "") {
+    std::string command = "env " + environment + " " + Quoted(ProgramDir() + "/kvt");
+    for (const std::string& argument : arguments) {
+        command += " " + Quoted(argument);
+    }
+    const std::string out = folder + "/stdout.txt";
+    const std::string err = folder + "/stderr.txt";
+    command += " </dev/null >" + Quoted(out) + " 2>" + Quoted(err);
+    sRun run;
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+}
+
+// The lines of a UTF-16 little-endian log after its byte-order mark, as UTF-8 (ASCII only).
+inline std::vector<std::string> LogLines(const std::string& bytes, bool* hasMark) {
+    *hasMark = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+               static_cast<unsigned char>(bytes[1]) == 0xFE;
+    std::string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        text += bytes[i];
+    }
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+} // namespace kvt_test

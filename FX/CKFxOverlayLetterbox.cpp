@@ -47,8 +47,8 @@ KResult CKFxOverlayLetterbox::Render(CKD3DWindow* window) {
     device.SetRenderState(RenderState::DestBlend, Blend::DestColor);
     device.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
     device.SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
-    OverlayDrawing::BindSceneTargets(window);
-    return OverlayDrawing::DrawMain(m_vertexBuffer.get(), m_indexBuffer.get());
+    SceneDrawing::BindSceneTargets(window);
+    return SceneDrawing::DrawMain(m_vertexBuffer.get(), m_indexBuffer.get());
 }
 
 KResult CKFxOverlayLetterbox::OnLostDevice() {

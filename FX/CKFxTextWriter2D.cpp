@@ -121,7 +121,7 @@ KResult CKFxTextWriter2D::Render(CKD3DWindow* window) {
         return E_POINTER;
     }
     m_renderStateBlock.Apply(window);
-    OverlayDrawing::BindSceneTargets(window);
+    SceneDrawing::BindSceneTargets(window);
     if (m_sprite) {
         m_sprite->Begin(kSpriteFlags);
     }

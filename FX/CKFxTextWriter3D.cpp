@@ -1,7 +1,7 @@
 #include "FX/CKFxTextWriter3D.h"
 
 #include "Engine/CKD3DWindow.h"
-#include "FX/OverlayDrawing.h"
+#include "FX/SceneDrawing.h"
 #include "Platform/GL/Device.h"
 #include "Platform/Text/TextMesh.h"
 
@@ -31,7 +31,8 @@ Platform::FontDesc DefaultFont() {
 
 } // namespace
 
-CKFxTextWriter3D::CKFxTextWriter3D() : m_spans(new (std::nothrow) sSliceList()) {
+CKFxTextWriter3D::CKFxTextWriter3D()
+    : m_spans(new (std::nothrow) sSliceList()), m_detail(SceneDrawing::DetailFactor()) {
     m_deviceContext = DefaultFont();
 }
 
@@ -127,15 +128,14 @@ KResult CKFxTextWriter3D::Render(CKD3DWindow* window) {
         return E_POINTER;
     }
     m_renderStateBlock.Apply(window);
-    OverlayDrawing::BindSceneTargets(window);
+    SceneDrawing::BindSceneTargets(window);
     for (sTextSpan* span : m_active) {
         if (span->textIndex < 0 || span->textIndex >= m_texts.GetCount()) {
             continue;
         }
         sTextEntry3D& entry = m_texts[span->textIndex];
         m_worldMatrix = WorldMatrixFromTransform(entry.rotation, entry.position, entry.scale);
-        window->m_worldMatrix = m_worldMatrix;
-        window->m_device->SetTransform(Platform::TransformType::World, m_worldMatrix);
+        SceneDrawing::SetWorldTransform(window, m_worldMatrix);
         // A text whose mesh could not be made (or that was added after Init) shows nothing.
         if (entry.mesh) {
             entry.mesh->DrawSubset(0);

@@ -32,8 +32,9 @@ public:
     CKFxTextWriter3D();
     ~CKFxTextWriter3D() override;
 
-    // The block, then a mesh for every text that has none yet. E_NOINTERFACE without a span
-    // list; a mesh that cannot be made ends Init with its failure.
+    // The block, then a mesh for every text that has none yet, its outlines flattened to within
+    // 1 / (detail x 100) of the font's height. E_NOINTERFACE without a span list; a mesh that
+    // cannot be made ends Init with its failure.
     KResult Init(CKD3DWindow* window) override;
     // Appends a text shown from start to end (seconds), placed by its own transform: position,
     // rotation angles (radians about x, y and z, composed by the object's rotation order) and
@@ -58,7 +59,7 @@ public:
     // The font the meshes are cut from: face, weight and italic (the height is not used, meshes
     // are in units of the font's height). Arial at normal weight unless the owner sets another.
     Platform::FontDesc m_deviceContext{};
-    // The launcher's detail factor: outlines are flattened to within 1 / (detail x 100) of the
-    // font's height. Set by the owner before Init.
+    // The launcher's detail factor, taken when the writer is made; an owner may set another
+    // before Init.
     float m_detail = 1.0f;
 };

@@ -1,7 +1,5 @@
 #include "FX/OverlayDrawing.h"
 
-#include "Engine/PostProcessing/CKPostProcessing.h"
-
 #include <cmath>
 #include <limits>
 
@@ -24,16 +22,6 @@ void SetScreenStates(CKRenderStateBlock& block, float power, std::int32_t source
     block.m_destinationBlend = destinationBlend;
     block.m_stages.RemoveAll();
     block.m_stageCount = 0;
-}
-
-KResult BindSceneTargets(CKD3DWindow* window) {
-    if (!window) {
-        return E_POINTER;
-    }
-    if (window->m_postProcessing) {
-        return window->m_postProcessing->BindSceneTargets(window);
-    }
-    return S_OK;
 }
 
 KResult

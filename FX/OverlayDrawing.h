@@ -1,12 +1,13 @@
 #pragma once
-// What the screen overlays and text writers share when they draw: the way into the scene render
-// targets, and the pair of static buffers with one segment "Main" that holds a fixed screen quad
-// or bars.
+// What the screen overlays and text writers share when they draw: the screen states, and the pair
+// of static buffers with one segment "Main" that holds a fixed screen quad or bars. The way into
+// the scene targets and the draw of "Main" over "Main" are the scene effects' (SceneDrawing).
 #include "Engine/CKD3DWindow.h"
 #include "Engine/CKIndexBuffer.h"
 #include "Engine/CKRenderStateBlock.h"
 #include "Engine/CKVertexBuffer.h"
 #include "Engine/VertexTypes.h"
+#include "FX/SceneDrawing.h"
 #include "Generic/ResultCodes.h"
 
 #include <cstdint>
@@ -14,10 +15,6 @@
 #include <new>
 
 namespace OverlayDrawing {
-
-// Points the device's render targets at the post-processing chain's scene targets; without a
-// chain the object draws into whatever target is set.
-KResult BindSceneTargets(CKD3DWindow* window);
 
 // The render-state value of a texture factor that is black with the low byte of alpha: computed
 // in 32 bits, so that an alpha above 255 wraps instead of spilling out of the top byte.
@@ -76,21 +73,6 @@ KResult CreateStaticBuffers(CKD3DWindow* window, std::unique_ptr<CKVertexBuffer<
     return S_OK;
 }
 
-// Draws index segment "Main" over vertex segment "Main": -1 when a buffer or a segment is
-// missing, else the draw's result.
-template <typename Vertex>
-KResult DrawMain(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<std::uint16_t>* indices) {
-    if (!vertices || !indices) {
-        return -1;
-    }
-    const std::int32_t v = vertices->FindSegment("Main");
-    const std::int32_t i = indices->FindSegment("Main");
-    if (v < 0 || i < 0) {
-        return -1;
-    }
-    return indices->Draw(i, vertices, v, -1);
-}
-
 // The strength of a darkening or brightening quad that follows the music: level x 500, truncated
 // toward zero (level 0.2 gives 100). A level that is not a number gives 0 and one beyond the
 // range of the field the end of the range, instead of an undefined conversion.
@@ -109,8 +91,8 @@ KResult RenderScreenQuad(CKD3DWindow* window, CKVertexBuffer<Vertex>* vertices,
     block.Apply(window);
     window->m_device->SetRenderState(Platform::RenderState::TextureFactor,
                                      TextureFactorFromAlpha(alpha));
-    BindSceneTargets(window);
-    return DrawMain(vertices, indices);
+    SceneDrawing::BindSceneTargets(window);
+    return SceneDrawing::DrawMain(vertices, indices);
 }
 
 // Device loss: the device buffers go, the memory copies and the segments stay.

@@ -55,6 +55,9 @@ function(kvt_tests name)
     KVT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KVT_BINARY_DIR="${CMAKE_BINARY_DIR}"
     KVT_OUTPUT_DIR="${KVT_OUTPUT_DIR}")
+  if(KVT_SANITIZE)
+    list(APPEND T_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+  endif()
   if(T_ENVIRONMENT)
     # The environment goes through `env` in front of the test program: a CTest ENVIRONMENT property
     # of discovered tests keeps only its first entry. A launcher already set (xvfb-run) stays first.

@@ -1,0 +1,186 @@
+#include "FX/CKFxOverlay.h"
+
+#include "tests/FX/OverlayFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace overlay_test;
+
+constexpr std::uint32_t kBackground = 0xFF3C78B4u; // 60, 120, 180
+
+// A 64 x 64 image in four quadrants of different colours and alphas, so that both the image's
+// orientation and its own alpha show in the result.
+constexpr std::uint32_t kQuadrants[4] = {
+    0xFFFF0000u, // top left: opaque red
+    0x8000FF00u, // top right: half-transparent green
+    0x40FFFFFFu, // bottom left: mostly transparent white
+    0xC00000FFu, // bottom right: blue
+};
+
+std::vector<std::uint32_t> QuadrantImage() {
+    std::vector<std::uint32_t> pixels(64 * 64);
+    for (std::uint32_t y = 0; y < 64; ++y) {
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            pixels[y * 64 + x] = kQuadrants[(y >= 32 ? 2 : 0) + (x >= 32 ? 1 : 0)];
+        }
+    }
+    return pixels;
+}
+
+std::uint32_t CornerMix() {
+    std::uint32_t mix = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        int sum = 0;
+        for (std::uint32_t q : kQuadrants) {
+            sum += Channel(q, shift);
+        }
+        mix |= static_cast<std::uint32_t>((sum + 2) / 4) << shift;
+    }
+    return mix;
+}
+
+// Source-alpha blending of a texel faded by the overlay's alpha, from first principles.
+std::uint32_t Expected(std::uint32_t texel, int overlayAlpha, std::uint32_t background) {
+    const float a =
+        static_cast<float>(Channel(texel, 24)) / 255.0f * static_cast<float>(overlayAlpha) / 255.0f;
+    auto blend = [&](int shift) {
+        return static_cast<float>(Channel(texel, shift)) * a +
+               static_cast<float>(Channel(background, shift)) * (1.0f - a);
+    };
+    return Rgb(blend(16), blend(8), blend(0));
+}
+
+TEST(CKFxOverlayTest, InitBuildsTheQuadAndTheStaticBuffersOnce) {
+    Frame frame;
+    CKFxOverlay overlay;
+    EXPECT_EQ(overlay.m_alpha, 0);
+    ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
+    EXPECT_EQ(overlay.m_alpha, 255);
+    ASSERT_TRUE(overlay.m_vertexBuffer && overlay.m_indexBuffer);
+    EXPECT_TRUE(overlay.m_vertexBuffer->m_static);
+    EXPECT_TRUE(overlay.m_indexBuffer->m_static);
+    ASSERT_EQ(overlay.m_vertexBuffer->FindSegment("Main"), 0);
+    const sVertexSegment& vertices = overlay.m_vertexBuffer->Segment(0);
+    EXPECT_EQ(vertices.vertexCount, 4);
+    EXPECT_EQ(vertices.usedValue, 2);
+    const sIndexSegment& indices = overlay.m_indexBuffer->Segment(0);
+    EXPECT_EQ(indices.indexCount, 6);
+    EXPECT_EQ(indices.primitiveCount, 2);
+    EXPECT_EQ(indices.primitiveType, Platform::PrimitiveType::TriangleList);
+
+    const auto* quad =
+        reinterpret_cast<const sPreTransformedTexturedVertex*>(overlay.m_vertexBuffer->m_data);
+    const float expected[4][4] = {{0, 0, 0, 0}, {1024, 0, 1, 0}, {1024, 768, 1, 1}, {0, 768, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(quad[i].x, expected[i][0]);
+        EXPECT_EQ(quad[i].y, expected[i][1]);
+        EXPECT_EQ(quad[i].z, 0.5f);
+        EXPECT_EQ(quad[i].rhw, 1.0f);
+        EXPECT_EQ(quad[i].u, expected[i][2]);
+        EXPECT_EQ(quad[i].v, expected[i][3]);
+    }
+    const auto* index = reinterpret_cast<const std::uint16_t*>(overlay.m_indexBuffer->m_data);
+    const std::uint16_t expectedIndices[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(index[i], expectedIndices[i]);
+    }
+
+    // A second Init keeps the buffers, records the block anew and sets the alpha back.
+    auto* vertexBuffer = overlay.m_vertexBuffer.get();
+    auto* indexBuffer = overlay.m_indexBuffer.get();
+    overlay.m_alpha = 17;
+    ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
+    EXPECT_EQ(overlay.m_vertexBuffer.get(), vertexBuffer);
+    EXPECT_EQ(overlay.m_indexBuffer.get(), indexBuffer);
+    EXPECT_EQ(overlay.m_vertexBuffer->Segment(0).vertexCount, 4);
+    EXPECT_EQ(overlay.m_alpha, 255);
+    EXPECT_TRUE(overlay.m_renderStateBlock.m_stateBlock);
+    EXPECT_EQ(overlay.m_renderStateBlock.m_cullMode, Platform::Cull::CounterClockwise);
+    EXPECT_EQ(overlay.m_renderStateBlock.m_depthTest, 0);
+    EXPECT_EQ(overlay.m_renderStateBlock.m_alphaBlendingOn, 1);
+}
+
+TEST(CKFxOverlayTest, FadesTheImageOverTheSceneByItsAlpha) {
+    Frame frame;
+    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 64, 64, QuadrantImage());
+    CKFxOverlay overlay;
+    overlay.m_texture = texture.get();
+    ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
+
+    // Quadrant centres, well away from the filtered edges between quadrants.
+    const std::uint32_t points[4][2] = {{256, 192}, {768, 192}, {256, 576}, {768, 576}};
+    for (int alpha : {255, 128, 0}) {
+        SCOPED_TRACE(alpha);
+        overlay.m_alpha = alpha;
+        frame.Begin(kBackground);
+        EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
+        const Platform::Image image = frame.End();
+        for (int q = 0; q < 4; ++q) {
+            SCOPED_TRACE(q);
+            const std::uint32_t pixel = image.GetPixel(points[q][0], points[q][1]);
+            EXPECT_LE(ColorDistance(pixel, Expected(kQuadrants[q], alpha, kBackground)), 2)
+                << std::hex << pixel;
+        }
+        // Pixel centres lie at integer coordinates and the quad has no half-pixel offset, so the
+        // corner pixel samples u = v = 0: with wrapping and linear filtering, the even mix of
+        // the four quadrants' corner texels.
+        EXPECT_LE(ColorDistance(image.GetPixel(0, 0), Expected(CornerMix(), alpha, kBackground)), 3)
+            << std::hex << image.GetPixel(0, 0);
+        if (alpha == 255) {
+            EXPECT_NE(image.GetPixel(1023, 767), kBackground);
+        }
+        EXPECT_EQ(frame.ReadBackBuffer().GetPixel(512, 384), kBackBufferColor);
+    }
+}
+
+TEST(CKFxOverlayTest, WithoutATextureDrawsOpaqueWhiteWhateverItsAlpha) {
+    Frame frame;
+    CKFxOverlay overlay;
+    ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
+    for (int alpha : {255, 128, 0}) {
+        SCOPED_TRACE(alpha);
+        overlay.m_alpha = alpha;
+        frame.Begin(kBackground);
+        EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
+        const Platform::Image image = frame.End();
+        EXPECT_EQ(image.GetPixel(512, 384) | 0xFF000000u, 0xFFFFFFFFu);
+        EXPECT_EQ(image.GetPixel(0, 767) | 0xFF000000u, 0xFFFFFFFFu);
+    }
+}
+
+TEST(CKFxOverlayTest, DrawsAgainAfterADeviceReset) {
+    Frame frame;
+    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 64, 64, QuadrantImage());
+    CKFxOverlay overlay;
+    overlay.m_texture = texture.get();
+    ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
+
+    EXPECT_EQ(overlay.OnLostDevice(), S_OK);
+    EXPECT_FALSE(overlay.m_vertexBuffer->m_deviceBuffer);
+    EXPECT_FALSE(overlay.m_indexBuffer->m_deviceBuffer);
+    EXPECT_FALSE(overlay.m_renderStateBlock.m_stateBlock);
+    Frame reset;
+    EXPECT_EQ(overlay.OnResetDevice(reset.window.get()), S_OK);
+    EXPECT_TRUE(overlay.m_renderStateBlock.m_stateBlock);
+
+    reset.Begin(kBackground);
+    EXPECT_EQ(overlay.Render(reset.window.get()), S_OK);
+    const Platform::Image image = reset.End();
+    EXPECT_LE(ColorDistance(image.GetPixel(256, 192), Expected(kQuadrants[0], 255, kBackground)),
+              2);
+    EXPECT_LE(ColorDistance(image.GetPixel(768, 576), Expected(kQuadrants[3], 255, kBackground)),
+              2);
+}
+
+TEST(CKFxOverlayTest, RenderWithoutItsSegmentsDrawsNothing) {
+    Frame frame;
+    CKFxOverlay overlay;
+    EXPECT_EQ(overlay.Render(frame.window.get()), -1);
+}
+
+} // namespace

@@ -140,12 +140,24 @@ public:
     std::unique_ptr<CKFxTextWriter2D> m_textWriter2DB;
     std::unique_ptr<CKFxTextWriter3D> m_textWriter3D;
     std::unique_ptr<CKD3DTexture> m_textures[kSceneTextureCount];
+    // Where the sequence sits in the slice list, so that new objects can be given theirs.
+    std::int32_t m_sequenceFirst = 0;
+    std::int32_t m_sequenceCount = 0;
+    float m_sequenceLength = 0.0f;
 
 private:
+    KResult MakeSceneObjects(CKD3DWindow* window);
     KResult LoadSceneTexture(CKD3DWindow* window, std::int32_t index);
     KResult CreateFlowers(CKD3DWindow* window);
     KResult CreateLines(CKD3DWindow* window);
     KResult CreateOverlays(CKD3DWindow* window);
     KResult CreateGeometry(CKD3DWindow* window);
     std::int32_t SequenceBeatsPerMinute() const;
+    // Appends the sequence's slices to `list`.
+    void AppendSequence(sSliceList* list, float musicLength);
+    // Puts the sequence into the slice list at position `at`.
+    void InsertSequence(std::int32_t at, float musicLength);
+    // Before the objects are replaced: takes their slices out of the slice list (the ones after
+    // them, the camera splines, move up) and forgets the active objects.
+    bool DropSequence();
 };

@@ -63,6 +63,17 @@ KResult CKKVTDemo::LoadSceneTexture(CKD3DWindow* window, std::int32_t index) {
 
 KResult CKKVTDemo::CreateSceneObjects() {
     CKD3DWindow* window = m_window;
+    // The sequence points at the objects about to be replaced: it goes with them, and the new
+    // objects get it again at the same place in the slice list.
+    const bool sequenced = DropSequence();
+    const KResult made = MakeSceneObjects(window);
+    if (sequenced && Succeeded(made)) {
+        InsertSequence(m_sequenceFirst, m_sequenceLength);
+    }
+    return made;
+}
+
+KResult CKKVTDemo::MakeSceneObjects(CKD3DWindow* window) {
     // The effects that sample their curves read the launcher's choice from the effect layer.
     if (g_displaySettings.detailFactor > 0.0f) {
         SceneDrawing::SetDetailFactor(g_displaySettings.detailFactor);

@@ -128,12 +128,48 @@ std::int32_t CKKVTDemo::SequenceBeatsPerMinute() const {
 }
 
 KResult CKKVTDemo::CreateSequence(float musicLength) {
-    sSliceList* list = m_sliceList;
     // The objects are made in one run that stops at the first failure, so the last of them
     // existing means they all do.
-    if (!list || !m_cubeVolumeB) {
+    if (!m_sliceList || !m_cubeVolumeB) {
         return S_OK;
     }
+    InsertSequence(m_sliceList->SliceCount(), musicLength);
+    return S_OK;
+}
+
+void CKKVTDemo::InsertSequence(std::int32_t at, float musicLength) {
+    sSliceList built;
+    AppendSequence(&built, musicLength);
+    const std::int32_t count = built.SliceCount();
+    CKTimeLineSliceBase** slots = count > 0 ? m_sliceList->slices.InsertAt(at, count) : nullptr;
+    if (slots) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            slots[i] = built.slices[i];
+            slots[i]->m_list = m_sliceList;
+        }
+        // The slices are the demo's list's now.
+        built.slices.RemoveAll();
+    }
+    m_sequenceFirst = at;
+    m_sequenceCount = slots ? count : 0;
+    m_sequenceLength = musicLength;
+}
+
+bool CKKVTDemo::DropSequence() {
+    m_activeEffects.RemoveAll();
+    if (!m_sliceList || m_sequenceCount == 0) {
+        return false;
+    }
+    for (std::int32_t i = m_sequenceFirst + m_sequenceCount - 1; i >= m_sequenceFirst; --i) {
+        if (i < m_sliceList->SliceCount()) {
+            m_sliceList->RemoveSliceAt(i);
+        }
+    }
+    m_sequenceCount = 0;
+    return true;
+}
+
+void CKKVTDemo::AppendSequence(sSliceList* list, float musicLength) {
     const float L = musicLength;
     SequenceWriter w(list, SequenceBeatsPerMinute());
     auto b = [&w](double n) { return w.Beat(n); };
@@ -303,5 +339,4 @@ KResult CKKVTDemo::CreateSequence(float musicLength) {
         w.Key(fade, b(key.beat), key.alpha);
     }
     w.Active(m_letterbox.get(), b(222), b(340));
-    return S_OK;
 }

@@ -198,3 +198,39 @@ TEST_F(KVTDemoSceneObjectsTest, MissingMediaIsLoggedAndEverythingIsStillMade) {
 }
 
 } // namespace
+
+namespace {
+
+// A second Init replaces every scene object; the sequence goes with the old objects and is
+// built again for the new ones at the same place in the slice list, so that the camera splines
+// after it keep their indices.
+TEST(KVTDemoSecondInitTest, TheNewObjectsGetTheSequenceAtItsPlace) {
+    sOfflineDemo offline;
+    ASSERT_EQ(offline.Create(96, 54, false), S_OK);
+    CKKVTDemo& demo = *offline.demo;
+    const std::int32_t count = demo.m_sliceList->SliceCount();
+    std::vector<CKTimeLineSliceBase*> after;
+    for (std::int32_t i = demo.m_sequenceFirst + demo.m_sequenceCount; i < count; ++i) {
+        after.push_back(demo.m_sliceList->SliceAt(i));
+    }
+    offline.RenderFrameAt(40.0, 16.0);
+    ASSERT_EQ(demo.Init(offline.window.windowObject.get()), S_OK);
+
+    EXPECT_EQ(demo.m_sliceList->SliceCount(), count);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(demo.m_sliceList->SliceAt(demo.m_sequenceFirst + demo.m_sequenceCount +
+                                            static_cast<std::int32_t>(i)),
+                  after[i]);
+    }
+    EXPECT_EQ(demo.m_lights->m_lights.GetCount(), 2);
+    EXPECT_EQ(demo.m_particlesA->m_emitters.GetCount(), 25);
+    const std::vector<CKFx*> active = Production::ActiveAt(demo, 40.0f);
+    ASSERT_GT(active.size(), 4u);
+    EXPECT_EQ(active[0], demo.m_lights.get());
+    EXPECT_EQ(active[2], demo.m_titleTag.get());
+    EXPECT_EQ(active[4], demo.m_flowersA[0].get());
+    EXPECT_EQ(offline.RenderFrameAt(41.0, 16.0), S_OK);
+    EXPECT_FLOAT_EQ(demo.m_particleCloudA->m_position.y, -5.0f);
+}
+
+} // namespace

@@ -11,9 +11,11 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 #include "Timeline/CKFxTimeLine.h"
+#include "Timeline/sSliceList.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -110,11 +112,12 @@ TEST(KVTDemoValuesTest, TheGlowFollowsThreeTimesTheLevelPlusThePulseUpToOne) {
     }
 }
 
-TEST_F(KVTDemoTest, AFrameTakesItsLevelFromTheSpectrumAndDrawsTheEmptySceneBlack) {
+TEST_F(KVTDemoTest, AFrameTakesItsLevelFromTheSpectrumAndStartsBlack) {
     Make(false);
-    ASSERT_EQ(offline.RenderFrameAt(10.0, 100.0), S_OK);
+    // At 0 s the fade in from black is still opaque over the whole scene.
+    ASSERT_EQ(offline.RenderFrameAt(0.0, 100.0), S_OK);
     EXPECT_FLOAT_EQ(demo->m_frameInterval, 100.0f);
-    EXPECT_FLOAT_EQ(demo->m_timer->GetCurrentTime(), 10.0f);
+    EXPECT_FLOAT_EQ(demo->m_timer->GetCurrentTime(), 0.0f);
     EXPECT_FLOAT_EQ(demo->m_level, CKKVTDemo::LevelOfSpectrum(demo->m_spectrum, 1024));
     ASSERT_NE(LevelInstance(), nullptr);
     EXPECT_FLOAT_EQ(LevelInstance()->parameterValues[0][0],
@@ -157,9 +160,17 @@ TEST_F(KVTDemoTest, StatisticsTopics) {
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"camera")), E_FAIL);
     EXPECT_TRUE(out.IsEmpty());
 
+    // The sequence's 259 effect slices and 381 value slices, and the camera splines loaded from
+    // the camera file, when there is one.
+    std::int32_t camera = 0;
+    for (std::int32_t i = 0; i < demo->m_sliceList->SliceCount(); ++i) {
+        camera += demo->m_sliceList->SliceAt(i)->IsCameraSpline() ? 1 : 0;
+    }
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"timeline")), S_OK);
-    EXPECT_EQ(out.ToUtf8(), "Timeline stats:\nTotal slices: 0\nSplines: 0\n - Camera: 0\n"
-                            "Scenes: 0\nTimeline stats done");
+    EXPECT_EQ(out.ToUtf8(), "Timeline stats:\nTotal slices: " + std::to_string(640 + camera) +
+                                "\nSplines: " + std::to_string(381 + camera) +
+                                "\n - Camera: " + std::to_string(camera) +
+                                "\nScenes: 259\nTimeline stats done");
 
     // Before any frame there is no average yet.
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"volume")), S_OK);

@@ -108,8 +108,8 @@ Platform::Light DirectionalLight() {
     return light;
 }
 
-// Phase and radius swing of a greeble over the middle part: the tower winds up, pauses, then
-// spins fast into the next part.
+// Phase and radius swing of a greeble over the middle section: the tower winds up, pauses, then
+// spins fast into the next section.
 void GreebleSlices(SequenceWriter& w, CKFxGreeble& greeble, float start, float end) {
     CKTimeLineSlice<float>* phase =
         w.Value(&greeble.m_phase, start, end, 0.0f, 78.53982f, kSliceModeLinear);
@@ -178,7 +178,7 @@ void CKKVTDemo::AppendSequence(sSliceList* list, float musicLength) {
     m_lights->AddLight(PointLight());
     m_lights->AddLight(DirectionalLight());
 
-    // First part, b 0 - b 160: the title painted over growing flowers and lines.
+    // First section, b 0 - b 160: the title painted over growing flowers and lines.
     w.Active(m_lights.get(), 0.0f, L);
     w.Active(m_fibreOverlay2.get(), b(0), b(160));
 
@@ -231,7 +231,7 @@ void CKKVTDemo::AppendSequence(sSliceList* list, float musicLength) {
     }
     w.Active(m_fibreOverlay1.get(), b(0), b(160));
 
-    // Second part, b 160 - b 222: the city between two drifting star fields.
+    // Second section, b 160 - b 222: the city between two drifting star fields.
     w.Active(m_cityOverlay.get(), b(159), b(222));
     struct sStarField {
         CKFxParticleCloud* cloud;
@@ -276,7 +276,7 @@ void CKKVTDemo::AppendSequence(sSliceList* list, float musicLength) {
     w.Active(m_grungeOverlay1.get(), b(160), b(222));
     w.Active(m_fibreOverlay3.get(), b(160), b(222));
 
-    // Third part, b 222 - b 340: the greeble towers, letterboxed.
+    // Third section, b 222 - b 340: the greeble towers, letterboxed.
     w.Active(m_fibreOverlay2.get(), b(222), b(340));
     Place(*m_greebleA, {0.0f, 0.0f, 5.0f}, kZero, {2.0f, 2.0f, 2.0f});
     w.Active(m_greebleA.get(), b(222), b(340));
@@ -288,7 +288,7 @@ void CKKVTDemo::AppendSequence(sSliceList* list, float musicLength) {
     w.Active(m_blackOverlayA.get(), b(280), b(287));
     w.Active(m_blackOverlayA.get(), b(320), b(340));
 
-    // Fourth part, b 340 - b 438: the blob sculpture.
+    // Fourth section, b 340 - b 438: the blob sculpture.
     w.Active(m_fibreOverlay2.get(), b(340), b(438));
     Place(*m_debris, {0.0f, 0.0f, 3.0f}, kZero, {2.0f, 2.0f, 2.0f});
     CKFxCubeVolume& volumeA = *m_cubeVolumeA;
@@ -304,7 +304,7 @@ void CKKVTDemo::AppendSequence(sSliceList* list, float musicLength) {
     w.Active(m_fibreOverlay1.get(), b(340), b(438));
     w.Active(m_blackOverlayA.get(), b(360), b(400));
 
-    // Last part, from b 438 to the end: the alien wall and the greetings.
+    // Last section, from b 438 to the end: the alien wall and the greetings.
     w.Value(&m_alienOverlay->m_alpha, b(438), b(438) + 5.0f, 0, 255);
     w.Active(m_alienOverlay.get(), b(438), L);
     CKFxParticleCloud& cloudB = *m_particleCloudB;
@@ -327,7 +327,8 @@ void CKKVTDemo::AppendSequence(sSliceList* list, float musicLength) {
     w.Active(m_fibreOverlay1.get(), b(438), L);
     w.Active(m_grungeOverlay0.get(), b(438), L);
 
-    // Over everything: a fade in from black, three black flashes, and the bars of the middle part.
+    // Over everything: a fade in from black, three black flashes, and the bars of the middle
+    // section.
     w.Active(m_blackOverlayB.get(), 0.0f, L);
     CKTimeLineSlice<std::int32_t>* fade = w.Value(&m_blackOverlayB->m_alpha, 0.0f, b(433), 255, 0);
     const struct {

@@ -188,7 +188,7 @@ TEST_F(KVTDemoScriptTest, FlowersCBeyondTheSixteenthStayClosed) {
 TEST_F(KVTDemoScriptTest, FlowersBOfTheSecondPart) {
     CKKVTDemo& d = *demo;
     // Before b 160 their step slices write nothing, so they stay where the script put them
-    // (0, 0, 3); in the second part they jump to x 5, z 7, and to 0, 0 after it.
+    // (0, 0, 3); in the second section they jump to x 5, z 7, and to 0, 0 after it.
     CKFxPathFlower& flower = *d.m_flowersB[3];
     flower.m_position.x = 123.0f;
     flower.m_position.z = 456.0f;
@@ -203,8 +203,8 @@ TEST_F(KVTDemoScriptTest, FlowersBOfTheSecondPart) {
     EXPECT_EQ(d.m_flowersB[3]->m_position.x, 0.0f);
     EXPECT_EQ(d.m_flowersB[3]->m_position.z, 0.0f);
 
-    // In the first part their second-part progress slices, later in the list, write their first
-    // value while t lies before them, so flowers B stay closed although they are on.
+    // In the first section their second-section progress slices, later in the list, write their
+    // first value while t lies before them, so flowers B stay closed although they are on.
     ApplyAt(d, 40.0f);
     for (const auto& closed : d.m_flowersB) {
         EXPECT_EQ(closed->m_progress, 0.0f);
@@ -345,7 +345,7 @@ TEST_F(KVTDemoScriptTest, ObjectsArePlacedAndConfigured) {
 
 TEST_F(KVTDemoScriptTest, TimelineStatisticsCountTheSequence) {
     // Effect slices: lights, fibre 2, title, particles A, 25 + 25 flowers, 50 lines, cloud A,
-    // fibre 1 (first part); city, two clouds, 25 + 25 flowers, grunge 1, fibre 3 (second);
+    // fibre 1 (first section); city, two clouds, 25 + 25 flowers, grunge 1, fibre 3 (second);
     // fibre 2, two greebles, grunge 2, black A twice (third); fibre 2, cube A, fibre 1, black A
     // (fourth); alien, cloud B, cube B, 81 tags, fibre 1, grunge 0 (last); black B, letterbox.
     const int scenes = (4 + 25 + 25 + 50 + 2) + (3 + 50 + 2) + (1 + 2 + 1 + 2) + (1 + 1 + 1 + 1) +

@@ -58,7 +58,7 @@ TEST(KVTProductionCaptureTest, TenSecondsAtFiveFramesASecondWithoutMedia) {
     EXPECT_FALSE(std::filesystem::exists(folder / name));
 
     // At 0 s the fade from black covers everything; by 2 s (past beat 6) it has cleared and the
-    // first part's objects and overlays show.
+    // first section's objects and overlays show.
     const Platform::DecodedImage first = ReadPng(folder / "frame_000000.png");
     EXPECT_EQ(first.width, 96u);
     EXPECT_EQ(first.height, 54u);

@@ -168,9 +168,8 @@ TEST_F(KVTDemoTest, StatisticsTopics) {
     }
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"timeline")), S_OK);
     EXPECT_EQ(out.ToUtf8(), "Timeline stats:\nTotal slices: " + std::to_string(640 + camera) +
-                                "\nSplines: " + std::to_string(381 + camera) +
-                                "\n - Camera: " + std::to_string(camera) +
-                                "\nScenes: 259\nTimeline stats done");
+                                "\nSplines: " + std::to_string(381 + camera) + "\n - Camera: " +
+                                std::to_string(camera) + "\nScenes: 259\nTimeline stats done");
 
     // Before any frame there is no average yet.
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"volume")), S_OK);

@@ -72,19 +72,11 @@ void WriteCubeIndices(std::uint16_t* out, std::int32_t cube) {
 CKFxCubeVolume::~CKFxCubeVolume() = default;
 
 KResult CKFxCubeVolume::Init(CKD3DWindow* window) {
-    const KResult created = SceneDrawing::CreateMainBuffers(window, m_vertexBuffer, m_indexBuffer,
-                                                            Platform::PrimitiveType::TriangleList);
-    if (Failed(created)) {
-        return created;
-    }
-    SetupRenderState();
-    m_renderStateBlock.Record(window, false);
-    return S_OK;
+    return SceneDrawing::InitMeshObject(window, *this, m_vertexBuffer, m_indexBuffer,
+                                        [this] { SetupRenderState(); });
 }
 
 void CKFxCubeVolume::SetupRenderState() {
-    namespace Op = Platform::TextureOp;
-    namespace Arg = Platform::TextureArg;
     CKRenderStateBlock& block = m_renderStateBlock;
     block.SetDefaults();
     block.m_material.diffuse = {m_color.x, m_color.y, m_color.z, 1.0f};
@@ -102,11 +94,7 @@ void CKFxCubeVolume::SetupRenderState() {
     block.m_alphaBlendingOn = 1;
     block.m_sourceBlend = Platform::Blend::One;
     block.m_destinationBlend = Platform::Blend::One;
-    block.m_stages.RemoveAll();
-    block.m_stageCount = 0;
-    block.AddStage(Op::SelectArg2, Arg::Texture, Arg::Diffuse, Op::SelectArg2, Arg::Texture,
-                   Arg::Diffuse, nullptr, 0);
-    block.CompleteStages();
+    SceneDrawing::SetSingleStage(block);
 }
 
 KResult CKFxCubeVolume::Update(CKD3DWindow*, float, const float*, const int*, float pulse, float,
@@ -135,10 +123,7 @@ KResult CKFxCubeVolume::Update(CKD3DWindow*, float, const float*, const int*, fl
 }
 
 KResult CKFxCubeVolume::Render(CKD3DWindow* window) {
-    m_renderStateBlock.Apply(window);
-    SceneDrawing::SetWorldTransform(window, m_worldMatrix);
-    SceneDrawing::BindSceneTargets(window);
-    if (SceneDrawing::DrawMain(m_vertexBuffer.get(), m_indexBuffer.get()) == -1) {
+    if (SceneDrawing::DrawObject(window, *this, m_vertexBuffer.get(), m_indexBuffer.get()) == -1) {
         return -1;
     }
     return S_OK;

@@ -1,5 +1,6 @@
 #include "FX/CKFxCubeVolume.h"
 
+#include "Engine/EngineMath.h"
 #include "FX/SceneDrawing.h"
 
 #include <algorithm>
@@ -24,19 +25,6 @@ constexpr sFaceCorner kCorners[CKFxCubeVolume::kVerticesPerCube] = {
 constexpr float kNormals[6][3] = {
     {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1},
 };
-
-// The integer part of c * 255, kept within a byte so that an out-of-range channel cannot spill
-// into its neighbours.
-std::uint32_t ChannelByte(float c) {
-    const float scaled = c * 255.0f;
-    if (!(scaled > 0.0f)) {
-        return 0;
-    }
-    if (scaled >= 255.0f) {
-        return 255;
-    }
-    return static_cast<std::uint32_t>(scaled);
-}
 
 void WriteCube(sColoredVertexNormal* out, float cx, float cy, float cz, float h,
                std::uint32_t color) {
@@ -190,8 +178,6 @@ std::int32_t CKFxCubeVolume::CountCubes(const float* field) {
 
 std::int32_t CKFxCubeVolume::BuildCubes(const float* field, const Platform::Vector3& color,
                                         sColoredVertexNormal* vertices, std::uint16_t* indices) {
-    const std::uint32_t rgb =
-        (ChannelByte(color.x) << 16) | (ChannelByte(color.y) << 8) | ChannelByte(color.z);
     std::int32_t cubes = 0;
     for (std::int32_t x = 0; x < kGridSize; ++x) {
         for (std::int32_t y = 0; y < kGridSize; ++y) {
@@ -201,7 +187,9 @@ std::int32_t CKFxCubeVolume::BuildCubes(const float* field, const Platform::Vect
                     continue;
                 }
                 const float h = v * kGridStep;
-                const std::uint32_t color32 = (ChannelByte(h) << 24) | rgb;
+                // Each channel clamped to its byte, so that an out-of-range one cannot spill into
+                // its neighbours.
+                const std::uint32_t color32 = ColorFromFloats(color.x, color.y, color.z, h);
                 WriteCube(vertices + kVerticesPerCube * cubes, GridCoordinate(x), GridCoordinate(y),
                           GridCoordinate(z), h, color32);
                 WriteCubeIndices(indices + kIndicesPerCube * cubes, cubes);

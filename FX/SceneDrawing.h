@@ -1,6 +1,7 @@
 #pragma once
-// What the scene effects of this folder share when they draw: the detail factor the launcher
-// chose, the world transform they set before a draw, and the scene render targets they draw into.
+// What the scene effects of this folder share: the detail factor the launcher chose, the life
+// cycle of their "Main" buffers and render-state block, the world transform they set before a
+// draw, and the scene render targets they draw into.
 #include "Engine/CK3DObject.h"
 #include "Engine/CKD3DWindow.h"
 #include "Engine/CKIndexBuffer.h"

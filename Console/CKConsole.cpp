@@ -1,8 +1,25 @@
 #include "Console/CKConsole.h"
 
 #include "Console/CommandText.h"
+#include "Console/GUIText.h"
 #include "Console/sDemoLink.h"
 #include "Engine/CKD3DWindow.h"
+#include "Platform/Text/Sprite.h"
+#include "Platform/Text/TextTypes.h"
+
+#include <new>
+
+namespace {
+
+constexpr std::uint32_t kPanelColour = 0xB4000000u;
+constexpr std::uint32_t kInputStripColour = 0xB4FFFFFFu;
+constexpr std::uint32_t kTextColour = 0xFFFFFFFFu;
+constexpr float kInputStripHeight = 20.0f;
+constexpr std::int32_t kInputFontHeight = 18;
+constexpr std::int32_t kOutputFontHeight = 15;
+constexpr std::uint16_t kPanelIndices[12] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6};
+
+} // namespace
 
 CKConsole::CKConsole() {
     m_visible = false;
@@ -13,39 +30,146 @@ CKConsole::~CKConsole() {
     m_vertexBuffer = nullptr;
     delete m_indexBuffer;
     m_indexBuffer = nullptr;
+    m_renderStates.ReleaseStateBlock();
     m_outputLines.RemoveAll();
     m_inputLine.Release();
+    m_sprite.reset();
 }
 
-// The panel spans the back buffer's width and 400 pixels from the top. Its buffers, render states
-// and text sprite belong to the console's drawing, which is not built yet, so set-up and the
-// device steps have nothing to create.
+void CKConsole::PanelVertices(float w, float bottom, sPreTransformedColoredVertex (&out)[8]) {
+    const float strip = bottom - kInputStripHeight;
+    const float ys[8] = {0.0f, 0.0f, strip, strip, strip, strip, bottom, bottom};
+    for (int i = 0; i < 8; ++i)
+        out[i] = sPreTransformedColoredVertex{(i & 1) ? w : 0.0f, ys[i], 0.0f, 0.0f,
+                                              i < 4 ? kPanelColour : kInputStripColour};
+}
+
+KResult CKConsole::recordRenderStates(CKD3DWindow* window) {
+    // Flat vertex colour blended by its alpha, over whatever the frame holds.
+    m_renderStates.SetDefaults();
+    m_renderStates.m_fillMode = Platform::Fill::Solid;
+    m_renderStates.m_cullMode = Platform::Cull::CounterClockwise;
+    m_renderStates.m_depthTest = 0;
+    m_renderStates.m_depthWrite = 0;
+    m_renderStates.m_lightingOn = 0;
+    m_renderStates.m_ambientColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_renderStates.m_material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_renderStates.m_material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_renderStates.m_material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_renderStates.m_material.emissive = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_renderStates.m_specular = 0.0f;
+    m_renderStates.m_alphaBlendingOn = 1;
+    m_renderStates.m_sourceBlend = Platform::Blend::SrcAlpha;
+    m_renderStates.m_destinationBlend = Platform::Blend::InvSrcAlpha;
+    m_renderStates.AddStage(Platform::TextureOp::SelectArg2, Platform::TextureArg::Texture,
+                            Platform::TextureArg::Diffuse, Platform::TextureOp::SelectArg2,
+                            Platform::TextureArg::Texture, Platform::TextureArg::Diffuse, nullptr,
+                            0);
+    m_renderStates.CompleteStages();
+    return m_renderStates.Record(window, true);
+}
+
+KResult CKConsole::createSprite(CKD3DWindow* window) {
+    m_sprite.reset();
+    if (window->m_device == nullptr)
+        return E_POINTER;
+    return Platform::Sprite::Create(*window->m_device, m_sprite);
+}
+
 KResult CKConsole::Init(CKD3DWindow* window) {
     if (window == nullptr)
         return E_POINTER;
-    m_width += static_cast<float>(window->m_width);
+    if (window->m_device != nullptr)
+        recordRenderStates(window);
+    if (m_vertexBuffer == nullptr) {
+        m_vertexBuffer =
+            new (std::nothrow) CKVertexBuffer<sPreTransformedColoredVertex>(window->m_device);
+        if (m_vertexBuffer == nullptr)
+            return E_OUTOFMEMORY;
+        m_vertexBuffer->AddSegment("Background", Platform::PrimitiveType::TriangleList);
+    }
+    if (m_indexBuffer == nullptr) {
+        m_indexBuffer = new (std::nothrow) CKIndexBuffer<std::uint16_t>(window->m_device, false, 0);
+        if (m_indexBuffer == nullptr)
+            return E_OUTOFMEMORY;
+        m_indexBuffer->AddSegment("Background", Platform::PrimitiveType::TriangleList);
+    }
+    const float w = static_cast<float>(window->m_width);
+    m_width += w;
     m_height += 400.0f;
-    return S_OK;
+    sPreTransformedColoredVertex panel[8];
+    PanelVertices(w, PanelBottom(), panel);
+    m_vertexBuffer->SetSegmentData("Background", panel, 8, 8);
+    m_indexBuffer->SetSegmentData("Background", kPanelIndices, 12, 4);
+    return createSprite(window);
 }
 
 KResult CKConsole::Update(CKD3DWindow*, float, const float*, const int*, float, float, float) {
     return S_OK;
 }
 
-KResult CKConsole::Render(CKD3DWindow*) {
+KResult CKConsole::Render(CKD3DWindow* window) {
     if (!m_visible)
         return S_FALSE;
     if (m_fontCache == nullptr)
         return E_NOINTERFACE;
+    if (window == nullptr || window->m_device == nullptr)
+        return E_POINTER;
+    m_renderStates.Apply(window);
+    if (m_vertexBuffer != nullptr && m_indexBuffer != nullptr)
+        m_indexBuffer->Draw(0, m_vertexBuffer, 0, -1);
+
+    Platform::Sprite* sprite = m_sprite.get();
+    if (sprite != nullptr &&
+        Failed(sprite->Begin(Platform::SpriteFlag::AlphaBlend | Platform::SpriteFlag::SortTexture)))
+        sprite = nullptr;
+    const float x = m_inset + 5.0f;
+    const float strip =
+        static_cast<float>(static_cast<std::int32_t>(PanelBottom())) - kInputStripHeight;
+    DrawGUIText(m_fontCache, kInputFontHeight, sprite, m_inputLine.c_str(), m_inputLine.GetLength(),
+                x, strip, kTextColour);
+    CKArray<sLinePlacement> placed;
+    PlaceOutputLines(PanelBottom(), &placed);
+    for (const sLinePlacement& line : placed) {
+        const CKWString& text = m_outputLines[line.line];
+        DrawGUIText(m_fontCache, kOutputFontHeight, sprite, text.c_str(), text.GetLength(), x,
+                    line.y, kTextColour);
+    }
+    if (sprite != nullptr)
+        sprite->End();
     return S_OK;
 }
 
 KResult CKConsole::OnLostDevice() {
+    if (m_vertexBuffer != nullptr)
+        m_vertexBuffer->ReleaseDeviceBuffer();
+    if (m_indexBuffer != nullptr)
+        m_indexBuffer->ReleaseDeviceBuffer();
+    m_renderStates.ReleaseStateBlock();
+    m_sprite.reset();
     return S_OK;
 }
 
-KResult CKConsole::OnResetDevice(CKD3DWindow*) {
-    return S_OK;
+KResult CKConsole::OnResetDevice(CKD3DWindow* window) {
+    if (window == nullptr)
+        return E_POINTER;
+    KResult result = S_OK;
+    if (m_vertexBuffer != nullptr && m_vertexBuffer->m_size > 0) {
+        result = m_vertexBuffer->CreateDeviceBuffer();
+        m_vertexBuffer->m_changed = true;
+        m_vertexBuffer->Upload();
+    }
+    if (m_indexBuffer != nullptr && m_indexBuffer->m_size > 0) {
+        const KResult indices = m_indexBuffer->CreateDeviceBuffer();
+        if (Succeeded(result))
+            result = indices;
+        m_indexBuffer->m_changed = true;
+        m_indexBuffer->Upload();
+    }
+    if (Failed(result))
+        return E_OUTOFMEMORY;
+    m_renderStates.Record(window, true);
+    return createSprite(window);
 }
 
 int CKConsole::OnChar(int character) {

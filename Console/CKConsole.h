@@ -10,6 +10,7 @@
 #include "Generic/CKWString.h"
 
 #include <cstdint>
+#include <memory>
 
 class CKFontSet;
 struct sDemoLink;
@@ -27,9 +28,12 @@ public:
     CKConsole();
     ~CKConsole() override;
 
+    // Render states, the panel (the back buffer's width, 400 pixels high) with its input strip,
+    // and the text sprite; returns the sprite's creation result.
     KResult Init(CKD3DWindow* window) override;
     KResult Update(CKD3DWindow* window, float level, const float* spectrum,
                    const int* channelVolumes, float pulse, float frameTime, float time) override;
+    // Draws the panel, the input line and as many output lines as fit, newest at the bottom.
     // 1 without drawing while hidden; E_NOINTERFACE without a font cache.
     KResult Render(CKD3DWindow* window) override;
     KResult OnLostDevice() override;
@@ -52,6 +56,12 @@ public:
     };
     std::int32_t PlaceOutputLines(float panelBottom, CKArray<sLinePlacement>* out) const;
 
+    // The panel's eight vertices for a back buffer of width w with its lower edge at bottom:
+    // translucent black above a 20-pixel translucent white strip for the input line.
+    static void PanelVertices(float w, float bottom, sPreTransformedColoredVertex (&out)[8]);
+    // The panel's lower edge: height minus inset.
+    float PanelBottom() const { return m_height - m_inset; }
+
     // Forgets the printed lines, for a console whose lines are handed out elsewhere as they come.
     void ClearOutputLines() { m_outputLines.RemoveAll(); }
     void SetDemoLink(const sDemoLink* link) { m_demoLink = link; }
@@ -67,8 +77,11 @@ public:
     CKWString m_inputLine;
     CKArray<CKWString> m_outputLines;
     std::int32_t m_lineLimit = kLineLimit;
-    Platform::Sprite* m_sprite = nullptr;
+    std::unique_ptr<Platform::Sprite> m_sprite;
 
 private:
+    KResult recordRenderStates(CKD3DWindow* window);
+    KResult createSprite(CKD3DWindow* window);
+
     const sDemoLink* m_demoLink = nullptr;
 };

@@ -11,9 +11,11 @@
 namespace {
 
 // Maps texture coordinates generated from the camera-space reflection vector (-1..1) onto the
-// texture (0..1), v pointing down.
+// texture (0..1), v pointing down. The coordinates are row vectors (x, y, z, 1), so the 0.5 offsets
+// sit in the last row; written in the last column they would land in the dropped fourth component
+// and centre the reflection on the texture's corner, half of it clamped to the edge texels.
 constexpr Platform::Matrix kEnvironmentMapMatrix = {
-    {{0.5f, 0, 0, 0.5f}, {0, -0.5f, 0, 0.5f}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    {{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 1, 0}, {0.5f, 0.5f, 0, 1}}};
 
 constexpr sTextureStage kDisabledStage = {
     0, 0, Platform::TextureOp::Disable, 0, 0, Platform::TextureOp::Disable, 0, 0, nullptr};

@@ -1,8 +1,8 @@
 #pragma once
-// The timeline object: it knows the demo's slice list, keeps the splines shown in the timeline
-// view with their key points, carries the cursor time, and loads and saves the camera path. The
-// view itself (the band at the bottom of the screen, its drawing and key editing) builds on the
-// fields below.
+// The timeline object and the authors' camera-path editor: it knows the demo's slice list, keeps
+// the splines shown in the view with their key points, carries the cursor time, loads and saves
+// the camera path, and draws the band along the bottom of the screen in which the shown splines'
+// keys are sought, inserted, deleted, dragged, zeroed and recorded from the camera.
 #include "Console/CKGUIObject.h"
 #include "Engine/CKIndexBuffer.h"
 #include "Engine/CKRenderStateBlock.h"
@@ -13,8 +13,11 @@
 #include "Timeline/CameraSplines.h"
 #include "Timeline/TimeLineSplines.h"
 #include "Timeline/sSliceList.h"
+#include "Timeline/sTimeLineLink.h"
 
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 class CKCamera;
 class CKFontSet;
@@ -32,16 +35,87 @@ public:
         float keyIndex;
     };
 
+    // Keys the view edits with, as the demo forwards their release.
+    static constexpr int kKeyPageUp = 0x21;
+    static constexpr int kKeyPageDown = 0x22;
+    static constexpr int kKeyHome = 0x24;
+    static constexpr int kKeyInsert = 0x2D;
+    static constexpr int kKeyDelete = 0x2E;
+    static constexpr int kKeyF6 = 0x75;
+    static constexpr int kKeyF9 = 0x78;
+    // Wheel key-state flag of a held Shift.
+    static constexpr int kKeyStateShift = 0x0004;
+    static constexpr float kPickRadius = 3.0f;
+    static constexpr float kSnapDistance = 10.0f;
+    static constexpr std::int32_t kSamplesPerPair = 50;
+    static constexpr float kNoNextKey = 100000.0f;
+    // Where the camera splines go when a run ends with changes that were never saved.
+    static constexpr const char16_t* kAutosaveFileName = u"camera.autosave.dat";
+
+    // One segment of the band's geometry as it is uploaded: vertices, indices and the number of
+    // primitives they make.
+    struct sViewSegment {
+        const char* name;
+        std::int32_t primitiveType;
+        std::vector<sPreTransformedColoredVertex> vertices;
+        std::vector<std::uint32_t> indices;
+        std::int32_t primitiveCount = 0;
+    };
+    enum : std::int32_t { kBackground = 0, kMiscBG = 1, kSplines = 2, kMiscFG = 3, kSegments = 4 };
+
     CKFxTimeLine();
     ~CKFxTimeLine() override;
 
+    // Render states, the band's layout at the bottom of the back buffer and its buffers.
     KResult Init(CKD3DWindow* window) override;
-    // Takes the frame time as the cursor time while visible.
+    // While visible: takes the frame time as the cursor time, records keys from their targets in
+    // EDIT and rebuilds the band's geometry.
     KResult Update(CKD3DWindow* window, float level, const float* spectrum,
                    const int* channelVolumes, float pulse, float frameTime, float time) override;
+    // Draws the band, the curves, the keys, the cursor, the cursor time and the mode name.
     KResult Render(CKD3DWindow* window) override;
     KResult OnLostDevice() override;
     KResult OnResetDevice(CKD3DWindow* window) override;
+
+    // Picks the first key within the pick radius.
+    int OnMouseDown(int x, int y) override;
+    int OnMouseUp(int x, int y) override;
+    // In EDIT, drags the picked key: its value follows the mouse, its time too while it stays
+    // between its neighbours, snapping to other keys nearby.
+    int OnMouseMove(int x, int y) override;
+    // Without Shift, one notch adds 1 pixel per unit to the vertical scale.
+    int OnMouseWheel(int delta, int x, int y, int keyState) override;
+    // Page Up/Down seek from key to key; in EDIT, Home zeroes, Insert inserts and Delete deletes
+    // the keys at the cursor; F6 and F9 save and load the key point file.
+    int OnKeyUp(int virtualKey) override;
+
+    // The editing operations behind the keys.
+    float previousKeyTime() const;
+    float nextKeyTime() const;
+    void seekTo(float seconds);
+    void insertKeys();
+    void deleteKeys();
+    // Copies the camera (every target's current value) into the keys at the cursor of every
+    // enabled shown spline of the same set; zeroing sets the targets to 0 first.
+    void recordKeys(bool zero);
+    // Puts every enabled shown spline's target on its key at the cursor, if it has one there.
+    void moveTargetsToKeys();
+    // A key starting a segment within 0.001 s of the cursor.
+    bool isAtCursor(float keyTime) const;
+
+    // Rebuilds the screen points and the four segments for a back buffer of that size.
+    void buildGeometry(float windowWidth, float windowHeight);
+    const sViewSegment& ViewSegment(std::int32_t k) const { return m_view[k]; }
+    // The texts the view prints.
+    CKWString CursorTimeText() const;
+    const char16_t* ModeName() const;
+    std::uint32_t ModeColour() const;
+    std::int32_t PlayMode() const;
+    float Mid() const { return m_mid; }
+
+    void SetTimeLineLink(const sTimeLineLink* link) { m_link = link; }
+    void SetFontCache(CKFontSet* fonts) { m_fontCache = fonts; }
+    void SetCursorTime(float seconds) { m_cursorTime = seconds; }
 
     void SetSliceList(sSliceList* list) { m_sliceList = list; }
     sSliceList* GetSliceList() const { return m_sliceList; }
@@ -67,6 +141,14 @@ public:
     // loaded splines without targets).
     KResult saveCameraSplines(const CKWString& fileName);
     KResult loadCameraSplines(const CKWString& fileName, CKCamera* camera);
+    // True when the camera splines differ from what was last saved or loaded (from having none,
+    // when neither happened).
+    bool cameraSplinesChanged() const;
+    // Run at the end of a run: when the camera splines have changes that were never saved, writes
+    // them in the camera spline format (a relative name lands beside the executable) and says so
+    // in the log and on standard error. S_FALSE when there was nothing to keep, E_FAIL when the
+    // file could not be written.
+    KResult saveUnsavedCameraSplines(const CKWString& fileName = CKWString(kAutosaveFileName));
     // The key point file "camera.dat" in the working folder.
     KResult saveKeyPoints();
     KResult loadKeyPoints();
@@ -94,4 +176,22 @@ public:
     std::int32_t m_selectedPoint = -1;
     float m_cursorX = 0.0f;
     float m_cursorTime = 0.0f;
+
+private:
+    void appendCurve(const sTimeLineSpline& spline, std::uint32_t colour);
+    void fillBuffers();
+    KResult createBuffers(CKD3DWindow* window);
+    KResult recordRenderStates(CKD3DWindow* window);
+    // The slice a shown spline edits, when it is a float value slice.
+    CKTimeLineSlice<float>* editedSlice(std::int32_t shownIndex) const;
+    void rememberSavedCameraSplines();
+
+    // The frame time of the previous update while visible; NaN before the first.
+    float m_lastUpdateTime = std::numeric_limits<float>::quiet_NaN();
+    // The centre line the geometry was last built around.
+    float m_mid = 100.0f;
+    sViewSegment m_view[kSegments];
+    const sTimeLineLink* m_link = nullptr;
+    // The camera spline file's bytes as last saved or loaded; empty: never.
+    std::vector<std::uint8_t> m_savedCameraSplines;
 };

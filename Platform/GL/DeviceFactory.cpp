@@ -2,6 +2,7 @@
 
 #include "Platform/GL/DeviceConstants.h"
 #include "Platform/GL/DeviceImpl.h"
+#include "Platform/GL/FormatTable.h"
 
 namespace Platform {
 
@@ -20,6 +21,25 @@ KResult CreateWindowedDevice(void* sdlWindow, std::uint32_t deviceType,
         return E_POINTER;
     }
     return DeviceImpl::Create(CreateSdlWindowContext(sdlWindow), deviceType, parameters, device);
+}
+
+KResult CheckDeviceFormat(std::uint32_t deviceType, std::uint32_t adapterFormat,
+                          std::uint32_t usage, std::uint32_t format) {
+    if (deviceType < DeviceType::Hardware || deviceType > DeviceType::Software ||
+        (adapterFormat != Format::X8R8G8B8 && adapterFormat != Format::A8R8G8B8 &&
+         adapterFormat != Format::R5G6B5)) {
+        return DeviceResult::NotAvailable;
+    }
+    const FormatInfo* info = FindFormat(format);
+    if (info == nullptr) {
+        return DeviceResult::NotAvailable;
+    }
+    const bool wantsDepth = (usage & Usage::DepthStencil) != 0;
+    if (wantsDepth != info->depth) {
+        return DeviceResult::NotAvailable;
+    }
+    // Every colour format of the table can be drawn into and blended on GL 3.3.
+    return S_OK;
 }
 
 } // namespace Platform

@@ -21,6 +21,12 @@ KResult CreateHeadlessDevice(std::uint32_t deviceType, const PresentParameters& 
 KResult CreateWindowedDevice(void* sdlWindow, std::uint32_t deviceType,
                              const PresentParameters& parameters, std::unique_ptr<Device>& device);
 
+// Whether textures or surfaces of a format can be made with the given usage (Usage bits:
+// RenderTarget, DepthStencil, QueryPostPixelShaderBlending), before any device exists: S_OK or
+// DeviceResult::NotAvailable. Every device type offers the same formats.
+KResult CheckDeviceFormat(std::uint32_t deviceType, std::uint32_t adapterFormat,
+                          std::uint32_t usage, std::uint32_t format);
+
 // Sets the GL attributes the device needs; call before creating the SDL window. A reference
 // device type selects the software rasteriser, which must be chosen before the first context.
 void PrepareDeviceWindow(std::uint32_t deviceType);

@@ -42,6 +42,25 @@ namespace {
 thread_local DeviceImpl* t_current = nullptr;
 } // namespace
 
+namespace {
+
+// Errors left by earlier calls are dropped so that the next check sees only its own.
+void ClearGLErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+// Whether a creation failed; out of memory is the one failure left once arguments are checked.
+bool CreationFailed() {
+    bool failed = false;
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+        failed = true;
+    }
+    return failed;
+}
+
+} // namespace
+
 void DeviceImpl::EnsureCurrent() {
     if (t_current != this) {
         m_context->MakeCurrent();
@@ -330,9 +349,14 @@ KResult DeviceImpl::CreateTexture(std::uint32_t width, std::uint32_t height, std
         levels = fullChain;
     }
     EnsureCurrent();
+    ClearGLErrors();
     texture.reset(new Texture(m_owner, width, height, levels, usage, format, pool));
     texture->m_name =
         CreateTextureStorage(width, height, levels, *info, (usage & Usage::RenderTarget) != 0);
+    if (CreationFailed()) {
+        texture.reset();
+        return DeviceResult::OutOfVideoMemory;
+    }
     return S_OK;
 }
 
@@ -359,6 +383,7 @@ KResult DeviceImpl::CreateRenderTarget(std::uint32_t width, std::uint32_t height
                                                 maxSamples);
     SurfaceDesc desc{
         format, Usage::RenderTarget, Pool::Default, multiSample, multiSampleQuality, width, height};
+    ClearGLErrors();
     surface.reset(new Surface(m_owner, Surface::Kind::RenderBuffer, desc, nullptr, 0));
     glGenRenderbuffers(1, &surface->m_renderBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, surface->m_renderBuffer);
@@ -377,6 +402,10 @@ KResult DeviceImpl::CreateRenderTarget(std::uint32_t width, std::uint32_t height
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     m_targetsDirty = true;
     m_rasterDirty = true;
+    if (CreationFailed()) {
+        surface.reset();
+        return DeviceResult::OutOfVideoMemory;
+    }
     return S_OK;
 }
 
@@ -403,12 +432,17 @@ KResult DeviceImpl::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t
                                                 maxSamples);
     SurfaceDesc desc{
         format, Usage::DepthStencil, Pool::Default, multiSample, multiSampleQuality, width, height};
+    ClearGLErrors();
     surface.reset(new Surface(m_owner, Surface::Kind::DepthStencil, desc, nullptr, 0));
     glGenRenderbuffers(1, &surface->m_renderBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, surface->m_renderBuffer);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, info->internalFormat,
                                      static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (CreationFailed()) {
+        surface.reset();
+        return DeviceResult::OutOfVideoMemory;
+    }
     return S_OK;
 }
 
@@ -419,10 +453,15 @@ KResult DeviceImpl::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage
         return DeviceResult::InvalidCall;
     }
     EnsureCurrent();
+    ClearGLErrors();
     buffer.reset(new VertexBuffer(m_owner, length, usage, fvf, pool));
     glGenBuffers(1, &buffer->m_name);
     UploadBuffer(buffer->m_name, length, 0, length, buffer->m_copy.data(), true,
                  (usage & Usage::Dynamic) != 0);
+    if (CreationFailed()) {
+        buffer.reset();
+        return DeviceResult::OutOfVideoMemory;
+    }
     return S_OK;
 }
 
@@ -435,10 +474,15 @@ KResult DeviceImpl::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage,
         return DeviceResult::InvalidCall;
     }
     EnsureCurrent();
+    ClearGLErrors();
     buffer.reset(new IndexBuffer(m_owner, length, usage, format, pool));
     glGenBuffers(1, &buffer->m_name);
     UploadBuffer(buffer->m_name, length, 0, length, buffer->m_copy.data(), true,
                  (usage & Usage::Dynamic) != 0);
+    if (CreationFailed()) {
+        buffer.reset();
+        return DeviceResult::OutOfVideoMemory;
+    }
     return S_OK;
 }
 

@@ -44,7 +44,9 @@ public:
             if (m_context != EGL_NO_CONTEXT) {
                 eglDestroyContext(m_display, m_context);
             }
-            // The display stays initialised: other devices of the process may share it.
+            // The display stays initialised: other devices (and SDL) may share it, and terminating
+            // it unloads the driver, after which what the driver keeps can no longer be told
+            // apart from leaks in sanitized builds.
             eglReleaseThread();
         }
     }

@@ -177,6 +177,14 @@ void GLState::BindElementBuffer(GLuint buffer) {
 
 void GLState::BindTexture(unsigned int unit, GLuint texture) {
     if (m_textures[unit] == texture) {
+        // Uploads and read-backs bind on the last unit and act on the active one, so that unit
+        // must be active even when its texture is already bound there.
+        if (unit + 1 == m_textures.size() && m_activeUnit != unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            m_activeUnit = unit;
+            ++changes;
+            return;
+        }
         ++filtered;
         return;
     }

@@ -96,12 +96,28 @@ TEST(CKConsole, RenderAndInit) {
     EXPECT_EQ(console.OnKeyDown(13), 0);
     CKD3DWindow* none = nullptr;
     EXPECT_EQ(console.Init(none), E_POINTER);
-    // The panel spans the back buffer and 400 pixels, grown from the cleared geometry.
+    // The panel spans the back buffer and 400 pixels, grown from the cleared geometry; without a
+    // device there is no sprite to make.
     CKD3DWindow window(nullptr);
     window.m_width = 1280;
-    EXPECT_EQ(console.Init(&window), S_OK);
+    EXPECT_EQ(console.Init(&window), E_POINTER);
     EXPECT_EQ(console.m_width, 1280.0f);
     EXPECT_EQ(console.m_height, 400.0f);
+    EXPECT_EQ(console.PanelBottom(), 400.0f);
+}
+
+TEST(CKConsole, PanelAboveAnInputStrip) {
+    sPreTransformedColoredVertex v[8];
+    CKConsole::PanelVertices(1280.0f, 390.0f, v);
+    const float expected[8][2] = {{0, 0},   {1280, 0},   {0, 370}, {1280, 370},
+                                  {0, 370}, {1280, 370}, {0, 390}, {1280, 390}};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(v[i].x, expected[i][0]) << i;
+        EXPECT_EQ(v[i].y, expected[i][1]) << i;
+        EXPECT_EQ(v[i].z, 0.0f);
+        EXPECT_EQ(v[i].rhw, 0.0f);
+        EXPECT_EQ(v[i].color, i < 4 ? 0xB4000000u : 0xB4FFFFFFu) << i;
+    }
 }
 
 } // namespace

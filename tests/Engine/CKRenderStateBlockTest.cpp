@@ -248,11 +248,19 @@ TEST(CKRenderStateBlock, TexturedStagesSetCoordinatesAddressingAndBindUpToTheFir
     EXPECT_EQ(SamplerState(1, SS::AddressU), 3u);
     Platform::Matrix m{};
     ASSERT_EQ(TestDevice()->GetTransform(Platform::TransformType::Texture0 + 1, m), S_OK);
-    const float expected[4][4] = {
-        {0.5f, 0, 0, 0.5f}, {0, -0.5f, 0, 0.5f}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(m.m[r][c], expected[r][c]);
+    // Reflection vectors (x, y, z, 1) as row vectors: the sphere of directions covers the texture
+    // from 0 to 1, straight ahead at its centre, up at the top.
+    struct Case {
+        float x, y, z, u, v;
+    };
+    for (const Case& c :
+         {Case{0, 0, 1, 0.5f, 0.5f}, Case{1, 0, 0, 1, 0.5f}, Case{-1, 0, 0, 0, 0.5f},
+          Case{0, 1, 0, 0.5f, 0}, Case{0, -1, 0, 0.5f, 1}}) {
+        const float u = c.x * m.m[0][0] + c.y * m.m[1][0] + c.z * m.m[2][0] + m.m[3][0];
+        const float v = c.x * m.m[0][1] + c.y * m.m[1][1] + c.z * m.m[2][1] + m.m[3][1];
+        EXPECT_FLOAT_EQ(u, c.u) << c.x << " " << c.y << " " << c.z;
+        EXPECT_FLOAT_EQ(v, c.v) << c.x << " " << c.y << " " << c.z;
+    }
 
     EXPECT_EQ(StageState(3, TSS::TexCoordIndex), 3u);
     EXPECT_EQ(SamplerState(3, SS::AddressV), 2u);

@@ -17,7 +17,16 @@ std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 } // namespace
 
-void* operator new(std::size_t size) {
+// Counting needs the plain allocation functions replaced. Sanitizer runtimes bring their own,
+// and a program that mixes theirs with ours frees memory the wrong way, so sanitized builds
+// skip the count.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCountsAllocations = false;
+#else
+constexpr bool kCountsAllocations = true;
+
+namespace {
+void* CountedAllocation(std::size_t size) {
     if (g_counting.load(std::memory_order_relaxed)) {
         g_allocations.fetch_add(1, std::memory_order_relaxed);
     }
@@ -26,12 +35,27 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+} // namespace
+
+void* operator new(std::size_t size) {
+    return CountedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+    return CountedAllocation(size);
+}
 void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#endif
 
 namespace kvt::test {
 namespace {
@@ -93,6 +117,9 @@ protected:
 };
 
 TEST_F(EfficiencyTest, FramesAllocateNothingOnceProgramsExist) {
+    if (!kCountsAllocations) {
+        GTEST_SKIP() << "allocations are not counted in sanitized builds";
+    }
     Prepare();
     device.ResetStatistics();
     Frame(); // builds the programs: one lit, one unlit

@@ -33,6 +33,7 @@ std::vector<std::uint8_t> SmallTga() {
     const std::uint8_t bgra[8][4] = {{0, 0, 255, 255},     {0, 255, 0, 255}, {255, 0, 0, 255},
                                      {255, 255, 255, 255}, {0, 0, 0, 255},   {0, 0, 0, 255},
                                      {0, 0, 0, 255},       {0, 0, 0, 128}};
+    bytes.reserve(bytes.size() + sizeof(bgra));
     for (const auto& p : bgra) {
         bytes.insert(bytes.end(), p, p + 4);
     }
@@ -44,6 +45,8 @@ std::vector<std::uint8_t> SmallRleTga() {
     std::vector<std::uint8_t> bytes = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 2, 0, 32, 0x28};
     const std::uint8_t raw[] = {0x03, 0,   0,   255,  255, 0, 255, 0,   255,  255, 0, 0, 255, 255,
                                 255,  255, 255, 0x82, 0,   0, 0,   255, 0x00, 0,   0, 0, 128};
+    // Room first: GCC 12 at -O3 misreads the growing insert as an out-of-bounds copy.
+    bytes.reserve(bytes.size() + sizeof(raw));
     bytes.insert(bytes.end(), raw, raw + sizeof(raw));
     return bytes;
 }
@@ -160,6 +163,34 @@ TEST_F(DeviceTest, TruncatedOrCorruptImagesFailWithoutTexture) {
               E_FAIL);
     EXPECT_EQ(device.CreateTextureFromFile("", texture, nullptr), E_FAIL);
     EXPECT_FALSE(texture);
+}
+
+} // namespace
+} // namespace kvt::test
+
+namespace kvt::test {
+namespace {
+
+using namespace Platform;
+
+TEST(DeviceFormatTest, FormatChecksBeforeAnyDevice) {
+    struct Case {
+        std::uint32_t usage, format;
+        KResult expected;
+    };
+    for (const Case c : {Case{Usage::QueryPostPixelShaderBlending, Format::A8R8G8B8, S_OK},
+                         Case{Usage::RenderTarget, Format::A8R8G8B8, S_OK},
+                         Case{Usage::RenderTarget, Format::A16B16G16R16F, S_OK},
+                         Case{Usage::DepthStencil, Format::D24X8, S_OK},
+                         Case{Usage::RenderTarget, Format::D24X8, DeviceResult::NotAvailable},
+                         Case{Usage::DepthStencil, Format::A8R8G8B8, DeviceResult::NotAvailable},
+                         Case{0, 12345u, DeviceResult::NotAvailable}}) {
+        EXPECT_EQ(CheckDeviceFormat(DeviceType::Hardware, Format::X8R8G8B8, c.usage, c.format),
+                  c.expected)
+            << c.usage << " " << c.format;
+    }
+    EXPECT_EQ(CheckDeviceFormat(9, Format::X8R8G8B8, 0, Format::A8R8G8B8),
+              DeviceResult::NotAvailable);
 }
 
 } // namespace

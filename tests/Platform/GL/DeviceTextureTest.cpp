@@ -201,10 +201,12 @@ TEST_F(DeviceTest, TextureFactorAlphaFadesAnOverlay) {
 struct EnvironmentCase {
     float nx, ny; // the normal before normalising, with z = -1
     bool localViewer;
+    float roll = 0.0f; // a view turned about its z axis turns camera-space normals with it
 };
 
 void PrintTo(const EnvironmentCase& c, std::ostream* os) {
-    *os << "normal " << c.nx << " " << c.ny << (c.localViewer ? " local viewer" : "");
+    *os << "normal " << c.nx << " " << c.ny << (c.localViewer ? " local viewer" : "")
+        << (c.roll != 0.0f ? " rolled" : "");
 }
 
 class EnvironmentTest : public DeviceTest, public ::testing::WithParamInterface<EnvironmentCase> {};
@@ -239,6 +241,15 @@ TEST_P(EnvironmentTest, ReflectionVectorCoordinatesThroughTheTextureTransform) {
     projection.m[2][2] = 0.1f;
     projection.m[2][3] = 1.0f;
     device.SetTransform(TransformType::Projection, projection);
+    // Row vectors: (x, y, z) turned about z is (x c - y s, x s + y c, z).
+    const float rc = std::cos(c.roll);
+    const float rs = std::sin(c.roll);
+    Matrix view = Matrix::Identity();
+    view.m[0][0] = rc;
+    view.m[0][1] = rs;
+    view.m[1][0] = -rs;
+    view.m[1][1] = rc;
+    device.SetTransform(TransformType::View, view);
     const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     NormalVertex v[4];
     for (int i = 0; i < 4; ++i) {
@@ -251,13 +262,14 @@ TEST_P(EnvironmentTest, ReflectionVectorCoordinatesThroughTheTextureTransform) {
     // R = 2 (E . N) N - E with E the unit vector to the eye, per vertex; the centre pixel sees
     // the mean of the four corners' coordinates.
     const float nl = std::sqrt(c.nx * c.nx + c.ny * c.ny + 1.0f);
-    const float n[3] = {c.nx / nl, c.ny / nl, -1.0f / nl};
+    const float n[3] = {(c.nx * rc - c.ny * rs) / nl, (c.nx * rs + c.ny * rc) / nl, -1.0f / nl};
     float u = 0.0f;
     float w = 0.0f;
     for (const auto& corner : corners) {
         float e[3] = {0.0f, 0.0f, -1.0f};
         if (c.localViewer) {
-            const float p[3] = {corner[0], corner[1], 4.0f};
+            const float p[3] = {corner[0] * rc - corner[1] * rs, corner[0] * rs + corner[1] * rc,
+                                4.0f};
             const float pl = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
             e[0] = -p[0] / pl;
             e[1] = -p[1] / pl;
@@ -275,12 +287,12 @@ TEST_P(EnvironmentTest, ReflectionVectorCoordinatesThroughTheTextureTransform) {
         << "u " << u << " v " << w;
 }
 
-INSTANTIATE_TEST_SUITE_P(Normals, EnvironmentTest,
-                         ::testing::Values(EnvironmentCase{0.0f, 0.0f, false},
-                                           EnvironmentCase{0.3f, -0.2f, false},
-                                           EnvironmentCase{-0.45f, 0.6f, false},
-                                           EnvironmentCase{0.3f, -0.2f, true},
-                                           EnvironmentCase{0.7f, 0.1f, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Normals, EnvironmentTest,
+    ::testing::Values(EnvironmentCase{0.0f, 0.0f, false}, EnvironmentCase{0.3f, -0.2f, false},
+                      EnvironmentCase{-0.45f, 0.6f, false}, EnvironmentCase{0.3f, -0.2f, true},
+                      EnvironmentCase{0.7f, 0.1f, true}, EnvironmentCase{0.5f, 0.0f, false, 0.6f},
+                      EnvironmentCase{0.2f, 0.5f, true, -0.9f}));
 
 } // namespace
 } // namespace kvt::test

@@ -1,5 +1,6 @@
 #include "Timeline/CKFxTimeLine.h"
 #include "Engine/CKCamera.h"
+#include "Engine/CKD3DWindow.h"
 #include "Timeline/CameraSplines.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,13 @@ TEST_F(CKFxTimeLineTest, ConstructedHiddenWithTheViewDefaults) {
 }
 
 TEST_F(CKFxTimeLineTest, CursorFollowsTheFrameWhileVisible) {
-    m_timeline.Update(nullptr, 0, nullptr, nullptr, 0, 0, 12.0f);
+    CKD3DWindow window(nullptr);
+    window.m_width = 640;
+    window.m_height = 480;
+    m_timeline.Update(&window, 0, nullptr, nullptr, 0, 0, 12.0f);
     EXPECT_EQ(m_timeline.GetCursorTime(), 0.0f);
     m_timeline.SetVisible(true);
-    m_timeline.Update(nullptr, 0, nullptr, nullptr, 0, 0, 12.0f);
+    m_timeline.Update(&window, 0, nullptr, nullptr, 0, 0, 12.0f);
     EXPECT_EQ(m_timeline.GetCursorTime(), 12.0f);
 }
 

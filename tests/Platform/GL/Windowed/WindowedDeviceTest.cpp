@@ -32,7 +32,8 @@ protected:
         if (m_window != nullptr) {
             SDL_DestroyWindow(m_window);
         }
-        SDL_Quit();
+        // SDL stays initialised for the process: quitting would unload the GL driver, and what
+        // it keeps could no longer be told apart from leaks of our own.
     }
     static PresentParameters Parameters(bool windowed) {
         PresentParameters p{};

@@ -1,0 +1,25 @@
+#include "Console/GUIText.h"
+
+#include "Engine/CKFont.h"
+#include "Engine/CKFontSet.h"
+#include "Platform/Text/Font.h"
+#include "Platform/Text/TextTypes.h"
+
+KResult DrawGUIText(CKFontSet* fonts, std::int32_t height, Platform::Sprite* sprite,
+                    const char16_t* text, std::int32_t count, float x, float y,
+                    std::uint32_t colour) {
+    if (fonts == nullptr || text == nullptr)
+        return E_NOINTERFACE;
+    CKFont* font = fonts->GetFont(height);
+    if (font == nullptr || !font->m_font)
+        return E_NOINTERFACE;
+    // Text rectangles are whole pixels; positions are truncated like the original's casts.
+    const std::int32_t left = static_cast<std::int32_t>(x);
+    const std::int32_t top = static_cast<std::int32_t>(y);
+    Platform::Rect rect{left, top, left, top};
+    font->m_font->DrawText(sprite, text, count, &rect,
+                           Platform::TextFormat::Left | Platform::TextFormat::Top |
+                               Platform::TextFormat::NoClip,
+                           colour);
+    return S_OK;
+}

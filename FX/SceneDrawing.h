@@ -105,17 +105,21 @@ KResult DrawObject(CKD3DWindow* window, CK3DObject& object, CKVertexBuffer<Verte
     return DrawMain(vertices, indices);
 }
 
-// Device loss: the device buffers and the recorded state block go, the memory copies and the
-// settings stay.
+// Device loss: the device buffers go (and with ReleaseDeviceObjects the recorded state block),
+// the memory copies, the segments and the settings stay.
 template <typename Vertex, typename Index>
-void ReleaseDeviceObjects(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>* indices,
-                          CKRenderStateBlock& block) {
+void ReleaseDeviceBuffers(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>* indices) {
     if (vertices) {
         vertices->ReleaseDeviceBuffer();
     }
     if (indices) {
         indices->ReleaseDeviceBuffer();
     }
+}
+template <typename Vertex, typename Index>
+void ReleaseDeviceObjects(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>* indices,
+                          CKRenderStateBlock& block) {
+    ReleaseDeviceBuffers(vertices, indices);
     block.ReleaseStateBlock();
 }
 

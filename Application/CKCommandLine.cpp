@@ -96,7 +96,10 @@ const char* CommandLineUsage() {
            "                         render offline: numbered PNG frames and the sound as WAV;\n"
            "                         DIR ending in .mp4 encodes a video with ffmpeg\n"
            "  --screenshot FILE.png --at S [--size WxH] [--quality Q]\n"
-           "                         render the one frame at S seconds\n";
+           "                         render the one frame at S seconds\n"
+           "  --contact-sheet FILE.png [--every S] [--size WxH] [--quality Q]\n"
+           "                         one small frame every S seconds (default 5) of the whole\n"
+           "                         production in a grid, each with its time under it\n";
 }
 
 int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::string& error) {
@@ -110,6 +113,8 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     bool fromGiven = false;
     bool capture = false;
     bool screenshot = false;
+    bool contactSheet = false;
+    bool everyGiven = false;
     bool help = false;
 
     auto fail = [&](const std::string& reason) {
@@ -219,6 +224,17 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
             }
             out.screenshotPath = text;
             screenshot = true;
+        } else if (option == "--contact-sheet") {
+            if (!value(text) || text[0] == '\0') {
+                return fail("--contact-sheet takes a PNG file name");
+            }
+            out.contactSheetPath = text;
+            contactSheet = true;
+        } else if (option == "--every") {
+            if (!value(text) || !ParseSeconds(text, out.every) || !(out.every > 0.0f)) {
+                return fail("--every takes seconds above 0");
+            }
+            everyGiven = true;
         } else if (option == "--at") {
             if (!value(text) || !ParseSeconds(text, out.at)) {
                 return fail("--at takes seconds");
@@ -233,9 +249,13 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         out.mode = sCommandLine::eMode::HELP;
         return 0;
     }
-    const int offline = (capture ? 1 : 0) + (screenshot ? 1 : 0) + (out.execLines.empty() ? 0 : 1);
+    const int offline = (capture ? 1 : 0) + (screenshot ? 1 : 0) + (contactSheet ? 1 : 0) +
+                        (out.execLines.empty() ? 0 : 1);
     if (offline > 1) {
-        return fail("--capture, --screenshot and --exec are separate runs");
+        return fail("--capture, --screenshot, --contact-sheet and --exec are separate runs");
+    }
+    if (everyGiven && !contactSheet) {
+        return fail("--every belongs to --contact-sheet");
     }
     if (offline == 1 && (out.noLauncher || displayOption)) {
         return fail("the display options belong to a run with a window");
@@ -252,6 +272,13 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     }
     if (fpsGiven || fromGiven || toGiven) {
         return fail("--fps, --from and --to belong to --capture");
+    }
+    if (contactSheet) {
+        if (atGiven) {
+            return fail("--at belongs to --screenshot");
+        }
+        out.mode = sCommandLine::eMode::CONTACT_SHEET;
+        return 0;
     }
     if (screenshot) {
         if (!atGiven) {

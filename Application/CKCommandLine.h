@@ -7,7 +7,7 @@
 #include <vector>
 
 struct sCommandLine {
-    enum class eMode { RUN, HELP, EXEC, CAPTURE, SCREENSHOT };
+    enum class eMode { RUN, HELP, EXEC, CAPTURE, SCREENSHOT, CONTACT_SHEET };
 
     eMode mode = eMode::RUN;
     // The display settings come from the line instead of the dialog.
@@ -29,6 +29,9 @@ struct sCommandLine {
 
     std::string screenshotPath;
     float at = -1.0f;
+    // One small frame every `every` seconds of the whole production, in a grid, into this PNG.
+    std::string contactSheetPath;
+    float every = 5.0f;
 
     static sDisplaySettings DefaultSettings();
     bool CaptureToVideo() const;

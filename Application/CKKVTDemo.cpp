@@ -197,10 +197,6 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
     return S_OK;
 }
 
-KResult CKKVTDemo::CreateSceneObjects() {
-    return S_OK;
-}
-
 KResult CKKVTDemo::CreateTimeline() {
     if (m_music) {
         m_music->InitDevice(m_windowHandle);
@@ -212,6 +208,7 @@ KResult CKKVTDemo::CreateTimeline() {
         }
     }
     m_freeCamera = m_sceneCamera;
+    CreateSequence(m_music ? m_music->GetLength() : kFallbackMusicLength);
     if (m_timeLine) {
         m_timeLine->SetSliceList(m_sliceList);
     }
@@ -270,6 +267,9 @@ KResult CKKVTDemo::Update() {
     for (std::int32_t i = 0; i < m_activeEffects.GetCount(); ++i) {
         m_activeEffects[i]->Update(m_window, m_level, m_spectrum, channels, m_pulse,
                                    m_frameInterval, t);
+    }
+    if (m_greebleA && m_greebleB) {
+        m_greebleB->m_phase = m_greebleA->m_phase;
     }
 
     m_levelParameter = LevelParameter(m_level, m_pulse);

@@ -3,8 +3,26 @@
 #include "Application/CKDemo.h"
 #include "Console/sDemoLink.h"
 #include "Generic/CKArray.h"
+#include "Application/KVTSceneTextures.h"
+#include "Engine/CKD3DTexture.h"
+#include "FX/CKFxCubeVolume.h"
+#include "FX/CKFxDebris.h"
+#include "FX/CKFxGraffiti.h"
+#include "FX/CKFxGreeble.h"
+#include "FX/CKFxLights.h"
+#include "FX/CKFxLinePainter.h"
+#include "FX/CKFxOverlay.h"
+#include "FX/CKFxOverlayBlack.h"
+#include "FX/CKFxOverlayLetterbox.h"
+#include "FX/CKFxOverlayWhite.h"
+#include "FX/CKFxParticleCloud.h"
+#include "FX/CKFxParticleSystem.h"
+#include "FX/CKFxPathFlower.h"
+#include "FX/CKFxTextWriter2D.h"
+#include "FX/CKFxTextWriter3D.h"
 
 #include <cstdint>
+#include <memory>
 
 class CKCamera;
 class CKFontSet;
@@ -37,7 +55,8 @@ public:
     int OnKeyDown(int virtualKey) override;
     int OnKeyUp(int virtualKey) override;
 
-    // The production's objects; none exist yet, so nothing is made.
+    // Creates, configures and initialises every scene object on the window Init stored, and
+    // loads their textures. E_OUTOFMEMORY at once when an object cannot be allocated.
     KResult CreateSceneObjects();
 
     // The parameter the level effect of the glow gets: the level tripled plus the pulse, at most 1.
@@ -81,4 +100,66 @@ private:
     double m_currentRate = 0.0;
     double m_rateSince = 0.0;
     std::uint32_t m_framesSinceRate = 0;
+
+    // ---- Scene objects: made by CreateSceneObjects, switched and driven by the sequence ----
+public:
+    // The lights and every slice of the production, appended to the slice list in drawing
+    // order; musicLength is the end of the slices that run to the end of the music.
+    KResult CreateSequence(float musicLength);
+    // The texture of the table of KVTSceneTextures.h, or null before it is loaded.
+    CKD3DTexture* SceneTexture(std::int32_t index) const;
+
+    std::unique_ptr<CKFxLights> m_lights;
+    std::unique_ptr<CKFxGraffiti> m_titleTag;
+    CKArray<std::unique_ptr<CKFxGraffiti>> m_greetingsTags;
+    CKArray<std::unique_ptr<CKFxPathFlower>> m_flowersA;
+    CKArray<std::unique_ptr<CKFxPathFlower>> m_flowersB;
+    CKArray<std::unique_ptr<CKFxPathFlower>> m_flowersC;
+    CKArray<std::unique_ptr<CKFxLinePainter>> m_linesA;
+    CKArray<std::unique_ptr<CKFxLinePainter>> m_linesB;
+    std::unique_ptr<CKFxParticleSystem> m_particlesA;
+    std::unique_ptr<CKFxParticleSystem> m_particlesB;
+    std::unique_ptr<CKFxParticleCloud> m_particleCloudA;
+    std::unique_ptr<CKFxParticleCloud> m_particleCloudB;
+    std::unique_ptr<CKFxOverlay> m_fibreOverlay1;
+    std::unique_ptr<CKFxOverlay> m_fibreOverlay2;
+    std::unique_ptr<CKFxOverlay> m_fibreOverlay3;
+    std::unique_ptr<CKFxOverlay> m_grungeOverlay0;
+    std::unique_ptr<CKFxOverlay> m_grungeOverlay1;
+    std::unique_ptr<CKFxOverlay> m_grungeOverlay2;
+    std::unique_ptr<CKFxOverlay> m_cityOverlay;
+    std::unique_ptr<CKFxOverlay> m_alienOverlay;
+    std::unique_ptr<CKFxOverlayWhite> m_whiteOverlay;
+    std::unique_ptr<CKFxOverlayBlack> m_blackOverlayA;
+    std::unique_ptr<CKFxOverlayBlack> m_blackOverlayB;
+    std::unique_ptr<CKFxOverlayLetterbox> m_letterbox;
+    std::unique_ptr<CKFxDebris> m_debris;
+    std::unique_ptr<CKFxGreeble> m_greebleA;
+    std::unique_ptr<CKFxGreeble> m_greebleB;
+    std::unique_ptr<CKFxCubeVolume> m_cubeVolumeA;
+    std::unique_ptr<CKFxCubeVolume> m_cubeVolumeB;
+    std::unique_ptr<CKFxTextWriter2D> m_textWriter2DA;
+    std::unique_ptr<CKFxTextWriter2D> m_textWriter2DB;
+    std::unique_ptr<CKFxTextWriter3D> m_textWriter3D;
+    std::unique_ptr<CKD3DTexture> m_textures[kSceneTextureCount];
+    // Where the sequence sits in the slice list, so that new objects can be given theirs.
+    std::int32_t m_sequenceFirst = 0;
+    std::int32_t m_sequenceCount = 0;
+    float m_sequenceLength = 0.0f;
+
+private:
+    KResult MakeSceneObjects(CKD3DWindow* window);
+    KResult LoadSceneTexture(CKD3DWindow* window, std::int32_t index);
+    KResult CreateFlowers(CKD3DWindow* window);
+    KResult CreateLines(CKD3DWindow* window);
+    KResult CreateOverlays(CKD3DWindow* window);
+    KResult CreateGeometry(CKD3DWindow* window);
+    std::int32_t SequenceBeatsPerMinute() const;
+    // Appends the sequence's slices to `list`.
+    void AppendSequence(sSliceList* list, float musicLength);
+    // Puts the sequence into the slice list at position `at`.
+    void InsertSequence(std::int32_t at, float musicLength);
+    // Before the objects are replaced: takes their slices out of the slice list (the ones after
+    // them, the camera splines, move up) and forgets the active objects.
+    bool DropSequence();
 };

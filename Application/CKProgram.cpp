@@ -1,6 +1,7 @@
 #include "Application/CKProgram.h"
 
 #include "Application/CKCommandLine.h"
+#include "Application/CKContactSheet.h"
 #include "Application/CKKVTDemo.h"
 #include "Application/CKMainLoop.h"
 #include "Application/CKOfflineRun.h"
@@ -114,6 +115,9 @@ int RunKvt(int argc, const char* const* argv) {
             break;
         case sCommandLine::eMode::SCREENSHOT:
             status = RunScreenshot(commandLine);
+            break;
+        case sCommandLine::eMode::CONTACT_SHEET:
+            status = RunContactSheet(commandLine);
             break;
         default:
             RunWithWindow(commandLine, window);

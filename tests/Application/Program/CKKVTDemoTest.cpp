@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -143,11 +144,12 @@ TEST(KVTDemoValuesTest, TheGlowFollowsThreeTimesTheLevelPlusThePulseUpToOne) {
     }
 }
 
-TEST_F(KVTDemoTest, AFrameTakesItsLevelFromTheSpectrumAndDrawsTheEmptySceneBlack) {
+TEST_F(KVTDemoTest, AFrameTakesItsLevelFromTheSpectrumAndStartsBlack) {
     Make(false);
-    ASSERT_EQ(offline.RenderFrameAt(10.0, 100.0), S_OK);
+    // At 0 s the fade in from black is still opaque over the whole scene.
+    ASSERT_EQ(offline.RenderFrameAt(0.0, 100.0), S_OK);
     EXPECT_FLOAT_EQ(demo->m_frameInterval, 100.0f);
-    EXPECT_FLOAT_EQ(demo->m_timer->GetCurrentTime(), 10.0f);
+    EXPECT_FLOAT_EQ(demo->m_timer->GetCurrentTime(), 0.0f);
     EXPECT_FLOAT_EQ(demo->m_level, CKKVTDemo::LevelOfSpectrum(demo->m_spectrum, 1024));
     ASSERT_NE(LevelInstance(), nullptr);
     EXPECT_FLOAT_EQ(LevelInstance()->parameterValues[0][0],
@@ -190,16 +192,16 @@ TEST_F(KVTDemoTest, StatisticsTopics) {
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"camera")), E_FAIL);
     EXPECT_TRUE(out.IsEmpty());
 
-    // The script loaded the camera splines through the console: every slice so far is one.
-    const std::int32_t slices = demo->m_sliceList->SliceCount();
-    EXPECT_GT(slices, 0);
-    for (std::int32_t k = 0; k < slices; ++k) {
-        EXPECT_TRUE(demo->m_sliceList->SliceAt(k)->IsCameraSpline());
+    // The sequence's 259 effect slices and 381 value slices, and the camera splines loaded from
+    // the camera file, when there is one.
+    std::int32_t camera = 0;
+    for (std::int32_t i = 0; i < demo->m_sliceList->SliceCount(); ++i) {
+        camera += demo->m_sliceList->SliceAt(i)->IsCameraSpline() ? 1 : 0;
     }
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"timeline")), S_OK);
-    const std::string n = std::to_string(slices);
-    EXPECT_EQ(out.ToUtf8(), "Timeline stats:\nTotal slices: " + n + "\nSplines: " + n +
-                                "\n - Camera: " + n + "\nScenes: 0\nTimeline stats done");
+    EXPECT_EQ(out.ToUtf8(), "Timeline stats:\nTotal slices: " + std::to_string(640 + camera) +
+                                "\nSplines: " + std::to_string(381 + camera) + "\n - Camera: " +
+                                std::to_string(camera) + "\nScenes: 259\nTimeline stats done");
 
     // Before any frame there is no average yet.
     EXPECT_EQ(demo->GetStats(&out, CKWString(u"volume")), S_OK);

@@ -117,7 +117,7 @@ TEST_F(ProgramRunTest, AVideoIsMadeByFfmpegFromTheFramesAndTheSound) {
 TEST_F(ProgramRunTest, AScreenshotIsTheOneFrameAtItsTime) {
     kvt_test::LogLock lock;
     const fs::path shot = folder / "shot.png";
-    const auto run = RunProgram({"--screenshot", shot.string(), "--at", "30", "--size", "200x100"},
+    const auto run = RunProgram({"--screenshot", shot.string(), "--at", "0", "--size", "200x100"},
                                 folder.string());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string png = kvt_test::ReadFile(shot.string());
@@ -131,7 +131,8 @@ TEST_F(ProgramRunTest, AScreenshotIsTheOneFrameAtItsTime) {
     };
     EXPECT_EQ(be32(16), 200u);
     EXPECT_EQ(be32(20), 100u);
-    // The picture is the opaque one the window shows: the empty scene is black, alpha 255.
+    // The picture is the opaque one the window shows: at 0 s the fade in from black still covers
+    // the scene, so it is black, alpha 255.
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels =
         stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),

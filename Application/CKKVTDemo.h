@@ -1,9 +1,8 @@
 #pragma once
 // The production: its set-up, its script and its frame, driven by the music position.
 #include "Application/CKDemo.h"
-#include "Console/sDemoLink.h"
-#include "Generic/CKArray.h"
 #include "Application/KVTSceneTextures.h"
+#include "Console/sDemoLink.h"
 #include "Engine/CKD3DTexture.h"
 #include "FX/CKFxCubeVolume.h"
 #include "FX/CKFxDebris.h"
@@ -20,6 +19,7 @@
 #include "FX/CKFxPathFlower.h"
 #include "FX/CKFxTextWriter2D.h"
 #include "FX/CKFxTextWriter3D.h"
+#include "Generic/CKArray.h"
 
 #include <cstdint>
 #include <memory>

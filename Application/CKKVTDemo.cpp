@@ -159,14 +159,12 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
     m_commandContext->timeline = m_timeLine;
     m_commandContext->demoLink = &m_demoLink;
 
-    if (m_freeCamera == m_sceneCamera) {
-        // Mouse look runs before the frame makes the new camera the free one.
-        m_freeCamera = nullptr;
-    }
-    Destroy(m_sceneCamera);
-    m_sceneCamera = new (std::nothrow) CKCamera();
+    // A second Init keeps the camera: the camera splines already loaded write into its fields.
     if (!m_sceneCamera) {
-        return E_OUTOFMEMORY;
+        m_sceneCamera = new (std::nothrow) CKCamera();
+        if (!m_sceneCamera) {
+            return E_OUTOFMEMORY;
+        }
     }
     m_sceneCamera->Init(window);
     m_commandContext->camera = m_sceneCamera;

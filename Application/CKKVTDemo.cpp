@@ -57,6 +57,14 @@ KResult LinkGetStats(CKDemo* demo, CKWString* out, const CKWString& topic) {
     return demo->GetStats(out, topic);
 }
 
+std::int32_t LinkPlayMode(CKDemo* demo) {
+    return demo->m_playMode;
+}
+
+KResult LinkSeekMusic(CKDemo* demo, float seconds) {
+    return demo->m_music ? demo->m_music->Seek(seconds) : E_POINTER;
+}
+
 double SecondsSinceStart(const CKTimer& timer) {
     return static_cast<double>(timer.GetLastReading() - timer.GetStartReading()) /
            timer.GetTicksPerSecond();
@@ -67,9 +75,15 @@ double SecondsSinceStart(const CKTimer& timer) {
 CKKVTDemo::CKKVTDemo() {
     m_demoLink.runCommand = &LinkRunCommand;
     m_demoLink.getStats = &LinkGetStats;
+    m_timeLineLink.playMode = &LinkPlayMode;
+    m_timeLineLink.seekMusic = &LinkSeekMusic;
 }
 
 CKKVTDemo::~CKKVTDemo() {
+    // An author's camera edits that were never saved are kept before anything is released.
+    if (m_timeLine) {
+        m_timeLine->saveUnsavedCameraSplines();
+    }
     Destroy(m_sceneCamera);
     Destroy(m_fontSet);
     Destroy(m_syncMaster);
@@ -135,6 +149,7 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
         return E_OUTOFMEMORY;
     }
     m_timeLine->SetDemo(this);
+    m_timeLine->SetTimeLineLink(&m_timeLineLink);
     m_timeLine->Init(window);
     Destroy(m_console);
     m_console = new (std::nothrow) CKConsole();

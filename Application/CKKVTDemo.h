@@ -20,6 +20,7 @@
 #include "FX/CKFxTextWriter2D.h"
 #include "FX/CKFxTextWriter3D.h"
 #include "Generic/CKArray.h"
+#include "Timeline/sTimeLineLink.h"
 
 #include <cstdint>
 #include <memory>
@@ -96,6 +97,7 @@ private:
 
     bool m_keepDevelopmentMode = false;
     sDemoLink m_demoLink;
+    sTimeLineLink m_timeLineLink;
     // The current frame rate, recomputed every tenth of a second.
     double m_currentRate = 0.0;
     double m_rateSince = 0.0;

@@ -291,3 +291,17 @@ TEST_F(KVTDemoTest, ABeatPulsesFromJustBeforeItsTime) {
 }
 
 } // namespace
+
+TEST_F(KVTDemoTest, TheTimelineViewSeesThePlayModeAndSeeksTheMusic) {
+    Make(true);
+    for (std::int32_t mode : {CKDemo::PLAY, CKDemo::PAUSE, CKDemo::EDIT}) {
+        demo->m_playMode = mode;
+        EXPECT_EQ(demo->m_timeLine->PlayMode(), mode);
+    }
+    // Page Down seeks the music to the next key of the shown camera splines through the demo.
+    demo->m_playMode = CKDemo::PAUSE;
+    demo->m_music->Seek(1.0f);
+    demo->m_timeLine->OnKeyUp(CKFxTimeLine::kKeyPageDown);
+    EXPECT_GT(demo->m_music->GetPosition(), 0.0f);
+    EXPECT_NE(demo->m_music->GetPosition(), 1.0f);
+}

@@ -389,7 +389,33 @@ void CKKVTDemo::DrawStatistics() {
 // Our device loses its render targets, dynamic buffers, state blocks and states in a reset, so
 // the objects that hold them let go while the device is lost and make them again after the
 // reset; without that the loop would reset a device whose frames then draw nothing.
+template <typename Visit>
+void CKKVTDemo::ForEachSceneObject(Visit&& visit) {
+    auto one = [&](auto& object) {
+        if (object) {
+            visit(*object);
+        }
+    };
+    auto each = [&](auto&... objects) { (one(objects), ...); };
+    auto all = [&](auto&... arrays) {
+        auto array = [&](auto& list) {
+            for (std::int32_t i = 0; i < list.GetCount(); ++i) {
+                one(list[i]);
+            }
+        };
+        (array(arrays), ...);
+    };
+    each(m_lights, m_titleTag);
+    all(m_greetingsTags, m_flowersA, m_flowersB, m_flowersC, m_linesA, m_linesB);
+    each(m_particlesA, m_particlesB, m_particleCloudA, m_particleCloudB, m_fibreOverlay1,
+         m_fibreOverlay2, m_fibreOverlay3, m_grungeOverlay0, m_grungeOverlay1, m_grungeOverlay2,
+         m_cityOverlay, m_alienOverlay, m_whiteOverlay, m_blackOverlayA, m_blackOverlayB,
+         m_letterbox, m_debris, m_greebleA, m_greebleB, m_cubeVolumeA, m_cubeVolumeB,
+         m_textWriter2DA, m_textWriter2DB, m_textWriter3D);
+}
+
 KResult CKKVTDemo::OnLostDevice() {
+    ForEachSceneObject([](CKFx& object) { object.OnLostDevice(); });
     if (m_window && m_window->m_postProcessing) {
         m_window->m_postProcessing->OnLostDevice();
     }
@@ -423,6 +449,7 @@ KResult CKKVTDemo::OnResetDevice(CKD3DWindow* window) {
     if (m_fontSet) {
         m_fontSet->OnResetDevice();
     }
+    ForEachSceneObject([window](CKFx& object) { object.OnResetDevice(window); });
     return S_OK;
 }
 

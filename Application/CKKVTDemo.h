@@ -156,6 +156,9 @@ private:
     KResult CreateLines(CKD3DWindow* window);
     KResult CreateOverlays(CKD3DWindow* window);
     KResult CreateGeometry(CKD3DWindow* window);
+    // Every scene object that exists, in field order (for the device's lost/reset cycle).
+    template <typename Visit>
+    void ForEachSceneObject(Visit&& visit);
     std::int32_t SequenceBeatsPerMinute() const;
     // Appends the sequence's slices to `list`.
     void AppendSequence(sSliceList* list, float musicLength);

@@ -305,3 +305,38 @@ TEST_F(KVTDemoTest, TheTimelineViewSeesThePlayModeAndSeeksTheMusic) {
     EXPECT_GT(demo->m_music->GetPosition(), 0.0f);
     EXPECT_NE(demo->m_music->GetPosition(), 1.0f);
 }
+
+// The scene objects let go of their device objects while the device is lost and make them again
+// after the reset, so the production draws the same frame as before the loss.
+TEST_F(KVTDemoTest, TheSceneDrawsTheSameFrameAfterADeviceReset) {
+    Make(false);
+    Platform::Device& device = *offline.window.device;
+    auto frameAt = [&](double t) {
+        EXPECT_EQ(offline.RenderFrameAt(t, 16.0), S_OK);
+        Platform::Image image;
+        EXPECT_EQ(device.ReadRenderTarget(nullptr, image), S_OK);
+        return image;
+    };
+    const double t = 100.0; // the greeble towers under the letterbox
+    frameAt(t);
+    const Platform::Image before = frameAt(t);
+
+    device.ForceDeviceLoss(1);
+    while (device.TestCooperativeLevel() == Platform::DeviceResult::Lost) {
+        demo->OnLostDevice();
+    }
+    ASSERT_EQ(device.Reset(offline.window.windowObject->m_presentParameters), S_OK);
+    ASSERT_EQ(demo->OnResetDevice(offline.window.windowObject.get()), S_OK);
+    frameAt(t);
+    const Platform::Image after = frameAt(t);
+
+    int differing = 0, lit = 0;
+    for (std::uint32_t y = 0; y < static_cast<std::uint32_t>(kHeight); ++y) {
+        for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(kWidth); ++x) {
+            differing += before.GetPixel(x, y) != after.GetPixel(x, y);
+            lit += (before.GetPixel(x, y) & 0x00FFFFFFu) != 0;
+        }
+    }
+    EXPECT_GT(lit, kWidth * kHeight / 4);
+    EXPECT_EQ(differing, 0);
+}

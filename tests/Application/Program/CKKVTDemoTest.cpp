@@ -4,10 +4,12 @@
 #include "Application/CKOfflineRun.h"
 #include "Console/CKConsole.h"
 #include "Console/sCommandContext.h"
+#include "Engine/CKCamera.h"
 #include "Engine/CKD3DWindow.h"
 #include "Engine/PostProcessing/CKPostProcessing.h"
 #include "Generic/CKSyncMaster.h"
 #include "Generic/CKTimer.h"
+#include "Generic/Utf8.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 #include "Timeline/CKFxTimeLine.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -339,4 +342,51 @@ TEST_F(KVTDemoTest, TheSceneDrawsTheSameFrameAfterADeviceReset) {
     }
     EXPECT_GT(lit, kWidth * kHeight / 4);
     EXPECT_EQ(differing, 0);
+}
+
+// An author's round trip with the tools: a new spline set, keyed in EDIT from the camera at two
+// times, saved, then loaded by a new run whose camera follows it.
+TEST_F(KVTDemoTest, AnAuthorKeysACameraPathThatANewRunFollows) {
+    Make(true);
+    const CKWString file(u"data/authored-path-test.dat");
+    for (const char16_t* line : {u"spline create set", u"timeline clear", u"timeline add set 5"}) {
+        ASSERT_EQ(demo->RunCommand(CKWString(line)), S_OK) << Utf16ToUtf8(line);
+    }
+    demo->OnKeyUp(0x09); // Tab: the timeline view
+    demo->OnKeyUp(0x45); // E: EDIT
+    ASSERT_EQ(demo->m_playMode, CKDemo::EDIT);
+    struct Key {
+        double t;
+        float x, y, z;
+    };
+    for (const Key& key : {Key{10.0, 1, 2, 3}, Key{20.0, 4, 5, 6}}) {
+        offline.RenderFrameAt(key.t, 16.0); // the cursor arrives at the time
+        demo->OnKeyUp(0x2D);                // Insert: keys at the cursor
+        demo->m_sceneCamera->m_position = {key.x, key.y, key.z};
+        offline.RenderFrameAt(key.t, 16.0); // the keys under the cursor follow the camera
+    }
+    ASSERT_EQ(demo->RunCommand(u"timeline save " + file), S_OK);
+
+    sOfflineDemo next;
+    ASSERT_EQ(next.Create(kWidth, kHeight, true), S_OK);
+    ASSERT_EQ(next.demo->RunCommand(u"timeline load " + file), S_OK);
+    auto positionAt = [&](double t) {
+        for (int i = 0; i < 12; ++i) { // the splines' search catches up after a jump
+            next.RenderFrameAt(t, 16.0);
+        }
+        return next.demo->m_sceneCamera->m_position;
+    };
+    for (const Key& key : {Key{10.0, 1, 2, 3}, Key{20.0, 4, 5, 6}}) {
+        const auto p = positionAt(key.t);
+        EXPECT_NEAR(p.x, key.x, 1e-3f) << key.t;
+        EXPECT_NEAR(p.y, key.y, 1e-3f) << key.t;
+        EXPECT_NEAR(p.z, key.z, 1e-3f) << key.t;
+    }
+    // Between its keys the camera runs along the spline from one pose to the other.
+    const auto between = positionAt(15.0);
+    EXPECT_GT(between.x, 1.0f);
+    EXPECT_LT(between.x, 4.0f);
+    EXPECT_GT(between.z, 3.0f);
+    EXPECT_LT(between.z, 6.0f);
+    std::remove((std::string(KVT_OUTPUT_DIR) + "/data/authored-path-test.dat").c_str());
 }

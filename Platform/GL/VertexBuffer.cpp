@@ -40,6 +40,12 @@ KResult VertexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data
     m_lockOffset = offset;
     m_lockSize = size;
     m_lockFlags = flags;
+    if (m_copy.empty()) {
+        m_copy.resize(m_length);
+        if ((flags & LockFlag::Discard) == 0) {
+            m_device->GetImpl().ReadBuffer(m_name, offset, size, m_copy.data() + offset);
+        }
+    }
     *data = m_copy.data() + offset;
     return S_OK;
 }
@@ -55,7 +61,18 @@ KResult VertexBuffer::Unlock() {
             m_name, m_length, m_lockOffset, m_lockSize, m_copy.data() + m_lockOffset,
             whole && (m_lockFlags & LockFlag::Discard) != 0, (m_usage & Usage::Dynamic) != 0);
     }
+    DropCopy();
     return S_OK;
+}
+
+bool VertexBuffer::KeepsCopy() const {
+    return m_pool != Pool::Managed || (m_usage & Usage::Dynamic) != 0;
+}
+
+void VertexBuffer::DropCopy() {
+    if (!KeepsCopy()) {
+        std::vector<std::uint8_t>().swap(m_copy);
+    }
 }
 
 } // namespace Platform

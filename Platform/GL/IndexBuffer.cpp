@@ -8,7 +8,8 @@ namespace Platform {
 IndexBuffer::IndexBuffer(Device* device, std::uint32_t length, std::uint32_t usage,
                          std::uint32_t format, std::uint32_t pool)
     : Resource(device, pool, usage), m_length(length), m_format(format), m_name(0),
-      m_copy(length, 0), m_locked(false), m_lockOffset(0), m_lockSize(0), m_lockFlags(0) {}
+      m_copy(length, 0), m_locked(false), m_lockOffset(0), m_lockSize(0), m_lockFlags(0),
+      m_writes(0) {}
 
 IndexBuffer::~IndexBuffer() {
     if (m_device != nullptr) {
@@ -56,6 +57,7 @@ KResult IndexBuffer::Unlock() {
     }
     m_locked = false;
     if ((m_lockFlags & LockFlag::ReadOnly) == 0) {
+        ++m_writes;
         const bool whole = m_lockOffset == 0 && m_lockSize == m_length;
         m_device->GetImpl().UploadBuffer(
             m_name, m_length, m_lockOffset, m_lockSize, m_copy.data() + m_lockOffset,
@@ -66,7 +68,10 @@ KResult IndexBuffer::Unlock() {
 }
 
 bool IndexBuffer::KeepsCopy() const {
-    return m_pool != Pool::Managed || (m_usage & Usage::Dynamic) != 0;
+    if (m_pool != Pool::Managed && m_pool != Pool::Default) {
+        return true;
+    }
+    return (m_usage & Usage::Dynamic) != 0 && m_writes > 1;
 }
 
 void IndexBuffer::DropCopy() {

@@ -26,8 +26,10 @@ private:
     IndexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::uint32_t format,
                 std::uint32_t pool);
     void ReleaseDeviceObjects() override;
-    // A managed static buffer keeps no memory copy between locks: its GL storage survives a
-    // reset, so the copy exists only while locked and is filled back from the GL when needed.
+    // The GL storage lives as long as the buffer (a managed one survives a reset), so the memory
+    // copy exists only while locked and is filled back from the GL when a lock needs the old
+    // bytes. Only a dynamic buffer written again and again keeps it, to spare an allocation on
+    // every rewrite.
     bool KeepsCopy() const;
     void DropCopy();
 
@@ -39,6 +41,7 @@ private:
     std::uint32_t m_lockOffset;
     std::uint32_t m_lockSize;
     std::uint32_t m_lockFlags;
+    std::uint32_t m_writes;
 };
 
 } // namespace Platform

@@ -8,7 +8,7 @@ namespace Platform {
 VertexBuffer::VertexBuffer(Device* device, std::uint32_t length, std::uint32_t usage,
                            std::uint32_t fvf, std::uint32_t pool)
     : Resource(device, pool, usage), m_length(length), m_fvf(fvf), m_name(0), m_copy(length, 0),
-      m_locked(false), m_lockOffset(0), m_lockSize(0), m_lockFlags(0) {}
+      m_locked(false), m_lockOffset(0), m_lockSize(0), m_lockFlags(0), m_writes(0) {}
 
 VertexBuffer::~VertexBuffer() {
     if (m_device != nullptr) {
@@ -56,6 +56,7 @@ KResult VertexBuffer::Unlock() {
     }
     m_locked = false;
     if ((m_lockFlags & LockFlag::ReadOnly) == 0) {
+        ++m_writes;
         const bool whole = m_lockOffset == 0 && m_lockSize == m_length;
         m_device->GetImpl().UploadBuffer(
             m_name, m_length, m_lockOffset, m_lockSize, m_copy.data() + m_lockOffset,
@@ -66,7 +67,10 @@ KResult VertexBuffer::Unlock() {
 }
 
 bool VertexBuffer::KeepsCopy() const {
-    return m_pool != Pool::Managed || (m_usage & Usage::Dynamic) != 0;
+    if (m_pool != Pool::Managed && m_pool != Pool::Default) {
+        return true;
+    }
+    return (m_usage & Usage::Dynamic) != 0 && m_writes > 1;
 }
 
 void VertexBuffer::DropCopy() {

@@ -1,4 +1,4 @@
-// What a buffer keeps in memory: a static managed buffer lives on the GL side only between locks,
+// What a buffer keeps in memory: between locks a buffer written once lives on the GL side only,
 // and what was written is still there for a later lock, a partial write and a device reset.
 #include <cstring>
 #include <numeric>
@@ -38,17 +38,17 @@ void WriteBytes(const std::shared_ptr<T>& buffer, std::uint32_t offset,
 
 // Writes the whole buffer, then a few bytes in the middle, and checks what every later lock sees.
 template <typename T>
-void CheckContentsSurvive(Device& device, const std::shared_ptr<T>& buffer, bool expectCopy) {
+void CheckContentsSurvive(Device& device, const std::shared_ptr<T>& buffer) {
     const std::uint32_t length = buffer->GetLength();
     std::vector<std::uint8_t> expected(length);
     std::iota(expected.begin(), expected.end(), std::uint8_t{3});
     WriteBytes(buffer, 0, expected, 0);
-    EXPECT_EQ(buffer->HoldsMemoryCopy(), expectCopy);
+    EXPECT_FALSE(buffer->HoldsMemoryCopy());
     const std::vector<std::uint8_t> middle = {0xAA, 0xBB, 0xCC, 0xDD};
     WriteBytes(buffer, 8, middle, 0);
     std::copy(middle.begin(), middle.end(), expected.begin() + 8);
     EXPECT_EQ(ReadAll(buffer), expected);
-    EXPECT_EQ(buffer->HoldsMemoryCopy(), expectCopy);
+    EXPECT_FALSE(buffer->HoldsMemoryCopy());
 
     PresentParameters parameters = TestParameters();
     ASSERT_EQ(device.Reset(parameters), S_OK);
@@ -65,22 +65,36 @@ TEST_F(DeviceTest, StaticManagedBuffersKeepNoMemoryCopyAndLoseNothing) {
     ASSERT_EQ(device.CreateVertexBuffer(64, Usage::WriteOnly, ColoredFvf, Pool::Managed, vertices),
               S_OK);
     EXPECT_FALSE(vertices->HoldsMemoryCopy());
-    CheckContentsSurvive(device, vertices, false);
+    CheckContentsSurvive(device, vertices);
 
     std::shared_ptr<IndexBuffer> indices;
     ASSERT_EQ(
         device.CreateIndexBuffer(48, Usage::WriteOnly, Format::Index16, Pool::Managed, indices),
         S_OK);
     EXPECT_FALSE(indices->HoldsMemoryCopy());
-    CheckContentsSurvive(device, indices, false);
+    CheckContentsSurvive(device, indices);
 }
 
-TEST_F(DeviceTest, DynamicManagedBuffersKeepTheirMemoryCopy) {
+TEST_F(DeviceTest, ADynamicBufferKeepsItsMemoryCopyOnlyOnceRewritten) {
     std::shared_ptr<VertexBuffer> vertices;
     ASSERT_EQ(device.CreateVertexBuffer(64, Usage::Dynamic | Usage::WriteOnly, ColoredFvf,
-                                        Pool::Managed, vertices),
+                                        Pool::Default, vertices),
               S_OK);
-    CheckContentsSurvive(device, vertices, true);
+    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    const std::vector<std::uint8_t> first(64, 0x11);
+    WriteBytes(vertices, 0, first, LockFlag::Discard);
+    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(ReadAll(vertices), first);
+    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+
+    std::vector<std::uint8_t> expected(64);
+    std::iota(expected.begin(), expected.end(), std::uint8_t{40});
+    WriteBytes(vertices, 0, expected, LockFlag::Discard);
+    EXPECT_TRUE(vertices->HoldsMemoryCopy());
+    const std::vector<std::uint8_t> tail = {1, 2, 3};
+    WriteBytes(vertices, 61, tail, 0);
+    std::copy(tail.begin(), tail.end(), expected.begin() + 61);
+    EXPECT_EQ(ReadAll(vertices), expected);
 }
 
 TEST_F(DeviceTest, AStaticManagedBufferStillDrawsWhatWasWrittenAfterAReset) {

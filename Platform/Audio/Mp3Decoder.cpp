@@ -4,9 +4,7 @@
 
 #include <mpg123.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -85,9 +83,7 @@ KResult Mp3Decoder::DecodeFile(const std::string& path, PcmBuffer& out, std::str
 
     // Growing by doubling would hold up to twice the sound, and both old and new storage while it
     // moves: the scanned length (exact with gapless information) lets it be allocated once.
-    // The music is held as 16-bit samples, the resolution it is captured at, so that a capture's
-    // WAV file holds exactly what is played and analysed.
-    std::vector<int16_t> samples;
+    std::vector<float> samples;
     if (mpg123_scan(mh) == MPG123_OK) {
         const off_t length = mpg123_length(mh);
         if (length > 0 && length <= kMaxFrames) {
@@ -100,12 +96,11 @@ KResult Mp3Decoder::DecodeFile(const std::string& path, PcmBuffer& out, std::str
         const int result = mpg123_read(mh, chunk.data(), chunk.size() * sizeof(float), &bytes);
         const size_t count = bytes / sizeof(float);
         if (channels == 2) {
-            std::transform(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count),
-                           std::back_inserter(samples), ToPcm16);
+            samples.insert(samples.end(), chunk.begin(), chunk.begin() + count);
         } else {
             for (size_t i = 0; i < count; ++i) {
-                samples.push_back(ToPcm16(chunk[i]));
-                samples.push_back(ToPcm16(chunk[i]));
+                samples.push_back(chunk[i]);
+                samples.push_back(chunk[i]);
             }
         }
         if (static_cast<int64_t>(samples.size() / 2) > kMaxFrames) {

@@ -1,7 +1,5 @@
 #include "Platform/Audio/PcmBuffer.h"
 
-#include "Platform/Audio/AudioFormat.h"
-
 #include <algorithm>
 
 namespace Platform {
@@ -10,11 +8,6 @@ PcmBuffer::PcmBuffer(std::vector<float> interleavedStereo)
     : m_samples(std::move(interleavedStereo)),
       m_frames(static_cast<int64_t>(m_samples.size() / 2)) {
     m_samples.resize(static_cast<size_t>(m_frames) * 2);
-}
-
-PcmBuffer::PcmBuffer(std::vector<int16_t> interleavedStereo)
-    : m_pcm16(std::move(interleavedStereo)), m_frames(static_cast<int64_t>(m_pcm16.size() / 2)) {
-    m_pcm16.resize(static_cast<size_t>(m_frames) * 2);
 }
 
 PcmBuffer PcmBuffer::Silence(int64_t frames) {
@@ -45,11 +38,6 @@ void PcmBuffer::CopyFrames(int64_t first, int64_t count, float* out) const {
         return;
     }
     const Overlap part = Clip(first, count, m_frames);
-    if (!m_pcm16.empty()) {
-        std::transform(m_pcm16.begin() + (first + part.begin) * 2,
-                       m_pcm16.begin() + (first + part.end) * 2, out + part.begin * 2, FromPcm16);
-        return;
-    }
     std::copy(m_samples.begin() + (first + part.begin) * 2,
               m_samples.begin() + (first + part.end) * 2, out + part.begin * 2);
 }
@@ -63,13 +51,6 @@ void PcmBuffer::MixMono(int64_t first, int64_t count, float* out) const {
         return;
     }
     const Overlap part = Clip(first, count, m_frames);
-    if (!m_pcm16.empty()) {
-        const int16_t* frame = m_pcm16.data() + (first + part.begin) * 2;
-        for (int64_t i = part.begin; i < part.end; ++i, frame += 2) {
-            out[i] = 0.5f * (FromPcm16(frame[0]) + FromPcm16(frame[1]));
-        }
-        return;
-    }
     const float* frame = m_samples.data() + (first + part.begin) * 2;
     for (int64_t i = part.begin; i < part.end; ++i, frame += 2) {
         out[i] = 0.5f * (frame[0] + frame[1]);

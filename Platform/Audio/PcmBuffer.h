@@ -12,13 +12,10 @@ public:
     PcmBuffer() = default;
     // Interleaved stereo samples at 44100 Hz; an odd trailing sample is dropped.
     explicit PcmBuffer(std::vector<float> interleavedStereo);
-    // The same as 16-bit samples (see ToPcm16), half the memory of floats; they read back as
-    // FromPcm16 of each.
-    explicit PcmBuffer(std::vector<int16_t> interleavedStereo);
     static PcmBuffer Silence(int64_t frames);
 
     int64_t Frames() const { return m_frames; }
-    bool IsSilent() const { return m_samples.empty() && m_pcm16.empty(); }
+    bool IsSilent() const { return m_samples.empty(); }
 
     // Frames [first, first + count) as interleaved stereo into out (2 × count floats).
     void CopyFrames(int64_t first, int64_t count, float* out) const;
@@ -27,7 +24,6 @@ public:
 
 private:
     std::vector<float> m_samples;
-    std::vector<int16_t> m_pcm16;
     int64_t m_frames = 0;
 };
 

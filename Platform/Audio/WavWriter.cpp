@@ -75,7 +75,9 @@ KResult WavWriter::WriteFrom(const std::string& path, int64_t frames, const Fram
         source(first, count, block.data());
         bytes.clear();
         for (int64_t i = 0; i < count * kAudioChannels; ++i) {
-            PutU16(bytes, static_cast<uint16_t>(ToPcm16(block[static_cast<size_t>(i)])));
+            const float sample = std::clamp(block[static_cast<size_t>(i)], -1.0f, 1.0f);
+            const auto value = static_cast<int16_t>(std::lround(sample * 32767.0f));
+            PutU16(bytes, static_cast<uint16_t>(value));
         }
         written =
             static_cast<bool>(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));

@@ -296,14 +296,17 @@ int RunCapture(const sCommandLine& commandLine) {
     const std::int64_t firstSample = std::llround(range.from * CKMusic::kSampleRate);
     const std::int64_t sampleCount = range.frames * CKMusic::kSampleRate / fps +
                                      (range.frames * CKMusic::kSampleRate % fps != 0 ? 1 : 0);
+    // Written block by block: a copy of the whole span would cost as much memory as the sound.
     std::vector<float> samples;
-    music.GetSamples(firstSample, sampleCount, samples);
-    if (commandLine.settings.mute) {
-        std::fill(samples.begin(), samples.end(), 0.0f);
-    }
+    const auto source = [&](std::int64_t first, std::int64_t count, float* out) {
+        if (!commandLine.settings.mute &&
+            Succeeded(music.GetSamples(firstSample + first, count, samples))) {
+            std::copy(samples.begin(), samples.end(), out);
+        }
+    };
     const std::filesystem::path wav = folder / "soundtrack.wav";
     std::string error;
-    if (Failed(Platform::WavWriter::Write(wav.string(), samples.data(), sampleCount, error))) {
+    if (Failed(Platform::WavWriter::WriteFrom(wav.string(), sampleCount, source, error))) {
         Fail("cannot write " + wav.string() + ": " + error);
         return 1;
     }

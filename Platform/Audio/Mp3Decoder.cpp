@@ -81,7 +81,15 @@ KResult Mp3Decoder::DecodeFile(const std::string& path, PcmBuffer& out, std::str
         return E_FAIL;
     }
 
+    // Growing by doubling would hold up to twice the sound, and both old and new storage while it
+    // moves: the scanned length (exact with gapless information) lets it be allocated once.
     std::vector<float> samples;
+    if (mpg123_scan(mh) == MPG123_OK) {
+        const off_t length = mpg123_length(mh);
+        if (length > 0 && length <= kMaxFrames) {
+            samples.reserve(static_cast<size_t>(length) * 2);
+        }
+    }
     std::vector<float> chunk(16384);
     for (;;) {
         size_t bytes = 0;

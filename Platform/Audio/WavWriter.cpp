@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -25,15 +26,31 @@ void PutTag(std::vector<char>& bytes, const char* tag) {
 
 KResult WavWriter::Write(const std::string& path, const float* interleaved, int64_t frames,
                          std::string& error) {
+    if (frames > 0 && !interleaved) {
+        error = "impossible frame count for a WAV file";
+        return E_FAIL;
+    }
+    return WriteFrom(
+        path, frames,
+        [interleaved](int64_t first, int64_t count, float* out) {
+            std::copy(interleaved + first * kAudioChannels,
+                      interleaved + (first + count) * kAudioChannels, out);
+        },
+        error);
+}
+
+KResult WavWriter::WriteFrom(const std::string& path, int64_t frames, const FrameSource& source,
+                             std::string& error) {
     constexpr uint32_t kBytesPerFrame = kAudioChannels * 2;
     constexpr int64_t kMaxFrames = (int64_t{0xFFFFFFFF} - 36) / kBytesPerFrame;
-    if (frames < 0 || frames > kMaxFrames || (frames > 0 && !interleaved)) {
+    constexpr int64_t kBlockFrames = 16384;
+    if (frames < 0 || frames > kMaxFrames || (frames > 0 && !source)) {
         error = "impossible frame count for a WAV file";
         return E_FAIL;
     }
     const auto dataBytes = static_cast<uint32_t>(frames * kBytesPerFrame);
     std::vector<char> bytes;
-    bytes.reserve(44 + dataBytes);
+    bytes.reserve(static_cast<size_t>(kBlockFrames) * kBytesPerFrame);
     PutTag(bytes, "RIFF");
     PutU32(bytes, 36 + dataBytes);
     PutTag(bytes, "WAVE");
@@ -47,13 +64,28 @@ KResult WavWriter::Write(const std::string& path, const float* interleaved, int6
     PutU16(bytes, 16);
     PutTag(bytes, "data");
     PutU32(bytes, dataBytes);
-    for (int64_t i = 0; i < frames * kAudioChannels; ++i) {
-        const float sample = std::clamp(interleaved[i], -1.0f, 1.0f);
-        const auto value = static_cast<int16_t>(std::lround(sample * 32767.0f));
-        PutU16(bytes, static_cast<uint16_t>(value));
-    }
+
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !file.flush()) {
+    bool written =
+        static_cast<bool>(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    std::vector<float> block(static_cast<size_t>(kBlockFrames) * kAudioChannels);
+    for (int64_t first = 0; written && first < frames; first += kBlockFrames) {
+        const int64_t count = std::min(kBlockFrames, frames - first);
+        std::fill(block.begin(), block.end(), 0.0f);
+        source(first, count, block.data());
+        bytes.clear();
+        for (int64_t i = 0; i < count * kAudioChannels; ++i) {
+            const float sample = std::clamp(block[static_cast<size_t>(i)], -1.0f, 1.0f);
+            const auto value = static_cast<int16_t>(std::lround(sample * 32767.0f));
+            PutU16(bytes, static_cast<uint16_t>(value));
+        }
+        written =
+            static_cast<bool>(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    }
+    if (!written || !file.flush()) {
+        file.close();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
         error = "cannot write " + path;
         return E_FAIL;
     }

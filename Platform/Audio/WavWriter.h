@@ -4,6 +4,7 @@
 #include "Generic/ResultCodes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Platform {
@@ -14,6 +15,14 @@ public:
     // error when the file cannot be written or would pass the format's 4 GiB limit.
     static KResult Write(const std::string& path, const float* interleaved, int64_t frames,
                          std::string& error);
+
+    // Fills out with count frames (2 × count floats, zeroed beforehand) starting at frame first
+    // of the range being written.
+    using FrameSource = std::function<void(int64_t first, int64_t count, float* out)>;
+    // The same file written block by block from source, so that a long sound needs no copy of
+    // itself in memory. A file that cannot be finished is removed.
+    static KResult WriteFrom(const std::string& path, int64_t frames, const FrameSource& source,
+                             std::string& error);
 };
 
 } // namespace Platform

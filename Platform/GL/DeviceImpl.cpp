@@ -257,6 +257,15 @@ void DeviceImpl::UploadBuffer(GLuint buffer, std::uint32_t length, std::uint32_t
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
+void DeviceImpl::ReadBuffer(GLuint buffer, std::uint32_t offset, std::uint32_t size, void* data) {
+    EnsureCurrent();
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+    if (size > 0) {
+        glGetBufferSubData(GL_COPY_READ_BUFFER, offset, size, data);
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+}
+
 GLuint DeviceImpl::CreateTextureStorage(std::uint32_t width, std::uint32_t height,
                                         std::uint32_t levels, const FormatInfo& format,
                                         bool renderTarget) {
@@ -462,6 +471,7 @@ KResult DeviceImpl::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage
         buffer.reset();
         return DeviceResult::OutOfVideoMemory;
     }
+    buffer->DropCopy();
     return S_OK;
 }
 
@@ -483,6 +493,7 @@ KResult DeviceImpl::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage,
         buffer.reset();
         return DeviceResult::OutOfVideoMemory;
     }
+    buffer->DropCopy();
     return S_OK;
 }
 

@@ -144,6 +144,8 @@ public:
     void ForgetTexture(GLuint name);
     void ForgetRenderbuffer(GLuint name);
     void ForgetBuffer(GLuint name);
+    // Bytes [offset, offset + size) of a GL buffer into data.
+    void ReadBuffer(GLuint buffer, std::uint32_t offset, std::uint32_t size, void* data);
     // Uploads bytes into a GL buffer object; orphan replaces the whole storage first.
     void UploadBuffer(GLuint buffer, std::uint32_t length, std::uint32_t offset, std::uint32_t size,
                       const void* data, bool orphan, bool dynamic);

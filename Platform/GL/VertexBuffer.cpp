@@ -8,7 +8,7 @@ namespace Platform {
 VertexBuffer::VertexBuffer(Device* device, std::uint32_t length, std::uint32_t usage,
                            std::uint32_t fvf, std::uint32_t pool)
     : Resource(device, pool, usage), m_length(length), m_fvf(fvf), m_name(0), m_copy(length, 0),
-      m_locked(false), m_lockOffset(0), m_lockSize(0), m_lockFlags(0) {}
+      m_locked(false), m_lockOffset(0), m_lockSize(0), m_lockFlags(0), m_writes(0) {}
 
 VertexBuffer::~VertexBuffer() {
     if (m_device != nullptr) {
@@ -40,6 +40,12 @@ KResult VertexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data
     m_lockOffset = offset;
     m_lockSize = size;
     m_lockFlags = flags;
+    if (m_copy.empty()) {
+        m_copy.resize(m_length);
+        if ((flags & LockFlag::Discard) == 0) {
+            m_device->GetImpl().ReadBuffer(m_name, offset, size, m_copy.data() + offset);
+        }
+    }
     *data = m_copy.data() + offset;
     return S_OK;
 }
@@ -50,12 +56,27 @@ KResult VertexBuffer::Unlock() {
     }
     m_locked = false;
     if ((m_lockFlags & LockFlag::ReadOnly) == 0) {
+        ++m_writes;
         const bool whole = m_lockOffset == 0 && m_lockSize == m_length;
         m_device->GetImpl().UploadBuffer(
             m_name, m_length, m_lockOffset, m_lockSize, m_copy.data() + m_lockOffset,
             whole && (m_lockFlags & LockFlag::Discard) != 0, (m_usage & Usage::Dynamic) != 0);
     }
+    DropCopy();
     return S_OK;
+}
+
+bool VertexBuffer::KeepsCopy() const {
+    if (m_pool != Pool::Managed && m_pool != Pool::Default) {
+        return true;
+    }
+    return (m_usage & Usage::Dynamic) != 0 && m_writes > 1;
+}
+
+void VertexBuffer::DropCopy() {
+    if (!KeepsCopy()) {
+        std::vector<std::uint8_t>().swap(m_copy);
+    }
 }
 
 } // namespace Platform

@@ -17,6 +17,8 @@ public:
     // Bytes [offset, offset + size) of the buffer; size 0 means up to the end.
     KResult Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags);
     KResult Unlock();
+    // Whether the buffer holds its bytes in memory as well as on the GL side.
+    bool HoldsMemoryCopy() const { return !m_copy.empty(); }
 
     unsigned int GetGLName() const { return m_name; }
 
@@ -25,6 +27,12 @@ private:
     VertexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
                  std::uint32_t pool);
     void ReleaseDeviceObjects() override;
+    // The GL storage lives as long as the buffer (a managed one survives a reset), so the memory
+    // copy exists only while locked and is filled back from the GL when a lock needs the old
+    // bytes. Only a dynamic buffer written again and again keeps it, to spare an allocation on
+    // every rewrite.
+    bool KeepsCopy() const;
+    void DropCopy();
 
     std::uint32_t m_length;
     std::uint32_t m_fvf;
@@ -34,6 +42,7 @@ private:
     std::uint32_t m_lockOffset;
     std::uint32_t m_lockSize;
     std::uint32_t m_lockFlags;
+    std::uint32_t m_writes;
 };
 
 } // namespace Platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,4 +57,46 @@ TEST(WavWriterTest, RefusesImpossibleCountsAndUnwritablePaths) {
     EXPECT_EQ(WavWriter::Write("/tmp/kvt-never.wav", one, int64_t{1} << 40, error), E_FAIL);
     EXPECT_EQ(WavWriter::Write("/nonexistent-folder/x.wav", one, 1, error), E_FAIL);
     EXPECT_FALSE(error.empty());
+}
+
+TEST(WavWriterTest, WritingFromASourceInBlocksGivesTheSameFile) {
+    // Long enough for several blocks, with a last one that is only partly filled.
+    const int64_t frames = 40000;
+    std::vector<float> samples(static_cast<size_t>(frames) * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<float>(static_cast<int64_t>(i * 7919 % 20001) - 10000) / 9000.0f;
+    }
+    const std::string whole = std::string(KVT_BINARY_DIR) + "/tests/wav-writer-whole.wav";
+    const std::string streamed = std::string(KVT_BINARY_DIR) + "/tests/wav-writer-streamed.wav";
+    std::string error;
+    ASSERT_EQ(WavWriter::Write(whole, samples.data(), frames, error), S_OK) << error;
+    int64_t expectedFirst = 0;
+    const auto source = [&](int64_t first, int64_t count, float* out) {
+        EXPECT_EQ(first, expectedFirst);
+        EXPECT_GT(count, 0);
+        expectedFirst = first + count;
+        std::copy(samples.begin() + first * 2, samples.begin() + (first + count) * 2, out);
+    };
+    ASSERT_EQ(WavWriter::WriteFrom(streamed, frames, source, error), S_OK) << error;
+    EXPECT_EQ(expectedFirst, frames);
+
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    };
+    const std::vector<unsigned char> a = read(whole);
+    ASSERT_EQ(a.size(), 44u + static_cast<size_t>(frames) * 4);
+    EXPECT_EQ(a, read(streamed));
+    EXPECT_EQ(S16(a, 44 + 4 * 39999 + 2), static_cast<int16_t>(std::lround(
+                                              std::clamp(samples[79999], -1.0f, 1.0f) * 32767.0f)));
+}
+
+TEST(WavWriterTest, AnUnfinishedStreamedFileIsRemoved) {
+    std::string error;
+    const auto silence = [](int64_t, int64_t, float*) {};
+    EXPECT_EQ(WavWriter::WriteFrom("/nonexistent-folder/x.wav", 10, silence, error), E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder/x.wav"));
+    EXPECT_EQ(WavWriter::WriteFrom("/tmp/kvt-never.wav", 10, nullptr, error), E_FAIL);
+    EXPECT_EQ(WavWriter::WriteFrom("/tmp/kvt-never.wav", -1, silence, error), E_FAIL);
 }

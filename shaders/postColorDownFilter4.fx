@@ -9,7 +9,7 @@ float2 g_avSampleOffsetsPixels[4] = { -1, -1, 1, -1, -1, 1, 1, 1 };
 float2 g_avSampleOffsets[4] < string ConvertPixelsToTexels = "g_avSampleOffsetsPixels"; >;
 // Brightness (luma) from which a pixel starts to glow; at full white it glows entirely, so
 // pure black and pure white come through unchanged.
-float g_fGlowThreshold = 0.7;
+float g_fGlowThreshold = 0.75;
 
 vertexshader QuadVS
 {%

@@ -22,14 +22,14 @@ Image MakePuff() {
             const float billow = Fbm(u, v, 4.4f, 4);
             const float r = Radius(x, y, size) * (1.0f + 0.18f * Fbm(u * 0.7f, v * 0.7f, 2.2f, 3));
             // Falls to nothing before the sprite's edge, whatever the billows do.
-            // The puffs come in dense bursts and are drawn additively: a small, thin core keeps
-            // a crowd of them a haze round the flowers instead of white blobs.
-            const float falloff = Smoothstep(0.62f, 0.0f, r);
+            const float falloff = Smoothstep(0.92f, 0.15f, r);
             const float a = std::pow(falloff, 1.5f) * Clamp01(0.75f + 0.45f * billow);
             const float shade = 0.82f + 0.18f * Clamp01(0.5f + billow);
             // The particles that use the puff are drawn additively with texture colour times
             // diffuse, which ignores alpha: the colour itself has to fade out with the alpha.
-            image.Set(x, y, Rgb{0.93f, 0.93f, 0.95f} * (shade * a * a * 0.7f), a * 0.85f);
+            // They come in dense bursts, so each puff is kept faint: a crowd of them makes a
+            // haze round the flowers rather than white blobs.
+            image.Set(x, y, Rgb{0.93f, 0.93f, 0.95f} * (shade * a * 0.6f), a * 0.85f);
         }
     }
     return image;

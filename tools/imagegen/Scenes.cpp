@@ -348,7 +348,7 @@ Image MakeAlienWall() {
             }
             const float roller = Fbm(x / 300.0f, y / 5.0f, 7.7f, 3) * 0.025f;
             const float tone = 1.0f + Fbm(x / 120.0f, y / 120.0f, 8.8f, 3) * 0.035f + roller;
-            image.BlendOver(x, y, Rgb{0.62f, 0.61f, 0.58f} * tone, cover * 0.93f);
+            image.BlendOver(x, y, Rgb{0.70f, 0.69f, 0.66f} * tone, cover * 0.93f);
         }
     }
     return image;

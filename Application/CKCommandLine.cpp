@@ -79,7 +79,7 @@ const char* CommandLineUsage() {
     return "usage: kvt [options]\n"
            "  --help                 this text\n"
            "  --no-launcher          start without the dialog, with the settings below\n"
-           "  --windowed | --fullscreen\n"
+           "  --windowed | --fullscreen  (default --windowed)\n"
            "  --size WxH             back-buffer size (default 1024x768)\n"
            "  --refresh HZ           full-screen refresh rate\n"
            "  --vsync on|off|default\n"

@@ -57,6 +57,14 @@ KResult LinkGetStats(CKDemo* demo, CKWString* out, const CKWString& topic) {
     return demo->GetStats(out, topic);
 }
 
+std::int32_t LinkPlayMode(CKDemo* demo) {
+    return demo->m_playMode;
+}
+
+KResult LinkSeekMusic(CKDemo* demo, float seconds) {
+    return demo->m_music ? demo->m_music->Seek(seconds) : E_POINTER;
+}
+
 double SecondsSinceStart(const CKTimer& timer) {
     return static_cast<double>(timer.GetLastReading() - timer.GetStartReading()) /
            timer.GetTicksPerSecond();
@@ -67,9 +75,15 @@ double SecondsSinceStart(const CKTimer& timer) {
 CKKVTDemo::CKKVTDemo() {
     m_demoLink.runCommand = &LinkRunCommand;
     m_demoLink.getStats = &LinkGetStats;
+    m_timeLineLink.playMode = &LinkPlayMode;
+    m_timeLineLink.seekMusic = &LinkSeekMusic;
 }
 
 CKKVTDemo::~CKKVTDemo() {
+    // An author's camera edits that were never saved are kept before anything is released.
+    if (m_timeLine) {
+        m_timeLine->saveUnsavedCameraSplines();
+    }
     Destroy(m_sceneCamera);
     Destroy(m_fontSet);
     Destroy(m_syncMaster);
@@ -124,10 +138,7 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
         m_timer->SetBeatsPerMinute(kTempo);
     }
 
-    const Platform::Matrix projection =
-        Platform::MatrixPerspectiveFovLH(kFieldOfView, kAspect, kNearPlane, kFarPlane);
-    const KResult projected =
-        window->m_device->SetTransform(Platform::TransformType::Projection, projection);
+    const KResult projected = SetProjection(window);
     if (Failed(projected)) {
         return projected;
     }
@@ -138,6 +149,7 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
         return E_OUTOFMEMORY;
     }
     m_timeLine->SetDemo(this);
+    m_timeLine->SetTimeLineLink(&m_timeLineLink);
     m_timeLine->Init(window);
     Destroy(m_console);
     m_console = new (std::nothrow) CKConsole();
@@ -162,14 +174,12 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
     m_commandContext->timeline = m_timeLine;
     m_commandContext->demoLink = &m_demoLink;
 
-    if (m_freeCamera == m_sceneCamera) {
-        // Mouse look runs before the frame makes the new camera the free one.
-        m_freeCamera = nullptr;
-    }
-    Destroy(m_sceneCamera);
-    m_sceneCamera = new (std::nothrow) CKCamera();
+    // A second Init keeps the camera: the camera splines already loaded write into its fields.
     if (!m_sceneCamera) {
-        return E_OUTOFMEMORY;
+        m_sceneCamera = new (std::nothrow) CKCamera();
+        if (!m_sceneCamera) {
+            return E_OUTOFMEMORY;
+        }
     }
     m_sceneCamera->Init(window);
     m_commandContext->camera = m_sceneCamera;
@@ -376,12 +386,50 @@ void CKKVTDemo::DrawStatistics() {
                            0xFFFFFFFFu);
 }
 
+// Our device loses its render targets, dynamic buffers, state blocks and states in a reset, so
+// the objects that hold them let go while the device is lost and make them again after the
+// reset; without that the loop would reset a device whose frames then draw nothing.
 KResult CKKVTDemo::OnLostDevice() {
+    if (m_window && m_window->m_postProcessing) {
+        m_window->m_postProcessing->OnLostDevice();
+    }
+    if (m_timeLine) {
+        m_timeLine->OnLostDevice();
+    }
+    if (m_console) {
+        m_console->OnLostDevice();
+    }
+    if (m_fontSet) {
+        m_fontSet->OnLostDevice();
+    }
     return S_OK;
 }
 
-KResult CKKVTDemo::OnResetDevice(CKD3DWindow*) {
+KResult CKKVTDemo::OnResetDevice(CKD3DWindow* window) {
+    if (!window || !window->m_device) {
+        return E_POINTER;
+    }
+    // A reset returns every state to its default, the projection with them.
+    SetProjection(window);
+    if (window->m_postProcessing) {
+        window->m_postProcessing->OnResetDevice(window);
+    }
+    if (m_timeLine) {
+        m_timeLine->OnResetDevice(window);
+    }
+    if (m_console) {
+        m_console->OnResetDevice(window);
+    }
+    if (m_fontSet) {
+        m_fontSet->OnResetDevice();
+    }
     return S_OK;
+}
+
+KResult CKKVTDemo::SetProjection(CKD3DWindow* window) {
+    const Platform::Matrix projection =
+        Platform::MatrixPerspectiveFovLH(kFieldOfView, kAspect, kNearPlane, kFarPlane);
+    return window->m_device->SetTransform(Platform::TransformType::Projection, projection);
 }
 
 KResult CKKVTDemo::RunCommand(CKWString line) {

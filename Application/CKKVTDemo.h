@@ -1,9 +1,8 @@
 #pragma once
 // The production: its set-up, its script and its frame, driven by the music position.
 #include "Application/CKDemo.h"
-#include "Console/sDemoLink.h"
-#include "Generic/CKArray.h"
 #include "Application/KVTSceneTextures.h"
+#include "Console/sDemoLink.h"
 #include "Engine/CKD3DTexture.h"
 #include "FX/CKFxCubeVolume.h"
 #include "FX/CKFxDebris.h"
@@ -20,6 +19,8 @@
 #include "FX/CKFxPathFlower.h"
 #include "FX/CKFxTextWriter2D.h"
 #include "FX/CKFxTextWriter3D.h"
+#include "Generic/CKArray.h"
+#include "Timeline/sTimeLineLink.h"
 
 #include <cstdint>
 #include <memory>
@@ -89,11 +90,14 @@ public:
     float m_levelParameter = 0.0f;
 
 private:
+    // 60 degrees vertically at 16:9 whatever the back buffer, from 0.001 to 100.
+    static KResult SetProjection(CKD3DWindow* window);
     bool InPanel(int y) const;
     void DrawStatistics();
 
     bool m_keepDevelopmentMode = false;
     sDemoLink m_demoLink;
+    sTimeLineLink m_timeLineLink;
     // The current frame rate, recomputed every tenth of a second.
     double m_currentRate = 0.0;
     double m_rateSince = 0.0;

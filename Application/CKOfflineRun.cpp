@@ -10,6 +10,7 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>

@@ -62,11 +62,12 @@ void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     g_displaySettings.mute |= commandLine.settings.mute;
     g_displaySettings.loop |= commandLine.settings.loop;
 
-    g_demo = new (std::nothrow) CKKVTDemo();
-    if (!g_demo) {
+    CKKVTDemo* demo = new (std::nothrow) CKKVTDemo();
+    g_demo = demo;
+    if (!demo) {
         return;
     }
-    static_cast<CKKVTDemo*>(g_demo)->KeepDevelopmentMode(commandLine.development);
+    demo->KeepDevelopmentMode(commandLine.development);
     g_demo->CreateServices();
     if (g_demo->Init(window.windowObject.get()) != S_OK) {
         return;

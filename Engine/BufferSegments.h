@@ -160,4 +160,44 @@ inline void CopyForUpload(void* target, std::uint32_t targetLength, const std::u
     std::memcpy(target, data, bytes);
 }
 
+// A changed memory copy into the device buffer, locked for the whole length (discarding when
+// dynamic); the change is cleared once the copy is made. Nothing to do without a change or a
+// device buffer; a failed lock keeps the change for the next upload.
+template <typename DeviceBuffer>
+KResult Upload(DeviceBuffer* deviceBuffer, bool isStatic, const std::uint8_t* data,
+               std::int32_t size, bool& changed) {
+    if (!changed || !deviceBuffer) {
+        return S_OK;
+    }
+    void* target = nullptr;
+    KResult result = deviceBuffer->Lock(0, 0, &target, LockFlags(isStatic));
+    if (Failed(result)) {
+        return result;
+    }
+    CopyForUpload(target, deviceBuffer->GetLength(), data, size);
+    result = deviceBuffer->Unlock();
+    changed = false;
+    return result;
+}
+
+// The copy of SetSegmentData: without a source nothing is copied; otherwise n elements go into
+// the room reserve() gives and mark the copy changed. E_FAIL when there is no room for them (no
+// device, or the device buffer could not be made).
+template <typename Reserve>
+KResult CopyIntoSegment(const void* source, std::int32_t n, std::size_t elementSize, bool& changed,
+                        Reserve&& reserve) {
+    if (!source) {
+        return S_OK;
+    }
+    void* target = reserve();
+    if (!target) {
+        return n > 0 ? E_FAIL : S_OK;
+    }
+    if (n > 0) {
+        std::memcpy(target, source, static_cast<std::size_t>(n) * elementSize);
+    }
+    changed = true;
+    return S_OK;
+}
+
 } // namespace BufferSegments

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <type_traits>
 
@@ -67,17 +66,8 @@ public:
         if (k < 0) {
             return E_INVALIDARG;
         }
-        KResult result = S_OK;
-        if (source) {
-            if (T* target = ReserveSegment(k, n)) {
-                if (n > 0) {
-                    std::memcpy(target, source, static_cast<std::size_t>(n) * sizeof(T));
-                }
-                m_changed = true;
-            } else if (n > 0) {
-                result = E_FAIL;
-            }
-        }
+        const KResult result = BufferSegments::CopyIntoSegment(
+            source, n, sizeof(T), m_changed, [&] { return ReserveSegment(k, n); });
         m_segments[k].primitiveCount = primitiveCount;
         return result;
     }
@@ -96,18 +86,7 @@ public:
                                            BufferSegments::Pool(m_static), m_deviceBuffer);
     }
     KResult Upload() {
-        if (!m_changed || !m_deviceBuffer) {
-            return S_OK;
-        }
-        void* target = nullptr;
-        KResult result = m_deviceBuffer->Lock(0, 0, &target, BufferSegments::LockFlags(m_static));
-        if (Failed(result)) {
-            return result;
-        }
-        BufferSegments::CopyForUpload(target, m_deviceBuffer->GetLength(), m_data, m_size);
-        result = m_deviceBuffer->Unlock();
-        m_changed = false;
-        return result;
+        return BufferSegments::Upload(m_deviceBuffer.get(), m_static, m_data, m_size, m_changed);
     }
     // Device loss: the memory copy and the segments stay.
     void ReleaseDeviceBuffer() { m_deviceBuffer.reset(); }

@@ -3,7 +3,6 @@
 #include "Engine/BufferSegments.h"
 
 #include <cstdlib>
-#include <cstring>
 
 CKVertexBufferBase::CKVertexBufferBase(Platform::Device* device, std::uint32_t formatCode,
                                        std::int32_t vertexSize, bool isStatic,
@@ -57,18 +56,9 @@ KResult CKVertexBufferBase::SetSegmentData(const char* name, const void* source,
     if (k < 0) {
         return E_INVALIDARG;
     }
-    KResult result = S_OK;
-    if (source) {
-        if (void* target = ReserveSegmentBytes(k, n)) {
-            if (n > 0) {
-                std::memcpy(target, source, static_cast<std::size_t>(n) * m_vertexSize);
-            }
-            m_changed = true;
-        } else if (n > 0) {
-            // No room (no device, or the device buffer could not be made): nothing is copied.
-            result = E_FAIL;
-        }
-    }
+    const KResult result =
+        BufferSegments::CopyIntoSegment(source, n, static_cast<std::size_t>(m_vertexSize),
+                                        m_changed, [&] { return ReserveSegmentBytes(k, n); });
     m_segments[k].usedValue = usedValue;
     return result;
 }
@@ -87,18 +77,7 @@ KResult CKVertexBufferBase::CreateDeviceBuffer() {
 }
 
 KResult CKVertexBufferBase::Upload() {
-    if (!m_changed || !m_deviceBuffer) {
-        return S_OK;
-    }
-    void* target = nullptr;
-    KResult result = m_deviceBuffer->Lock(0, 0, &target, BufferSegments::LockFlags(m_static));
-    if (Failed(result)) {
-        return result;
-    }
-    BufferSegments::CopyForUpload(target, m_deviceBuffer->GetLength(), m_data, m_size);
-    result = m_deviceBuffer->Unlock();
-    m_changed = false;
-    return result;
+    return BufferSegments::Upload(m_deviceBuffer.get(), m_static, m_data, m_size, m_changed);
 }
 
 void CKVertexBufferBase::ReleaseDeviceBuffer() {

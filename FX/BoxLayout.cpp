@@ -57,4 +57,10 @@ void WriteBoxIndices(std::uint16_t* out, std::int32_t box) {
     }
 }
 
+void WriteBoxListIndices(std::uint16_t* out, std::int32_t boxes) {
+    for (std::int32_t box = 0; box < boxes; ++box) {
+        WriteBoxIndices(out + kIndicesPerBox * box, box);
+    }
+}
+
 } // namespace BoxLayout

@@ -1,5 +1,6 @@
 #include "FX/CKFxCubeVolume.h"
 
+#include "Engine/EngineMath.h"
 #include "FX/SceneDrawing.h"
 
 #include <algorithm>
@@ -24,19 +25,6 @@ constexpr sFaceCorner kCorners[CKFxCubeVolume::kVerticesPerCube] = {
 constexpr float kNormals[6][3] = {
     {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1},
 };
-
-// The integer part of c * 255, kept within a byte so that an out-of-range channel cannot spill
-// into its neighbours.
-std::uint32_t ChannelByte(float c) {
-    const float scaled = c * 255.0f;
-    if (!(scaled > 0.0f)) {
-        return 0;
-    }
-    if (scaled >= 255.0f) {
-        return 255;
-    }
-    return static_cast<std::uint32_t>(scaled);
-}
 
 void WriteCube(sColoredVertexNormal* out, float cx, float cy, float cz, float h,
                std::uint32_t color) {
@@ -72,19 +60,11 @@ void WriteCubeIndices(std::uint16_t* out, std::int32_t cube) {
 CKFxCubeVolume::~CKFxCubeVolume() = default;
 
 KResult CKFxCubeVolume::Init(CKD3DWindow* window) {
-    const KResult created = SceneDrawing::CreateMainBuffers(window, m_vertexBuffer, m_indexBuffer,
-                                                            Platform::PrimitiveType::TriangleList);
-    if (Failed(created)) {
-        return created;
-    }
-    SetupRenderState();
-    m_renderStateBlock.Record(window, false);
-    return S_OK;
+    return SceneDrawing::InitMeshObject(window, *this, m_vertexBuffer, m_indexBuffer,
+                                        [this] { SetupRenderState(); });
 }
 
 void CKFxCubeVolume::SetupRenderState() {
-    namespace Op = Platform::TextureOp;
-    namespace Arg = Platform::TextureArg;
     CKRenderStateBlock& block = m_renderStateBlock;
     block.SetDefaults();
     block.m_material.diffuse = {m_color.x, m_color.y, m_color.z, 1.0f};
@@ -102,11 +82,7 @@ void CKFxCubeVolume::SetupRenderState() {
     block.m_alphaBlendingOn = 1;
     block.m_sourceBlend = Platform::Blend::One;
     block.m_destinationBlend = Platform::Blend::One;
-    block.m_stages.RemoveAll();
-    block.m_stageCount = 0;
-    block.AddStage(Op::SelectArg2, Arg::Texture, Arg::Diffuse, Op::SelectArg2, Arg::Texture,
-                   Arg::Diffuse, nullptr, 0);
-    block.CompleteStages();
+    SceneDrawing::SetSingleStage(block);
 }
 
 KResult CKFxCubeVolume::Update(CKD3DWindow*, float, const float*, const int*, float pulse, float,
@@ -135,10 +111,7 @@ KResult CKFxCubeVolume::Update(CKD3DWindow*, float, const float*, const int*, fl
 }
 
 KResult CKFxCubeVolume::Render(CKD3DWindow* window) {
-    m_renderStateBlock.Apply(window);
-    SceneDrawing::SetWorldTransform(window, m_worldMatrix);
-    SceneDrawing::BindSceneTargets(window);
-    if (SceneDrawing::DrawMain(m_vertexBuffer.get(), m_indexBuffer.get()) == -1) {
+    if (SceneDrawing::DrawObject(window, *this, m_vertexBuffer.get(), m_indexBuffer.get()) == -1) {
         return -1;
     }
     return S_OK;
@@ -205,8 +178,6 @@ std::int32_t CKFxCubeVolume::CountCubes(const float* field) {
 
 std::int32_t CKFxCubeVolume::BuildCubes(const float* field, const Platform::Vector3& color,
                                         sColoredVertexNormal* vertices, std::uint16_t* indices) {
-    const std::uint32_t rgb =
-        (ChannelByte(color.x) << 16) | (ChannelByte(color.y) << 8) | ChannelByte(color.z);
     std::int32_t cubes = 0;
     for (std::int32_t x = 0; x < kGridSize; ++x) {
         for (std::int32_t y = 0; y < kGridSize; ++y) {
@@ -216,7 +187,9 @@ std::int32_t CKFxCubeVolume::BuildCubes(const float* field, const Platform::Vect
                     continue;
                 }
                 const float h = v * kGridStep;
-                const std::uint32_t color32 = (ChannelByte(h) << 24) | rgb;
+                // Each channel clamped to its byte, so that an out-of-range one cannot spill into
+                // its neighbours.
+                const std::uint32_t color32 = ColorFromFloats(color.x, color.y, color.z, h);
                 WriteCube(vertices + kVerticesPerCube * cubes, GridCoordinate(x), GridCoordinate(y),
                           GridCoordinate(z), h, color32);
                 WriteCubeIndices(indices + kIndicesPerCube * cubes, cubes);

@@ -3,22 +3,17 @@
 #include "FX/BoxLayout.h"
 #include "FX/SceneDrawing.h"
 
+static_assert(CKFxDebris::kVertexCount == BoxLayout::kVerticesPerBox * CKFxDebris::kCubes);
+static_assert(CKFxDebris::kIndexCount == BoxLayout::kIndicesPerBox * CKFxDebris::kCubes);
+
 CKFxDebris::~CKFxDebris() = default;
 
 KResult CKFxDebris::Init(CKD3DWindow* window) {
-    const KResult created = SceneDrawing::CreateMainBuffers(window, m_vertexBuffer, m_indexBuffer,
-                                                            Platform::PrimitiveType::TriangleList);
-    if (Failed(created)) {
-        return created;
-    }
-    SetupRenderState();
-    m_renderStateBlock.Record(window, false);
-    return S_OK;
+    return SceneDrawing::InitMeshObject(window, *this, m_vertexBuffer, m_indexBuffer,
+                                        [this] { SetupRenderState(); });
 }
 
 void CKFxDebris::SetupRenderState() {
-    namespace Op = Platform::TextureOp;
-    namespace Arg = Platform::TextureArg;
     CKRenderStateBlock& block = m_renderStateBlock;
     block.SetDefaults();
     block.m_material.diffuse = {0.5882353f, 0.3529412f, 0.15686275f, 1.0f};
@@ -36,16 +31,7 @@ void CKFxDebris::SetupRenderState() {
     block.m_alphaBlendingOn = 0;
     block.m_sourceBlend = Platform::Blend::SrcColor;
     block.m_destinationBlend = Platform::Blend::InvSrcColor;
-    block.m_stages.RemoveAll();
-    block.m_stageCount = 0;
-    if (m_texture) {
-        block.AddStage(Op::Modulate, Arg::Texture, Arg::Diffuse, Op::SelectArg2, Arg::Texture,
-                       Arg::Diffuse, m_texture, sTextureStage::kEnvironmentMap);
-    } else {
-        block.AddStage(Op::SelectArg2, Arg::Texture, Arg::Diffuse, Op::SelectArg2, Arg::Texture,
-                       Arg::Diffuse, nullptr, 0);
-    }
-    block.CompleteStages();
+    SceneDrawing::SetSingleStage(block, m_texture);
 }
 
 KResult CKFxDebris::Update(CKD3DWindow*, float, const float*, const int*, float, float, float) {
@@ -54,10 +40,7 @@ KResult CKFxDebris::Update(CKD3DWindow*, float, const float*, const int*, float,
 }
 
 KResult CKFxDebris::Render(CKD3DWindow* window) {
-    m_renderStateBlock.Apply(window);
-    SceneDrawing::SetWorldTransform(window, m_worldMatrix);
-    SceneDrawing::BindSceneTargets(window);
-    if (SceneDrawing::DrawMain(m_vertexBuffer.get(), m_indexBuffer.get()) == -1) {
+    if (SceneDrawing::DrawObject(window, *this, m_vertexBuffer.get(), m_indexBuffer.get()) == -1) {
         return -1;
     }
     return S_OK;
@@ -90,29 +73,11 @@ void CKFxDebris::BuildVertices(sColoredVertexNormal* out, const Platform::Vector
 }
 
 void CKFxDebris::BuildIndices(std::uint16_t* out) {
-    for (std::int32_t cube = 0; cube < kCubes; ++cube) {
-        BoxLayout::WriteBoxIndices(out + BoxLayout::kIndicesPerBox * cube, cube);
-    }
+    BoxLayout::WriteBoxListIndices(out, kCubes);
 }
 
 KResult CKFxDebris::generateGeometry(const Platform::Vector3& size) {
-    if (!m_vertexBuffer || !m_indexBuffer) {
-        return E_POINTER;
-    }
-    sColoredVertexNormal* vertices = m_vertexBuffer->ReserveSegment(0, kVertexCount);
-    if (!vertices) {
-        return E_OUTOFMEMORY;
-    }
-    BuildVertices(vertices, size);
-    m_vertexBuffer->m_changed = true;
-    m_vertexBuffer->Segment(0).usedValue = kDrawnPrimitives;
-
-    std::uint16_t* indices = m_indexBuffer->ReserveSegment(0, kIndexCount);
-    if (!indices) {
-        return E_OUTOFMEMORY;
-    }
-    BuildIndices(indices);
-    m_indexBuffer->m_changed = true;
-    m_indexBuffer->Segment(0).primitiveCount = kDrawnPrimitives;
-    return S_OK;
+    return BoxLayout::WriteBoxMesh(
+        m_vertexBuffer.get(), m_indexBuffer.get(), kCubes, kDrawnPrimitives,
+        [&size](sColoredVertexNormal* vertices) { BuildVertices(vertices, size); });
 }

@@ -6,17 +6,14 @@
 
 #include <cmath>
 
+static_assert(CKFxGreeble::kVertexCount == BoxLayout::kVerticesPerBox * CKFxGreeble::kBoxes);
+static_assert(CKFxGreeble::kIndexCount == BoxLayout::kIndicesPerBox * CKFxGreeble::kBoxes);
+
 CKFxGreeble::~CKFxGreeble() = default;
 
 KResult CKFxGreeble::Init(CKD3DWindow* window) {
-    const KResult created = SceneDrawing::CreateMainBuffers(window, m_vertexBuffer, m_indexBuffer,
-                                                            Platform::PrimitiveType::TriangleList);
-    if (Failed(created)) {
-        return created;
-    }
-    SetupRenderState();
-    m_renderStateBlock.Record(window, false);
-    return S_OK;
+    return SceneDrawing::InitMeshObject(window, *this, m_vertexBuffer, m_indexBuffer,
+                                        [this] { SetupRenderState(); });
 }
 
 void CKFxGreeble::SetupRenderState() {
@@ -45,12 +42,7 @@ void CKFxGreeble::SetupRenderState() {
         block.m_lightingOn = 1;
         block.m_specular = 1.0f;
     }
-    block.m_stages.RemoveAll();
-    block.m_stageCount = 0;
-    block.AddStage(Platform::TextureOp::SelectArg2, Platform::TextureArg::Texture,
-                   Platform::TextureArg::Diffuse, Platform::TextureOp::SelectArg2,
-                   Platform::TextureArg::Texture, Platform::TextureArg::Diffuse, nullptr, 0);
-    block.CompleteStages();
+    SceneDrawing::SetSingleStage(block);
 }
 
 KResult CKFxGreeble::Update(CKD3DWindow*, float, const float*, const int*, float, float, float) {
@@ -60,10 +52,7 @@ KResult CKFxGreeble::Update(CKD3DWindow*, float, const float*, const int*, float
 }
 
 KResult CKFxGreeble::Render(CKD3DWindow* window) {
-    m_renderStateBlock.Apply(window);
-    SceneDrawing::SetWorldTransform(window, m_worldMatrix);
-    SceneDrawing::BindSceneTargets(window);
-    if (SceneDrawing::DrawMain(m_vertexBuffer.get(), m_indexBuffer.get()) == -1) {
+    if (SceneDrawing::DrawObject(window, *this, m_vertexBuffer.get(), m_indexBuffer.get()) == -1) {
         return -1;
     }
     return S_OK;
@@ -117,30 +106,14 @@ void CKFxGreeble::BuildVertices(sColoredVertexNormal* out, const Platform::Vecto
 }
 
 void CKFxGreeble::BuildIndices(std::uint16_t* out) {
-    for (std::int32_t box = 0; box < kBoxes; ++box) {
-        BoxLayout::WriteBoxIndices(out + BoxLayout::kIndicesPerBox * box, box);
-    }
+    BoxLayout::WriteBoxListIndices(out, kBoxes);
 }
 
 KResult CKFxGreeble::generateGeometry(const Platform::Vector3& size) {
-    if (!m_vertexBuffer || !m_indexBuffer) {
-        return E_POINTER;
-    }
-    sColoredVertexNormal* vertices = m_vertexBuffer->ReserveSegment(0, kVertexCount);
-    if (!vertices) {
-        return E_OUTOFMEMORY;
-    }
-    BuildVertices(vertices, size, m_phase, m_baseRadius, m_radiusSwing,
-                  m_wireframe == 1 ? kWireframeColor : kSolidColor);
-    m_vertexBuffer->m_changed = true;
-    m_vertexBuffer->Segment(0).usedValue = kDrawnPrimitives;
-
-    std::uint16_t* indices = m_indexBuffer->ReserveSegment(0, kIndexCount);
-    if (!indices) {
-        return E_OUTOFMEMORY;
-    }
-    BuildIndices(indices);
-    m_indexBuffer->m_changed = true;
-    m_indexBuffer->Segment(0).primitiveCount = kDrawnPrimitives;
-    return S_OK;
+    const std::uint32_t color = m_wireframe == 1 ? kWireframeColor : kSolidColor;
+    return BoxLayout::WriteBoxMesh(m_vertexBuffer.get(), m_indexBuffer.get(), kBoxes,
+                                   kDrawnPrimitives, [&](sColoredVertexNormal* vertices) {
+                                       BuildVertices(vertices, size, m_phase, m_baseRadius,
+                                                     m_radiusSwing, color);
+                                   });
 }

@@ -233,8 +233,6 @@ KResult CKFxLinePainter::buildGeometry(std::int32_t) {
 }
 
 KResult CKFxLinePainter::setupRenderState(CKD3DWindow* window) {
-    namespace Op = Platform::TextureOp;
-    namespace Arg = Platform::TextureArg;
     CKRenderStateBlock& block = m_renderStateBlock;
     block.SetDefaults();
     block.m_material.diffuse = {0.1f, 0.1f, 0.1f, 1.0f};
@@ -252,10 +250,6 @@ KResult CKFxLinePainter::setupRenderState(CKD3DWindow* window) {
     block.m_alphaBlendingOn = 0;
     block.m_sourceBlend = Platform::Blend::SrcAlpha;
     block.m_destinationBlend = Platform::Blend::InvSrcAlpha;
-    block.m_stages.RemoveAll();
-    block.m_stageCount = 0;
-    block.AddStage(Op::SelectArg2, Arg::Texture, Arg::Diffuse, Op::SelectArg2, Arg::Texture,
-                   Arg::Diffuse, nullptr, 0);
-    block.CompleteStages();
+    SceneDrawing::SetSingleStage(block);
     return block.Record(window, false);
 }

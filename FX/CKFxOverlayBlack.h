@@ -1,16 +1,9 @@
 #pragma once
 // A full-screen darkening: black drawn over the scene with the low byte of its alpha, so that it
 // darkens by alpha / 255. The alpha follows the music level unless the owner fixes it.
-#include "Engine/CKFx.h"
-#include "Engine/CKIndexBuffer.h"
-#include "Engine/CKRenderStateBlock.h"
-#include "Engine/CKVertexBuffer.h"
-#include "Engine/VertexTypes.h"
+#include "FX/ColoredOverlay.h"
 
-#include <cstdint>
-#include <memory>
-
-class CKFxOverlayBlack : public CKFx {
+class CKFxOverlayBlack : public ColoredOverlay {
 public:
     CKFxOverlayBlack() = default;
     ~CKFxOverlayBlack() override = default;
@@ -18,19 +11,4 @@ public:
     // Static buffers with the quad of the back buffer's current size and the block; the alpha
     // is left as it is.
     KResult Init(CKD3DWindow* window) override;
-    // Unless the alpha is fixed: alpha = level x 500, truncated.
-    KResult Update(CKD3DWindow* window, float level, const float* spectrum,
-                   const int* channelVolumes, float pulse, float frameTime, float time) override;
-    // The draw's result, or -1 when a segment is missing.
-    KResult Render(CKD3DWindow* window) override;
-    KResult OnLostDevice() override;
-    KResult OnResetDevice(CKD3DWindow* window) override;
-
-    // Set: Update leaves the alpha to the owner or the timeline.
-    bool m_fixedAlpha = false;
-    // Only the low 8 bits reach the device: level 0.6 gives 300, drawn as 44.
-    std::int32_t m_alpha = 0;
-    std::unique_ptr<CKVertexBuffer<sPreTransformedColoredVertex>> m_vertexBuffer;
-    std::unique_ptr<CKIndexBuffer<std::uint16_t>> m_indexBuffer;
-    CKRenderStateBlock m_renderStateBlock;
 };

@@ -52,7 +52,7 @@ KResult CKFxOverlayLetterbox::Render(CKD3DWindow* window) {
 }
 
 KResult CKFxOverlayLetterbox::OnLostDevice() {
-    OverlayDrawing::ReleaseBuffers(m_vertexBuffer.get(), m_indexBuffer.get());
+    SceneDrawing::ReleaseDeviceBuffers(m_vertexBuffer.get(), m_indexBuffer.get());
     return S_OK;
 }
 

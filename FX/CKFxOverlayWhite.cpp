@@ -14,26 +14,3 @@ KResult CKFxOverlayWhite::Init(CKD3DWindow* window) {
                                                  m_renderStateBlock, 0xFFFFFFFFu, Blend::One,
                                                  Blend::One, stage);
 }
-
-KResult CKFxOverlayWhite::Update(CKD3DWindow*, float level, const float*, const int*, float, float,
-                                 float) {
-    if (!m_fixedAlpha) {
-        m_alpha = OverlayDrawing::AlphaFromLevel(level);
-    }
-    return S_OK;
-}
-
-KResult CKFxOverlayWhite::Render(CKD3DWindow* window) {
-    return OverlayDrawing::RenderScreenQuad(window, m_vertexBuffer.get(), m_indexBuffer.get(),
-                                            m_renderStateBlock, m_alpha);
-}
-
-KResult CKFxOverlayWhite::OnLostDevice() {
-    return OverlayDrawing::ReleaseScreenQuad(m_vertexBuffer.get(), m_indexBuffer.get(),
-                                             m_renderStateBlock);
-}
-
-KResult CKFxOverlayWhite::OnResetDevice(CKD3DWindow* window) {
-    return OverlayDrawing::RestoreScreenQuad(window, m_vertexBuffer.get(), m_indexBuffer.get(),
-                                             m_renderStateBlock);
-}

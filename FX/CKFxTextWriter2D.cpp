@@ -51,10 +51,7 @@ KResult CKFxTextWriter2D::Init(CKD3DWindow* window) {
     }
     using namespace Platform;
     OverlayDrawing::SetScreenStates(m_renderStateBlock, 0.0f, Blend::SrcAlpha, Blend::InvSrcAlpha);
-    m_renderStateBlock.AddStage(TextureOp::SelectArg2, TextureArg::Texture, TextureArg::Diffuse,
-                                TextureOp::SelectArg2, TextureArg::Texture, TextureArg::Diffuse,
-                                nullptr, 0);
-    m_renderStateBlock.CompleteStages();
+    SceneDrawing::SetSingleStage(m_renderStateBlock);
     m_renderStateBlock.Record(window, false);
     return CreateSprite(window);
 }

@@ -69,11 +69,7 @@ KResult CKFxTextWriter3D::Init(CKD3DWindow* window) {
     block.m_fogEnd = 15.0f;
     block.m_fogDensity = 0.01f;
     block.m_rangeFog = 1;
-    block.m_stages.RemoveAll();
-    block.m_stageCount = 0;
-    block.AddStage(TextureOp::SelectArg2, TextureArg::Texture, TextureArg::Diffuse,
-                   TextureOp::SelectArg2, TextureArg::Texture, TextureArg::Diffuse, nullptr, 0);
-    block.CompleteStages();
+    SceneDrawing::SetSingleStage(block);
     block.Record(window, false);
 
     if (!window || !window->m_device) {

@@ -37,20 +37,16 @@ sVec Normalise(const sVec& v) {
 CKFxTorusKnot::~CKFxTorusKnot() = default;
 
 KResult CKFxTorusKnot::Init(CKD3DWindow* window) {
-    const KResult created = SceneDrawing::CreateMainBuffers(window, m_vertexBuffer, m_indexBuffer,
-                                                            Platform::PrimitiveType::TriangleList);
+    const KResult created = SceneDrawing::InitMeshObject(
+        window, *this, m_vertexBuffer, m_indexBuffer, [this] { SetupRenderState(); });
     if (Failed(created)) {
         return created;
     }
-    SetupRenderState();
-    m_renderStateBlock.Record(window, false);
     generateGeometry(4.0f, 7.0f, 0.0f, 0.0f);
     return S_OK;
 }
 
 void CKFxTorusKnot::SetupRenderState() {
-    namespace Op = Platform::TextureOp;
-    namespace Arg = Platform::TextureArg;
     CKRenderStateBlock& block = m_renderStateBlock;
     block.SetDefaults();
     block.m_material.diffuse = {1.0f, 1.0f, 0.0f, 1.0f};
@@ -68,16 +64,7 @@ void CKFxTorusKnot::SetupRenderState() {
     block.m_alphaBlendingOn = 1;
     block.m_sourceBlend = Platform::Blend::SrcAlpha;
     block.m_destinationBlend = Platform::Blend::InvSrcAlpha;
-    block.m_stages.RemoveAll();
-    block.m_stageCount = 0;
-    if (m_texture) {
-        block.AddStage(Op::Modulate, Arg::Texture, Arg::Diffuse, Op::SelectArg2, Arg::Texture,
-                       Arg::Diffuse, m_texture, sTextureStage::kEnvironmentMap);
-    } else {
-        block.AddStage(Op::SelectArg2, Arg::Texture, Arg::Diffuse, Op::SelectArg2, Arg::Texture,
-                       Arg::Diffuse, nullptr, 0);
-    }
-    block.CompleteStages();
+    SceneDrawing::SetSingleStage(block, m_texture);
 }
 
 KResult CKFxTorusKnot::Update(CKD3DWindow*, float level, const float*, const int*, float, float,
@@ -88,10 +75,7 @@ KResult CKFxTorusKnot::Update(CKD3DWindow*, float level, const float*, const int
 }
 
 KResult CKFxTorusKnot::Render(CKD3DWindow* window) {
-    m_renderStateBlock.Apply(window);
-    SceneDrawing::SetWorldTransform(window, m_worldMatrix);
-    SceneDrawing::BindSceneTargets(window);
-    return SceneDrawing::DrawMain(m_vertexBuffer.get(), m_indexBuffer.get());
+    return SceneDrawing::DrawObject(window, *this, m_vertexBuffer.get(), m_indexBuffer.get());
 }
 
 KResult CKFxTorusKnot::OnLostDevice() {

@@ -95,17 +95,6 @@ KResult RenderScreenQuad(CKD3DWindow* window, CKVertexBuffer<Vertex>* vertices,
     return SceneDrawing::DrawMain(vertices, indices);
 }
 
-// Device loss: the device buffers go, the memory copies and the segments stay.
-template <typename Vertex>
-void ReleaseBuffers(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<std::uint16_t>* indices) {
-    if (vertices) {
-        vertices->ReleaseDeviceBuffer();
-    }
-    if (indices) {
-        indices->ReleaseDeviceBuffer();
-    }
-}
-
 // After a reset: each device buffer created again and filled from its memory copy. The first
 // failed creation is returned (the index buffer is then left for the next reset).
 template <typename Vertex>
@@ -135,8 +124,7 @@ KResult RestoreBuffers(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<std::uint
 template <typename Vertex>
 KResult ReleaseScreenQuad(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<std::uint16_t>* indices,
                           CKRenderStateBlock& block) {
-    ReleaseBuffers(vertices, indices);
-    block.ReleaseStateBlock();
+    SceneDrawing::ReleaseDeviceObjects(vertices, indices, block);
     return S_OK;
 }
 template <typename Vertex>

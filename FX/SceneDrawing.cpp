@@ -2,6 +2,7 @@
 
 #include "Engine/CKD3DWindow.h"
 #include "Platform/GL/Device.h"
+#include "Platform/GL/DeviceConstants.h"
 
 #include "Engine/PostProcessing/CKPostProcessing.h"
 
@@ -35,6 +36,21 @@ KResult BindSceneTargets(CKD3DWindow* window) {
         return window->m_postProcessing->BindSceneTargets(window);
     }
     return S_OK;
+}
+
+void SetSingleStage(CKRenderStateBlock& block, CKD3DTexture* environmentMap) {
+    namespace Op = Platform::TextureOp;
+    namespace Arg = Platform::TextureArg;
+    block.m_stages.RemoveAll();
+    block.m_stageCount = 0;
+    if (environmentMap) {
+        block.AddStage(Op::Modulate, Arg::Texture, Arg::Diffuse, Op::SelectArg2, Arg::Texture,
+                       Arg::Diffuse, environmentMap, sTextureStage::kEnvironmentMap);
+    } else {
+        block.AddStage(Op::SelectArg2, Arg::Texture, Arg::Diffuse, Op::SelectArg2, Arg::Texture,
+                       Arg::Diffuse, nullptr, 0);
+    }
+    block.CompleteStages();
 }
 
 } // namespace SceneDrawing

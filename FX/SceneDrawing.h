@@ -1,6 +1,8 @@
 #pragma once
-// What the scene effects of this folder share when they draw: the detail factor the launcher
-// chose, the world transform they set before a draw, and the scene render targets they draw into.
+// What the scene effects of this folder share: the detail factor the launcher chose, the life
+// cycle of their "Main" buffers and render-state block, the world transform they set before a
+// draw, and the scene render targets they draw into.
+#include "Engine/CK3DObject.h"
 #include "Engine/CKD3DWindow.h"
 #include "Engine/CKIndexBuffer.h"
 #include "Engine/CKRenderStateBlock.h"
@@ -11,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+
+class CKD3DTexture;
 
 namespace SceneDrawing {
 
@@ -52,6 +56,27 @@ KResult CreateMainBuffers(CKD3DWindow* window, std::unique_ptr<CKVertexBuffer<Ve
     return S_OK;
 }
 
+// The Init of an object with a generated mesh: its pair of "Main" buffers (triangle lists) made
+// when absent, then its block's settings made by setupStates and recorded without replace.
+template <typename Vertex, typename Index, typename SetupStates>
+KResult InitMeshObject(CKD3DWindow* window, CK3DObject& object,
+                       std::unique_ptr<CKVertexBuffer<Vertex>>& vertices,
+                       std::unique_ptr<CKIndexBuffer<Index>>& indices, SetupStates&& setupStates) {
+    const KResult created =
+        CreateMainBuffers(window, vertices, indices, Platform::PrimitiveType::TriangleList);
+    if (Failed(created)) {
+        return created;
+    }
+    setupStates();
+    object.m_renderStateBlock.Record(window, false);
+    return S_OK;
+}
+
+// The one texture stage of most scene objects, on an emptied stage list that is then completed:
+// colour and alpha are the diffuse colour; given an environment map, the map modulates the
+// diffuse colour (its coordinates from the reflection vector) and alpha stays the diffuse one.
+void SetSingleStage(CKRenderStateBlock& block, CKD3DTexture* environmentMap = nullptr);
+
 // Draws index segment "Main" over vertex segment "Main": -1 when a buffer or a segment is
 // missing, else the draw's result. primitiveCount -1 draws what the index segment holds.
 template <typename Vertex, typename Index>
@@ -68,17 +93,33 @@ KResult DrawMain(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>* indices
     return indices->Draw(i, vertices, v, primitiveCount);
 }
 
-// Device loss: the device buffers and the recorded state block go, the memory copies and the
-// settings stay.
+// The Render of a scene object: its block applied, its world matrix made the window's and the
+// device's world transform, the scene targets bound and "Main" drawn over "Main" with what the
+// index segment holds. DrawMain's result.
 template <typename Vertex, typename Index>
-void ReleaseDeviceObjects(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>* indices,
-                          CKRenderStateBlock& block) {
+KResult DrawObject(CKD3DWindow* window, CK3DObject& object, CKVertexBuffer<Vertex>* vertices,
+                   CKIndexBuffer<Index>* indices) {
+    object.m_renderStateBlock.Apply(window);
+    SetWorldTransform(window, object.m_worldMatrix);
+    BindSceneTargets(window);
+    return DrawMain(vertices, indices);
+}
+
+// Device loss: the device buffers go (and with ReleaseDeviceObjects the recorded state block),
+// the memory copies, the segments and the settings stay.
+template <typename Vertex, typename Index>
+void ReleaseDeviceBuffers(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>* indices) {
     if (vertices) {
         vertices->ReleaseDeviceBuffer();
     }
     if (indices) {
         indices->ReleaseDeviceBuffer();
     }
+}
+template <typename Vertex, typename Index>
+void ReleaseDeviceObjects(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>* indices,
+                          CKRenderStateBlock& block) {
+    ReleaseDeviceBuffers(vertices, indices);
     block.ReleaseStateBlock();
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceFactory.h"
 #include "Platform/GL/Texture.h"
+#include "tests/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,15 +34,8 @@ struct Scene {
     std::vector<std::unique_ptr<Object>> objects;
 
     bool Create() {
-        Platform::PresentParameters p{};
-        p.backBufferWidth = kTarget;
-        p.backBufferHeight = kTarget;
-        p.backBufferFormat = Platform::Format::A8R8G8B8;
-        p.backBufferCount = 1;
-        p.swapEffect = Platform::SwapEffect::Discard;
-        p.windowed = 1;
-        p.enableAutoDepthStencil = 1;
-        p.autoDepthStencilFormat = Platform::Format::D24X8;
+        const Platform::PresentParameters p = kvt_test::HeadlessParameters(
+            kTarget, kTarget, Platform::Format::D24X8, Platform::PresentInterval::Default);
         if (Failed(Platform::CreateHeadlessDevice(Platform::DeviceType::Hardware, p, device))) {
             return false;
         }

@@ -9,6 +9,7 @@
 #include "FX/SceneDrawing.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceFactory.h"
+#include "tests/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,16 +23,8 @@ CKD3DWindow* BenchWindow() {
     static std::unique_ptr<Platform::Device> device;
     static std::unique_ptr<CKD3DWindow> window;
     if (!window) {
-        Platform::PresentParameters p{};
-        p.backBufferWidth = 64;
-        p.backBufferHeight = 64;
-        p.backBufferFormat = Platform::Format::A8R8G8B8;
-        p.backBufferCount = 1;
-        p.swapEffect = Platform::SwapEffect::Discard;
-        p.windowed = 1;
-        p.enableAutoDepthStencil = 1;
-        p.autoDepthStencilFormat = Platform::Format::D24S8;
-        p.presentationInterval = Platform::PresentInterval::Immediate;
+        const Platform::PresentParameters p =
+            kvt_test::HeadlessParameters(64, 64, Platform::Format::D24S8);
         if (Failed(Platform::CreateHeadlessDevice(Platform::DeviceType::Hardware, p, device))) {
             return nullptr;
         }

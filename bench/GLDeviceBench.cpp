@@ -15,6 +15,7 @@
 #include "Platform/GL/StateBlock.h"
 #include "Platform/GL/Texture.h"
 #include "Platform/GL/VertexBuffer.h"
+#include "tests/HeadlessDevice.h"
 
 namespace {
 
@@ -40,17 +41,8 @@ struct Scene {
     std::vector<std::shared_ptr<StateBlock>> blocks;
 
     bool Create() {
-        PresentParameters p{};
-        p.backBufferWidth = 320;
-        p.backBufferHeight = 240;
-        p.backBufferFormat = Format::A8R8G8B8;
-        p.backBufferCount = 1;
-        p.swapEffect = SwapEffect::Discard;
-        p.windowed = 1;
-        p.enableAutoDepthStencil = 1;
-        p.autoDepthStencilFormat = Format::D24X8;
-        p.presentationInterval = PresentInterval::Immediate;
-        if (Failed(CreateHeadlessDevice(DeviceType::Hardware, p, device))) {
+        if (Failed(CreateHeadlessDevice(DeviceType::Hardware,
+                                        kvt_test::HeadlessParameters(320, 240), device))) {
             return false;
         }
         // 500 small quads, one after the other in one buffer.

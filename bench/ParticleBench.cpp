@@ -7,6 +7,7 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceConstants.h"
 #include "Platform/GL/DeviceFactory.h"
+#include "tests/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,16 +22,11 @@ CKD3DWindow* BenchWindow() {
     static std::unique_ptr<Platform::Device> device;
     static std::unique_ptr<CKD3DWindow> window = [] {
         setenv("EGL_PLATFORM", "surfaceless", 0);
-        Platform::PresentParameters p{};
-        p.backBufferWidth = 64;
-        p.backBufferHeight = 36;
-        p.backBufferFormat = Platform::Format::A8R8G8B8;
-        p.backBufferCount = 1;
-        p.swapEffect = Platform::SwapEffect::Discard;
-        p.windowed = 1;
-        p.enableAutoDepthStencil = 1;
-        p.autoDepthStencilFormat = Platform::Format::D24S8;
-        Platform::CreateHeadlessDevice(Platform::DeviceType::Hardware, p, device);
+        Platform::CreateHeadlessDevice(
+            Platform::DeviceType::Hardware,
+            kvt_test::HeadlessParameters(64, 36, Platform::Format::D24S8,
+                                         Platform::PresentInterval::Default),
+            device);
         return std::make_unique<CKD3DWindow>(device.get());
     }();
     return window->m_device ? window.get() : nullptr;

@@ -11,6 +11,7 @@
 #include "Platform/GL/DeviceFactory.h"
 #include "Platform/GL/Surface.h"
 #include "Platform/GL/Texture.h"
+#include "tests/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,20 +31,6 @@ struct Bench {
     std::int32_t list = -1;
 };
 
-Platform::PresentParameters Parameters() {
-    Platform::PresentParameters p{};
-    p.backBufferWidth = kWidth;
-    p.backBufferHeight = kHeight;
-    p.backBufferFormat = Platform::Format::A8R8G8B8;
-    p.backBufferCount = 1;
-    p.swapEffect = Platform::SwapEffect::Discard;
-    p.windowed = 1;
-    p.enableAutoDepthStencil = 1;
-    p.autoDepthStencilFormat = Platform::Format::D24X8;
-    p.presentationInterval = Platform::PresentInterval::Immediate;
-    return p;
-}
-
 // The benchmark program lives in its own folder; the effect files are built beside the demo.
 void FindEffectFiles() {
     namespace fs = std::filesystem;
@@ -59,7 +46,8 @@ Bench& Shared() {
     if (!bench.device) {
         FindEffectFiles();
         if (setenv("EGL_PLATFORM", "surfaceless", 0) != 0 ||
-            Failed(Platform::CreateHeadlessDevice(Platform::DeviceType::Hardware, Parameters(),
+            Failed(Platform::CreateHeadlessDevice(Platform::DeviceType::Hardware,
+                                                  kvt_test::HeadlessParameters(kWidth, kHeight),
                                                   bench.device))) {
             std::abort();
         }

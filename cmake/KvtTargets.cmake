@@ -40,9 +40,10 @@ function(kvt_layer target)
 endfunction()
 
 # A GoogleTest binary of every *Test.cpp in the current folder, registered with CTest.
-#   kvt_tests(name LIBS ... [ENVIRONMENT VAR=value ...])
+#   kvt_tests(name LIBS ... [ENVIRONMENT VAR=value ...] [NEEDS_DISPLAY])
+# NEEDS_DISPLAY runs each test on a virtual X server of its own (tests/with-display.sh).
 function(kvt_tests name)
-  cmake_parse_arguments(T "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_DISPLAY" "" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -58,12 +59,15 @@ function(kvt_tests name)
   if(KVT_SANITIZE)
     list(APPEND T_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
   endif()
-  if(T_ENVIRONMENT)
+  if(T_ENVIRONMENT OR T_NEEDS_DISPLAY)
     # The environment goes through `env` in front of the test program: a CTest ENVIRONMENT property
-    # of discovered tests keeps only its first entry. A launcher already set (xvfb-run) stays first.
+    # of discovered tests keeps only its first entry. A launcher (with-display.sh) stays first.
     get_target_property(launcher ${name} CROSSCOMPILING_EMULATOR)
     if(NOT launcher)
       set(launcher)
+    endif()
+    if(T_NEEDS_DISPLAY)
+      list(PREPEND launcher ${CMAKE_SOURCE_DIR}/tests/with-display.sh)
     endif()
     find_program(KVT_ENV_PROGRAM env REQUIRED)
     set_target_properties(${name} PROPERTIES

@@ -44,8 +44,8 @@ TEST(KVTProductionCaptureTest, TenSecondsAtFiveFramesASecondWithoutMedia) {
     fs::copy_file(output / "kvt", run / "kvt");
     fs::copy(output / "shaders", run / "shaders", fs::copy_options::recursive);
     const fs::path folder = run / "frames";
-    const std::string command = "'" + (run / "kvt").string() + "' --capture '" + folder.string() +
-                                "' --fps 5 --to 10 --size 96x54 2>/dev/null";
+    const std::string command = std::string("'") + (run / "kvt").string() + "' --capture '" +
+                                folder.string() + "' --fps 5 --to 10 --size 96x54 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_TRUE(fs::exists(folder / "soundtrack.wav"));
 

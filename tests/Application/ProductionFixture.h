@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -39,7 +41,9 @@ inline std::string ReadLog(const std::string& path) {
 
 inline sOfflineDemo* Shared() {
     static std::unique_ptr<sOfflineDemo> offline = [] {
-        const std::string path = std::string(KVT_BINARY_DIR) + "/tests/production_setup.log";
+        // One file per test process: CTest runs the tests of this binary side by side.
+        const std::string path = std::string(KVT_BINARY_DIR) + "/tests/production_setup_" +
+                                 std::to_string(::getpid()) + ".log";
         CKLogFile log(Utf8ToUtf16(path).c_str());
         log.SetTimeStamps(false);
         log.Open();
@@ -51,6 +55,7 @@ inline sOfflineDemo* Shared() {
         CKLogFile::SetProcessLog(nullptr);
         log.Close();
         SetUpLog() = ReadLog(path);
+        std::remove(path.c_str());
         return made;
     }();
     return offline.get();

@@ -2,11 +2,12 @@
 // One headless device for the whole test binary, and small drawing helpers for pixel checks.
 #include "Engine/CKD3DWindow.h"
 #include "Platform/GL/Device.h"
-#include "Platform/GL/DeviceFactory.h"
 #include "Platform/GL/Image.h"
+#include "tests/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -15,27 +16,13 @@ namespace EngineTest {
 constexpr std::uint32_t kSize = 64;
 
 inline Platform::PresentParameters TestPresentParameters() {
-    Platform::PresentParameters p{};
-    p.backBufferWidth = kSize;
-    p.backBufferHeight = kSize;
-    p.backBufferFormat = Platform::Format::A8R8G8B8;
-    p.backBufferCount = 1;
-    p.swapEffect = Platform::SwapEffect::Discard;
-    p.windowed = 1;
-    p.enableAutoDepthStencil = 1;
-    p.autoDepthStencilFormat = Platform::Format::D24X8;
-    return p;
+    return kvt_test::HeadlessParameters(kSize, kSize, Platform::Format::D24X8,
+                                        Platform::PresentInterval::Default);
 }
 
 // Null when no headless device can be made here; the drawing tests fail then.
 inline Platform::Device* TestDevice() {
-    static std::unique_ptr<Platform::Device> device = [] {
-        std::unique_ptr<Platform::Device> made;
-        Platform::CreateHeadlessDevice(Platform::DeviceType::Hardware, TestPresentParameters(),
-                                       made);
-        return made;
-    }();
-    return device.get();
+    return kvt_test::SharedHeadlessDevice(TestPresentParameters());
 }
 
 // A window object on the test device, with its presentation parameters as the shell keeps them.

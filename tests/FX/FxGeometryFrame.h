@@ -9,6 +9,7 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 #include "Platform/GL/MatrixMath.h"
+#include "tests/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,7 @@ constexpr std::uint32_t kHeight = 96;
 constexpr Platform::Viewport kViewport = {32, 24, 64, 48, 0.0f, 1.0f};
 
 inline Platform::PresentParameters FrameParameters() {
-    Platform::PresentParameters p{};
-    p.backBufferWidth = kWidth;
-    p.backBufferHeight = kHeight;
-    p.backBufferFormat = Platform::Format::A8R8G8B8;
-    p.backBufferCount = 1;
-    p.swapEffect = Platform::SwapEffect::Discard;
-    p.windowed = 1;
-    p.enableAutoDepthStencil = 1;
-    p.autoDepthStencilFormat = Platform::Format::D24S8;
-    p.presentationInterval = Platform::PresentInterval::Immediate;
-    return p;
+    return kvt_test::HeadlessParameters(kWidth, kHeight, Platform::Format::D24S8);
 }
 
 // The binary's one headless device, shared with the other effect tests; every frame resets it to

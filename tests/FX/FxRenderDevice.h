@@ -7,9 +7,9 @@
 #include "Generic/CKWString.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceConstants.h"
-#include "Platform/GL/DeviceFactory.h"
 #include "Platform/GL/Image.h"
 #include "Platform/GL/MatrixMath.h"
+#include "tests/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +27,13 @@ constexpr std::uint32_t kWidth = 192;
 constexpr std::uint32_t kHeight = 108;
 
 inline Platform::PresentParameters Parameters() {
-    Platform::PresentParameters p{};
-    p.backBufferWidth = kWidth;
-    p.backBufferHeight = kHeight;
-    p.backBufferFormat = Platform::Format::A8R8G8B8;
-    p.backBufferCount = 1;
-    p.swapEffect = Platform::SwapEffect::Discard;
-    p.windowed = 1;
-    p.enableAutoDepthStencil = 1;
-    p.autoDepthStencilFormat = Platform::Format::D24S8;
-    return p;
+    return kvt_test::HeadlessParameters(kWidth, kHeight, Platform::Format::D24S8,
+                                        Platform::PresentInterval::Default);
 }
 
+// The binary's one headless device, shared by every effect test; null when none can be made.
 inline Platform::Device* SharedDevice() {
-    static std::unique_ptr<Platform::Device> device = [] {
-        std::unique_ptr<Platform::Device> made;
-        Platform::CreateHeadlessDevice(Platform::DeviceType::Hardware, Parameters(), made);
-        return made;
-    }();
-    return device.get();
+    return kvt_test::SharedHeadlessDevice(Parameters());
 }
 
 // A media file beside the program, by its absolute path.

@@ -1,5 +1,5 @@
 #pragma once
-// One headless device for the overlay, text and light tests of this binary, and a frame drawn
+// The overlay, text and light tests on the binary's one headless device, and a frame drawn
 // the way the demo draws its scene: into the post-processing chain's scene targets, which the
 // test then reads. The back buffer gets a colour of its own so that a test can tell that nothing
 // went there.
@@ -8,9 +8,9 @@
 #include "Engine/PostProcessing/CKPostProcessing.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceConstants.h"
-#include "Platform/GL/DeviceFactory.h"
 #include "Platform/GL/Image.h"
 #include "Platform/GL/Surface.h"
+#include "tests/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -29,30 +29,16 @@ constexpr std::uint32_t kHeight = 768;
 constexpr std::uint32_t kBackBufferColor = 0xFF102030u;
 
 inline Platform::PresentParameters Parameters(std::uint32_t width, std::uint32_t height) {
-    Platform::PresentParameters p{};
-    p.backBufferWidth = width;
-    p.backBufferHeight = height;
-    p.backBufferFormat = Platform::Format::A8R8G8B8;
-    p.backBufferCount = 1;
-    p.swapEffect = Platform::SwapEffect::Discard;
-    p.windowed = 1;
-    p.enableAutoDepthStencil = 1;
-    p.autoDepthStencilFormat = Platform::Format::D24S8;
-    p.presentationInterval = Platform::PresentInterval::Immediate;
-    return p;
+    return kvt_test::HeadlessParameters(width, height, Platform::Format::D24S8);
 }
 
+// The binary's one headless device, shared with the other effect tests.
 inline Platform::Device& SharedDevice() {
-    static std::unique_ptr<Platform::Device> device = [] {
-        std::unique_ptr<Platform::Device> made;
-        const KResult result = Platform::CreateHeadlessDevice(Platform::DeviceType::Hardware,
-                                                              Parameters(kWidth, kHeight), made);
-        if (Failed(result) || !made) {
-            std::fprintf(stderr, "no headless device: 0x%08X\n", static_cast<unsigned>(result));
-            std::abort();
-        }
-        return made;
-    }();
+    Platform::Device* device = kvt_test::SharedHeadlessDevice(Parameters(kWidth, kHeight));
+    if (!device) {
+        std::fprintf(stderr, "no headless device (EGL surfaceless)\n");
+        std::abort();
+    }
     return *device;
 }
 

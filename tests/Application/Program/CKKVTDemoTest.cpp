@@ -73,6 +73,38 @@ TEST_F(KVTDemoTest, ASecondInitReplacesWhatTheFirstMade) {
     EXPECT_EQ(demo->m_freeCamera, demo->m_sceneCamera);
 }
 
+TEST_F(KVTDemoTest, AfterADeviceResetTheFramesDrawAgain) {
+    Make(true);
+    Platform::Device& device = *offline.window.device;
+    Platform::Matrix projection{};
+    ASSERT_EQ(device.GetTransform(Platform::TransformType::Projection, projection), S_OK);
+    // The loop's answer to a lost device: OnLostDevice while lost, then a reset.
+    device.ForceDeviceLoss(2);
+    while (device.TestCooperativeLevel() == Platform::DeviceResult::Lost) {
+        demo->OnLostDevice();
+    }
+    ASSERT_EQ(device.TestCooperativeLevel(), Platform::DeviceResult::NotReset);
+    ASSERT_EQ(device.Reset(offline.window.windowObject->m_presentParameters), S_OK);
+    EXPECT_EQ(demo->OnResetDevice(offline.window.windowObject.get()), S_OK);
+    Platform::Matrix after{};
+    device.GetTransform(Platform::TransformType::Projection, after);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_FLOAT_EQ(after.m[r][c], projection.m[r][c]);
+        }
+    }
+    EXPECT_EQ(offline.RenderFrameAt(2.0, 16.0), S_OK);
+    Platform::Image image;
+    ASSERT_EQ(device.ReadRenderTarget(nullptr, image), S_OK);
+    int white = 0;
+    for (std::uint32_t y = 5; y < 80; ++y) {
+        for (std::uint32_t x = kWidth - 80; x < static_cast<std::uint32_t>(kWidth); ++x) {
+            white += (image.GetPixel(x, y) & 0x00FFFFFFu) == 0x00FFFFFFu;
+        }
+    }
+    EXPECT_GT(white, 20);
+}
+
 TEST_F(KVTDemoTest, DevelopmentModeCanBeKeptForTheAuthors) {
     Make(true);
     EXPECT_EQ(demo->m_developmentMode, 1);
@@ -259,3 +291,17 @@ TEST_F(KVTDemoTest, ABeatPulsesFromJustBeforeItsTime) {
 }
 
 } // namespace
+
+TEST_F(KVTDemoTest, TheTimelineViewSeesThePlayModeAndSeeksTheMusic) {
+    Make(true);
+    for (std::int32_t mode : {CKDemo::PLAY, CKDemo::PAUSE, CKDemo::EDIT}) {
+        demo->m_playMode = mode;
+        EXPECT_EQ(demo->m_timeLine->PlayMode(), mode);
+    }
+    // Page Down seeks the music to the next key of the shown camera splines through the demo.
+    demo->m_playMode = CKDemo::PAUSE;
+    demo->m_music->Seek(1.0f);
+    demo->m_timeLine->OnKeyUp(CKFxTimeLine::kKeyPageDown);
+    EXPECT_GT(demo->m_music->GetPosition(), 0.0f);
+    EXPECT_NE(demo->m_music->GetPosition(), 1.0f);
+}

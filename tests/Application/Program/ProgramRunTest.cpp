@@ -157,6 +157,17 @@ TEST_F(ProgramRunTest, ConsoleLinesRunOnTheDemosOwnSetUp) {
     EXPECT_NE(run.out.find("done\n"), std::string::npos);
 }
 
+TEST_F(ProgramRunTest, ADashReadsConsoleLinesFromStandardInput) {
+    kvt_test::LogLock lock;
+    const fs::path input = folder / "lines.txt";
+    std::ofstream(input) << "echo first\r\nstat camera\necho last\n";
+    const auto run = RunProgram({"--exec", "-"}, folder.string(), "", input.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t first = run.out.find("first\n");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("last\n", first), std::string::npos) << run.out;
+}
+
 TEST_F(ProgramRunTest, BadOptionsPrintTheUsageAndExitWithTwo) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--frobnicate"},
                                                       {"--quality", "9"},

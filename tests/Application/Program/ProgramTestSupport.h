@@ -64,15 +64,23 @@ struct sRun {
 };
 
 // Runs the program with the arguments (and `environment`, "NAME=value ..." put in front).
+// Standard input comes from the file `input` when given.
 inline sRun RunProgram(const std::vector<std::string>& arguments, const std::string& folder,
-                       const std::string& environment = "") {
-    std::string command = "env " + environment + " " + Quoted(ProgramDir() + "/kvt");
+                       const std::string& environment = "", const std::string& input = "") {
+    std::string command = std::string("env ") + environment + " " + Quoted(ProgramDir() + "/kvt");
     for (const std::string& argument : arguments) {
-        command += " " + Quoted(argument);
+        command += ' ';
+        command += Quoted(argument);
     }
     const std::string out = folder + "/stdout.txt";
     const std::string err = folder + "/stderr.txt";
-    command += " </dev/null >" + Quoted(out) + " 2>" + Quoted(err);
+    // Appended piece by piece: GCC 12 at -O3 misreads "text" + std::string as an overlapping copy.
+    command += " <";
+    command += Quoted(input.empty() ? std::string("/dev/null") : input);
+    command += " >";
+    command += Quoted(out);
+    command += " 2>";
+    command += Quoted(err);
     sRun run;
     const int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,40 +1,22 @@
 #pragma once
 // One headless device per test binary, at a chosen size, for drawing and reading pixels back.
 #include "Platform/GL/Device.h"
-#include "Platform/GL/DeviceConstants.h"
-#include "Platform/GL/DeviceFactory.h"
 #include "Platform/GL/Image.h"
+#include "tests/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdint>
+#include <cstdlib>
 
 namespace kvt_test {
 
-inline Platform::PresentParameters HeadlessParameters(std::uint32_t width, std::uint32_t height) {
-    Platform::PresentParameters p{};
-    p.backBufferWidth = width;
-    p.backBufferHeight = height;
-    p.backBufferFormat = Platform::Format::A8R8G8B8;
-    p.backBufferCount = 1;
-    p.swapEffect = Platform::SwapEffect::Discard;
-    p.windowed = 1;
-    p.enableAutoDepthStencil = 1;
-    p.autoDepthStencilFormat = Platform::Format::D24X8;
-    p.presentationInterval = Platform::PresentInterval::Immediate;
-    return p;
-}
-
-// The device is made once and kept: contexts are costly and tests share the GL.
+// The size counts only for the first call, which makes the device.
 inline Platform::Device& SharedDevice(std::uint32_t width = 256, std::uint32_t height = 192) {
-    static std::unique_ptr<Platform::Device> device;
+    Platform::Device* device = SharedHeadlessDevice(HeadlessParameters(width, height));
     if (!device) {
-        const KResult result = Platform::CreateHeadlessDevice(
-            Platform::DeviceType::Hardware, HeadlessParameters(width, height), device);
-        if (Failed(result) || !device) {
-            ADD_FAILURE() << "no headless device: " << std::hex << result;
-            std::abort();
-        }
+        ADD_FAILURE() << "no headless device";
+        std::abort();
     }
     return *device;
 }

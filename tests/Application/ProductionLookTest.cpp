@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,15 +119,28 @@ TEST(ProductionLookTest, FramesInEveryPartAreNeitherBlankFlatNorBurntOut) {
     const fs::path folder = fs::path(KVT_BINARY_DIR) / "tests" / "production_look";
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (const Moment& moment : kMoments) {
+    auto shotOf = [&](const Moment& moment) {
         char name[32];
         std::snprintf(name, sizeof(name), "at_%06.1f.png", moment.seconds);
-        const fs::path shot = folder / name;
-        // The program finds its media beside itself, wherever it is started from.
-        const std::string command = "'" + program.string() + "' --screenshot '" + shot.string() +
-                                    "' --at " + std::to_string(moment.seconds) +
-                                    " --size 320x180 >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        return folder / name;
+    };
+    // Four frames at a time, each by a program of its own, which finds its media beside itself
+    // wherever it is started from; a program that fails leaves its frame missing.
+    std::string script;
+    int running = 0;
+    for (const Moment& moment : kMoments) {
+        script += "'" + program.string() + "' --screenshot '" + shotOf(moment).string() +
+                  "' --at " + std::to_string(moment.seconds) + " --size 320x180 >/dev/null 2>&1 & ";
+        if (++running == 4) {
+            script += "wait; ";
+            running = 0;
+        }
+    }
+    script += "wait";
+    ASSERT_EQ(std::system(script.c_str()), 0) << script;
+    for (const Moment& moment : kMoments) {
+        const fs::path shot = shotOf(moment);
+        ASSERT_TRUE(fs::exists(shot)) << shot;
         const Platform::DecodedImage image = ReadPng(shot);
         ASSERT_EQ(image.width, 320u);
         ASSERT_EQ(image.height, 180u);

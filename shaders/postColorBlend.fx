@@ -1,4 +1,7 @@
-// Adds the latest colour result (the glow) to the scene, scaled by the blend amount.
+// Lays the latest colour result (the glow) over the scene, scaled by the blend amount. The glow
+// is screened on rather than added: it lifts the dark parts round a bright shape as much as an
+// addition would but brings light parts only towards white, so a glowing area keeps its detail
+// instead of clipping flat.
 
 texture g_txSceneColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
 texture g_txSrcColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
@@ -25,7 +28,8 @@ void main()
 {
     vec4 scene = texture(g_txSceneColor, vTex1);
     vec4 glow = texture(g_txSrcColor, vTex0);
-    kvtColor = vec4(scene.rgb + glow.rgb * g_vBlendAmount.x, scene.a);
+    vec3 light = clamp(glow.rgb * g_vBlendAmount.x, 0.0, 1.0);
+    kvtColor = vec4(scene.rgb + light * (1.0 - scene.rgb), scene.a);
 }
 %}
 

@@ -1,10 +1,15 @@
-// Shrinks the latest colour result to a quarter of the screen in each direction,
-// each pixel the mean of a 4 x 4 block.
+// Shrinks the latest colour result to a quarter of the screen in each direction, each pixel
+// the mean of a 4 x 4 block, keeping only what is bright enough to glow: the glow is this
+// result blurred and laid back over the scene, and letting the mid tones through would wash
+// every light surface (paper, fibres, walls) out to white.
 
 texture g_txSrcColor { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
 // Tap positions in pixels; the chain turns them into texture offsets at load.
 float2 g_avSampleOffsetsPixels[4] = { -1, -1, 1, -1, -1, 1, 1, 1 };
 float2 g_avSampleOffsets[4] < string ConvertPixelsToTexels = "g_avSampleOffsetsPixels"; >;
+// Brightness (luma) from which a pixel starts to glow; at full white it glows entirely, so
+// pure black and pure white come through unchanged.
+float g_fGlowThreshold = 0.75;
 
 vertexshader QuadVS
 {%
@@ -22,11 +27,17 @@ pixelshader DownFilterPS
 {%
 in vec2 vTex0;
 in vec2 vTex1;
+vec4 Bright(vec4 c)
+{
+    float luma = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+    return vec4(c.rgb * smoothstep(g_fGlowThreshold, 1.0, luma), c.a);
+}
+
 void main()
 {
     vec4 sum = vec4(0.0);
     for (int i = 0; i < 4; ++i)
-        sum += texture(g_txSrcColor, vTex0 + g_avSampleOffsets[i]);
+        sum += Bright(texture(g_txSrcColor, vTex0 + g_avSampleOffsets[i]));
     kvtColor = sum * 0.25;
 }
 %}

@@ -27,7 +27,9 @@ Image MakePuff() {
             const float shade = 0.82f + 0.18f * Clamp01(0.5f + billow);
             // The particles that use the puff are drawn additively with texture colour times
             // diffuse, which ignores alpha: the colour itself has to fade out with the alpha.
-            image.Set(x, y, Rgb{0.93f, 0.93f, 0.95f} * (shade * a), a * 0.85f);
+            // They come in dense bursts, so each puff is kept faint: a crowd of them makes a
+            // haze round the flowers rather than white blobs.
+            image.Set(x, y, Rgb{0.93f, 0.93f, 0.95f} * (shade * a * 0.6f), a * 0.85f);
         }
     }
     return image;

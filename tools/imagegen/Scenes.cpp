@@ -331,7 +331,9 @@ Image MakeAlienWall() {
     SprayAlien(image, {0.64f * W, 0.83f * H}, 0.12f * H, {0.2f, 0.85f, 1.0f}, 0x53);
     SprayAlien(image, {0.45f * W, 0.15f * H}, 0.09f * H, {1.0f, 0.86f, 0.2f}, 0x54);
 
-    // A whitewashed band across the middle, calm enough for the black tags painted on it.
+    // A whitewashed band across the middle, calm enough for the black tags painted on it. It is
+    // kept to a light grey: the wall fills the whole picture in the finale, and anything near
+    // white there would glow and swallow the tags.
     const float left = 0.335f * W;
     for (int y = 0; y < H; ++y) {
         for (int x = static_cast<int>(left) - 30; x < W; ++x) {
@@ -346,7 +348,7 @@ Image MakeAlienWall() {
             }
             const float roller = Fbm(x / 300.0f, y / 5.0f, 7.7f, 3) * 0.025f;
             const float tone = 1.0f + Fbm(x / 120.0f, y / 120.0f, 8.8f, 3) * 0.035f + roller;
-            image.BlendOver(x, y, Rgb{0.80f, 0.79f, 0.75f} * tone, cover * 0.93f);
+            image.BlendOver(x, y, Rgb{0.70f, 0.69f, 0.66f} * tone, cover * 0.93f);
         }
     }
     return image;

@@ -31,8 +31,8 @@ void ScatterFibres(Image& image, uint64_t seed, const FibreStyle& style, Rgb lig
 Image MakeFibreWall() {
     const int size = 1024;
     Image image(size, size);
-    const Rgb paper{0.56f, 0.52f, 0.46f};
-    const Rgb concrete{0.46f, 0.48f, 0.50f};
+    const Rgb paper{0.48f, 0.445f, 0.395f};
+    const Rgb concrete{0.395f, 0.41f, 0.43f};
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const float u = x / 256.0f, v = y / 256.0f;

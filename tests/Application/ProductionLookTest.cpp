@@ -129,8 +129,10 @@ TEST(ProductionLookTest, FramesInEveryPartAreNeitherBlankFlatNorBurntOut) {
     std::string script;
     int running = 0;
     for (const Moment& moment : kMoments) {
-        script += "'" + program.string() + "' --screenshot '" + shotOf(moment).string() +
-                  "' --at " + std::to_string(moment.seconds) + " --size 320x180 >/dev/null 2>&1 & ";
+        // Appended piece by piece: GCC 12 at -O3 misreads "text" + std::string as an overlap.
+        script += '\'';
+        script += program.string() + "' --screenshot '" + shotOf(moment).string() + "' --at " +
+                  std::to_string(moment.seconds) + " --size 320x180 >/dev/null 2>&1 & ";
         if (++running == 4) {
             script += "wait; ";
             running = 0;

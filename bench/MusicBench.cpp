@@ -1,7 +1,7 @@
 // The music's spectrum is read once per frame, so its cost comes out of every frame's budget.
 #include "Application/CKMusic.h"
+#include "Platform/Audio/FrequencyAnalyser.h"
 #include "Platform/Audio/PcmBuffer.h"
-#include "Platform/Audio/SpectrumAnalyser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +41,7 @@ void BM_CKMusicGetSpectrum(benchmark::State& state) {
 BENCHMARK(BM_CKMusicGetSpectrum);
 
 // The analysis alone on noise, so that no input shortcut flatters it.
-void BM_SpectrumAnalyserNoise(benchmark::State& state) {
+void BM_FrequencyAnalyserNoise(benchmark::State& state) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
     std::vector<float> samples(44100 * 2 * 2);
@@ -49,8 +49,8 @@ void BM_SpectrumAnalyserNoise(benchmark::State& state) {
         s = sample(random);
     }
     const Platform::PcmBuffer sound(std::move(samples));
-    Platform::SpectrumAnalyser analyser;
-    std::array<float, Platform::SpectrumAnalyser::kBins> spectrum{};
+    Platform::FrequencyAnalyser analyser;
+    std::array<float, Platform::FrequencyAnalyser::kBins> spectrum{};
     int64_t position = 0;
     for (auto _ : state) {
         analyser.Analyse(sound, position, spectrum.data());
@@ -58,6 +58,6 @@ void BM_SpectrumAnalyserNoise(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_SpectrumAnalyserNoise);
+BENCHMARK(BM_FrequencyAnalyserNoise);
 
 } // namespace

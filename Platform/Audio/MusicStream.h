@@ -4,8 +4,8 @@
 // keeps its position, and a seek lands exactly on the requested frame.
 #include "Generic/ResultCodes.h"
 #include "Platform/Audio/AudioOutput.h"
+#include "Platform/Audio/FrequencyAnalyser.h"
 #include "Platform/Audio/PcmBuffer.h"
-#include "Platform/Audio/SpectrumAnalyser.h"
 
 #include <cstdint>
 
@@ -32,7 +32,8 @@ public:
     KResult Seek(int64_t frame);
     // 0 .. 100, clamped; linear gain percent / 100. Only what is played is scaled.
     void SetVolume(int32_t percent);
-    // SpectrumAnalyser::kBins magnitudes at the position heard; see SpectrumAnalyser for the scale.
+    // FrequencyAnalyser::kBins magnitudes at the position heard; see FrequencyAnalyser for the
+    // scale.
     void GetSpectrum(float* magnitudes);
     // A compressed stream has no tracker channels: every channel asked for answers -1.
     int32_t ChannelVolume(int32_t channel) const;
@@ -42,7 +43,7 @@ public:
 private:
     AudioOutput& m_output;
     PcmBuffer m_sound;
-    SpectrumAnalyser m_spectrum;
+    FrequencyAnalyser m_spectrum;
     bool m_playing = false;
     int64_t m_position = 0; // while not playing
     float m_gain = 1.0f;

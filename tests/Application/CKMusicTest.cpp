@@ -3,8 +3,8 @@
 #include "Generic/CKLogFile.h"
 #include "Generic/FilePath.h"
 #include "Generic/Utf8.h"
+#include "Platform/Audio/FrequencyAnalyser.h"
 #include "Platform/Audio/Mp3Decoder.h"
-#include "Platform/Audio/SpectrumAnalyser.h"
 
 #include <gtest/gtest.h>
 

@@ -73,12 +73,12 @@ TEST(MusicStreamTest, EndHoldsTheLengthUntilASeek) {
 TEST(MusicStreamTest, SpectrumIsThatOfThePositionWhateverTheVolume) {
     DeterministicAudioOutput output;
     MusicStream stream(output, DecodedTone());
-    std::array<float, SpectrumAnalyser::kBins> loud{}, muted{}, reference{};
+    std::array<float, FrequencyAnalyser::kBins> loud{}, muted{}, reference{};
     stream.Seek(44100);
     stream.GetSpectrum(loud.data());
     stream.SetVolume(0);
     stream.GetSpectrum(muted.data());
-    SpectrumAnalyser().Analyse(stream.Sound(), 44100, reference.data());
+    FrequencyAnalyser().Analyse(stream.Sound(), 44100, reference.data());
     EXPECT_EQ(loud, muted);
     EXPECT_EQ(loud, reference);
     EXPECT_EQ(std::max_element(loud.begin(), loud.end()) - loud.begin(), 46);

@@ -13,15 +13,15 @@
 
 namespace Platform {
 
-class SpectrumAnalyser {
+class FrequencyAnalyser {
 public:
     static constexpr int kWindowFrames = 2048;
     static constexpr int kBins = 1024;
 
-    SpectrumAnalyser();
-    ~SpectrumAnalyser();
-    SpectrumAnalyser(const SpectrumAnalyser&) = delete;
-    SpectrumAnalyser& operator=(const SpectrumAnalyser&) = delete;
+    FrequencyAnalyser();
+    ~FrequencyAnalyser();
+    FrequencyAnalyser(const FrequencyAnalyser&) = delete;
+    FrequencyAnalyser& operator=(const FrequencyAnalyser&) = delete;
 
     // Writes kBins magnitudes for the window of sound centred on centreFrame.
     void Analyse(const PcmBuffer& sound, int64_t centreFrame, float* magnitudes);

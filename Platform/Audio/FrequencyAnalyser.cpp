@@ -1,4 +1,4 @@
-#include "Platform/Audio/SpectrumAnalyser.h"
+#include "Platform/Audio/FrequencyAnalyser.h"
 
 #include <kiss_fftr.h>
 
@@ -14,10 +14,10 @@ struct ConfigDeleter {
     void operator()(kiss_fftr_state* config) const { kiss_fftr_free(config); }
 };
 // Sum of the periodic Hann window over 2048 samples is exactly 1024.
-constexpr float kMagnitudeScale = 2.0f / (SpectrumAnalyser::kWindowFrames / 2);
+constexpr float kMagnitudeScale = 2.0f / (FrequencyAnalyser::kWindowFrames / 2);
 } // namespace
 
-struct SpectrumAnalyser::State {
+struct FrequencyAnalyser::State {
     std::unique_ptr<kiss_fftr_state, ConfigDeleter> config{
         kiss_fftr_alloc(kWindowFrames, 0, nullptr, nullptr)};
     std::array<float, kWindowFrames> window{};
@@ -32,11 +32,11 @@ struct SpectrumAnalyser::State {
     }
 };
 
-SpectrumAnalyser::SpectrumAnalyser() : m_state(std::make_unique<State>()) {}
+FrequencyAnalyser::FrequencyAnalyser() : m_state(std::make_unique<State>()) {}
 
-SpectrumAnalyser::~SpectrumAnalyser() = default;
+FrequencyAnalyser::~FrequencyAnalyser() = default;
 
-void SpectrumAnalyser::Analyse(const PcmBuffer& sound, int64_t centreFrame, float* magnitudes) {
+void FrequencyAnalyser::Analyse(const PcmBuffer& sound, int64_t centreFrame, float* magnitudes) {
     State& s = *m_state;
     if (!s.config) {
         std::fill(magnitudes, magnitudes + kBins, 0.0f);

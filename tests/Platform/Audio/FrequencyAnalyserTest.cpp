@@ -1,4 +1,4 @@
-#include "Platform/Audio/SpectrumAnalyser.h"
+#include "Platform/Audio/FrequencyAnalyser.h"
 
 #include "Platform/Audio/Mp3Decoder.h"
 #include "TestTones.h"
@@ -10,8 +10,8 @@
 #include <cmath>
 #include <vector>
 
+using Platform::FrequencyAnalyser;
 using Platform::PcmBuffer;
-using Platform::SpectrumAnalyser;
 
 namespace {
 
@@ -23,10 +23,10 @@ PcmBuffer Tone(double frequency, double amplitude, int frames) {
     return PcmBuffer(std::move(samples));
 }
 
-using Spectrum = std::array<float, SpectrumAnalyser::kBins>;
+using Spectrum = std::array<float, FrequencyAnalyser::kBins>;
 
 Spectrum Analyse(const PcmBuffer& sound, int64_t centre) {
-    SpectrumAnalyser analyser;
+    FrequencyAnalyser analyser;
     Spectrum out;
     out.fill(-1.0f);
     analyser.Analyse(sound, centre, out.data());
@@ -41,7 +41,7 @@ int Peak(const Spectrum& s) {
 
 // A sine centred on a bin reads its amplitude there and half of it in each neighbour (the Hann
 // window); the rest of the spectrum stays near zero.
-TEST(SpectrumAnalyserTest, SineOnABinReadsItsAmplitude) {
+TEST(FrequencyAnalyserTest, SineOnABinReadsItsAmplitude) {
     struct Case {
         int bin;
         double amplitude;
@@ -52,7 +52,7 @@ TEST(SpectrumAnalyserTest, SineOnABinReadsItsAmplitude) {
         EXPECT_NEAR(s[c.bin], c.amplitude, 1e-3 * c.amplitude);
         EXPECT_NEAR(s[c.bin - 1], c.amplitude / 2, 1e-3 * c.amplitude);
         EXPECT_NEAR(s[c.bin + 1], c.amplitude / 2, 1e-3 * c.amplitude);
-        for (int k = 0; k < SpectrumAnalyser::kBins; ++k) {
+        for (int k = 0; k < FrequencyAnalyser::kBins; ++k) {
             if (std::abs(k - c.bin) > 1) {
                 ASSERT_LT(s[k], 1e-3 * c.amplitude) << "bin " << k;
             }
@@ -60,7 +60,7 @@ TEST(SpectrumAnalyserTest, SineOnABinReadsItsAmplitude) {
     }
 }
 
-TEST(SpectrumAnalyserTest, OneKilohertzPeaksAtItsBin) {
+TEST(FrequencyAnalyserTest, OneKilohertzPeaksAtItsBin) {
     const Spectrum s = Analyse(Tone(1000.0, 1.0, 8192), 4096);
     EXPECT_EQ(Peak(s), static_cast<int>(std::lround(1000.0 * 2048 / 44100)));
     EXPECT_EQ(Peak(s), 46);
@@ -68,7 +68,7 @@ TEST(SpectrumAnalyserTest, OneKilohertzPeaksAtItsBin) {
     EXPECT_LE(s[46], 1.0f);
 }
 
-TEST(SpectrumAnalyserTest, SilenceAndOutsideTheSoundReadExactlyZero) {
+TEST(FrequencyAnalyserTest, SilenceAndOutsideTheSoundReadExactlyZero) {
     const PcmBuffer tone = Tone(1000.0, 1.0, 8192);
     for (const auto& [sound, centre] :
          {std::pair{PcmBuffer::Silence(10000), int64_t{5000}},
@@ -81,7 +81,7 @@ TEST(SpectrumAnalyserTest, SilenceAndOutsideTheSoundReadExactlyZero) {
 }
 
 // The window is centred on the frame heard: half a window into the sound reads half of it.
-TEST(SpectrumAnalyserTest, WindowIsCentredOnThePosition) {
+TEST(FrequencyAnalyserTest, WindowIsCentredOnThePosition) {
     const PcmBuffer tone = Tone(64 * 44100.0 / 2048.0, 1.0, 8192);
     const Spectrum atStart = Analyse(tone, 0);
     EXPECT_EQ(Peak(atStart), 64);
@@ -89,7 +89,7 @@ TEST(SpectrumAnalyserTest, WindowIsCentredOnThePosition) {
     EXPECT_TRUE(std::all_of(atStart.begin(), atStart.end(), [](float v) { return v >= 0.0f; }));
 }
 
-TEST(SpectrumAnalyserTest, DecodedToneOnABinReadsItsAmplitude) {
+TEST(FrequencyAnalyserTest, DecodedToneOnABinReadsItsAmplitude) {
     PcmBuffer sound;
     std::string error;
     ASSERT_EQ(Platform::Mp3Decoder::DecodeFile(TestTones::Path("bin64.mp3"), sound, error), S_OK);

@@ -45,28 +45,7 @@ void CKConsole::PanelVertices(float w, float bottom, sPreTransformedColoredVerte
 }
 
 KResult CKConsole::recordRenderStates(CKD3DWindow* window) {
-    // Flat vertex colour blended by its alpha, over whatever the frame holds.
-    m_renderStates.SetDefaults();
-    m_renderStates.m_fillMode = Platform::Fill::Solid;
-    m_renderStates.m_cullMode = Platform::Cull::CounterClockwise;
-    m_renderStates.m_depthTest = 0;
-    m_renderStates.m_depthWrite = 0;
-    m_renderStates.m_lightingOn = 0;
-    m_renderStates.m_ambientColor = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_renderStates.m_material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_renderStates.m_material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_renderStates.m_material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_renderStates.m_material.emissive = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_renderStates.m_specular = 0.0f;
-    m_renderStates.m_alphaBlendingOn = 1;
-    m_renderStates.m_sourceBlend = Platform::Blend::SrcAlpha;
-    m_renderStates.m_destinationBlend = Platform::Blend::InvSrcAlpha;
-    m_renderStates.AddStage(Platform::TextureOp::SelectArg2, Platform::TextureArg::Texture,
-                            Platform::TextureArg::Diffuse, Platform::TextureOp::SelectArg2,
-                            Platform::TextureArg::Texture, Platform::TextureArg::Diffuse, nullptr,
-                            0);
-    m_renderStates.CompleteStages();
-    return m_renderStates.Record(window, true);
+    return RecordPanelStates(m_renderStates, window);
 }
 
 KResult CKConsole::createSprite(CKD3DWindow* window) {

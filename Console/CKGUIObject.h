@@ -3,6 +3,9 @@
 // or hidden and that the demo hands its mouse and keyboard input to while it is visible.
 #include "Engine/CKFx.h"
 #include "Generic/CKArray.h"
+#include "Generic/ResultCodes.h"
+
+class CKRenderStateBlock;
 
 #include <cstdint>
 
@@ -21,6 +24,10 @@ public:
     virtual int OnChar(int character);
     virtual int OnKeyDown(int virtualKey);
     virtual int OnKeyUp(int virtualKey);
+
+    // The tools' panel states: flat vertex colour blended by its alpha over whatever the frame
+    // holds, without depth or lighting; recorded into the block (replacing an older recording).
+    static KResult RecordPanelStates(CKRenderStateBlock& states, CKD3DWindow* window);
 
     bool IsVisible() const { return m_visible; }
     void SetVisible(bool visible) { m_visible = visible; }

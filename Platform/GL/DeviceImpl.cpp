@@ -464,14 +464,10 @@ KResult DeviceImpl::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage
     EnsureCurrent();
     ClearGLErrors();
     buffer.reset(new VertexBuffer(m_owner, length, usage, fvf, pool));
-    glGenBuffers(1, &buffer->m_name);
-    UploadBuffer(buffer->m_name, length, 0, length, buffer->m_copy.data(), true,
-                 (usage & Usage::Dynamic) != 0);
-    if (CreationFailed()) {
+    if (Failed(StoreBuffer(*buffer))) {
         buffer.reset();
         return DeviceResult::OutOfVideoMemory;
     }
-    buffer->DropCopy();
     return S_OK;
 }
 
@@ -486,14 +482,23 @@ KResult DeviceImpl::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage,
     EnsureCurrent();
     ClearGLErrors();
     buffer.reset(new IndexBuffer(m_owner, length, usage, format, pool));
-    glGenBuffers(1, &buffer->m_name);
-    UploadBuffer(buffer->m_name, length, 0, length, buffer->m_copy.data(), true,
-                 (usage & Usage::Dynamic) != 0);
-    if (CreationFailed()) {
+    if (Failed(StoreBuffer(*buffer))) {
         buffer.reset();
         return DeviceResult::OutOfVideoMemory;
     }
-    buffer->DropCopy();
+    return S_OK;
+}
+
+// Gives a new buffer its GL storage, filled with its zeroed memory copy, which it then drops
+// unless it keeps one.
+KResult DeviceImpl::StoreBuffer(GpuBuffer& buffer) {
+    glGenBuffers(1, &buffer.m_name);
+    UploadBuffer(buffer.m_name, buffer.m_length, 0, buffer.m_length, buffer.m_copy.data(), true,
+                 (buffer.GetUsage() & Usage::Dynamic) != 0);
+    if (CreationFailed()) {
+        return DeviceResult::OutOfVideoMemory;
+    }
+    buffer.DropCopy();
     return S_OK;
 }
 

@@ -15,6 +15,7 @@
 
 namespace Platform {
 
+class GpuBuffer;
 class Resource;
 struct FormatInfo;
 
@@ -80,6 +81,7 @@ public:
                                std::uint32_t pool, std::shared_ptr<VertexBuffer>& buffer);
     KResult CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t format,
                               std::uint32_t pool, std::shared_ptr<IndexBuffer>& buffer);
+    KResult StoreBuffer(GpuBuffer& buffer);
     KResult CreateVertexDeclaration(const VertexElement* elements,
                                     std::shared_ptr<VertexDeclaration>& declaration);
     KResult CreateTextureFromFile(const std::string& path, std::shared_ptr<Texture>& texture,

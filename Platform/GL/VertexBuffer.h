@@ -1,48 +1,20 @@
 #pragma once
-// Vertex data on the device. The whole buffer is mirrored in memory, so a lock hands out that copy
-// and the unlock uploads what changed; a discarding lock lets the GL orphan the old storage.
-#include <cstdint>
-#include <vector>
-
-#include "Platform/GL/Resource.h"
+// Vertex data on the device, with the vertex format code it was created with.
+#include "Platform/GL/GpuBuffer.h"
 
 namespace Platform {
 
-class VertexBuffer : public Resource {
+class VertexBuffer : public GpuBuffer {
 public:
-    ~VertexBuffer() override;
-
-    std::uint32_t GetLength() const { return m_length; }
     std::uint32_t GetFVF() const { return m_fvf; }
-    // Bytes [offset, offset + size) of the buffer; size 0 means up to the end.
-    KResult Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags);
-    KResult Unlock();
-    // Whether the buffer holds its bytes in memory as well as on the GL side.
-    bool HoldsMemoryCopy() const { return !m_copy.empty(); }
-
-    unsigned int GetGLName() const { return m_name; }
 
 private:
     friend class DeviceImpl;
     VertexBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
-                 std::uint32_t pool);
-    void ReleaseDeviceObjects() override;
-    // The GL storage lives as long as the buffer (a managed one survives a reset), so the memory
-    // copy exists only while locked and is filled back from the GL when a lock needs the old
-    // bytes. Only a dynamic buffer written again and again keeps it, to spare an allocation on
-    // every rewrite.
-    bool KeepsCopy() const;
-    void DropCopy();
+                 std::uint32_t pool)
+        : GpuBuffer(device, length, usage, pool), m_fvf(fvf) {}
 
-    std::uint32_t m_length;
     std::uint32_t m_fvf;
-    unsigned int m_name;
-    std::vector<std::uint8_t> m_copy;
-    bool m_locked;
-    std::uint32_t m_lockOffset;
-    std::uint32_t m_lockSize;
-    std::uint32_t m_lockFlags;
-    std::uint32_t m_writes;
 };
 
 } // namespace Platform

@@ -1,23 +1,21 @@
-#include "Platform/GL/IndexBuffer.h"
+#include "Platform/GL/GpuBuffer.h"
 
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceImpl.h"
 
 namespace Platform {
 
-IndexBuffer::IndexBuffer(Device* device, std::uint32_t length, std::uint32_t usage,
-                         std::uint32_t format, std::uint32_t pool)
-    : Resource(device, pool, usage), m_length(length), m_format(format), m_name(0),
-      m_copy(length, 0), m_locked(false), m_lockOffset(0), m_lockSize(0), m_lockFlags(0),
-      m_writes(0) {}
+GpuBuffer::GpuBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::uint32_t pool)
+    : Resource(device, pool, usage), m_length(length), m_name(0), m_copy(length, 0),
+      m_locked(false), m_lockOffset(0), m_lockSize(0), m_lockFlags(0), m_writes(0) {}
 
-IndexBuffer::~IndexBuffer() {
+GpuBuffer::~GpuBuffer() {
     if (m_device != nullptr) {
         ReleaseDeviceObjects();
     }
 }
 
-void IndexBuffer::ReleaseDeviceObjects() {
+void GpuBuffer::ReleaseDeviceObjects() {
     if (m_name != 0) {
         m_device->GetImpl().ForgetBuffer(m_name);
         glDeleteBuffers(1, &m_name);
@@ -25,8 +23,8 @@ void IndexBuffer::ReleaseDeviceObjects() {
     }
 }
 
-KResult IndexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data,
-                          std::uint32_t flags) {
+KResult GpuBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data,
+                        std::uint32_t flags) {
     if (data != nullptr) {
         *data = nullptr;
     }
@@ -51,7 +49,7 @@ KResult IndexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data,
     return S_OK;
 }
 
-KResult IndexBuffer::Unlock() {
+KResult GpuBuffer::Unlock() {
     if (!IsValid() || !m_locked) {
         return DeviceResult::InvalidCall;
     }
@@ -67,14 +65,14 @@ KResult IndexBuffer::Unlock() {
     return S_OK;
 }
 
-bool IndexBuffer::KeepsCopy() const {
+bool GpuBuffer::KeepsCopy() const {
     if (m_pool != Pool::Managed && m_pool != Pool::Default) {
         return true;
     }
     return (m_usage & Usage::Dynamic) != 0 && m_writes > 1;
 }
 
-void IndexBuffer::DropCopy() {
+void GpuBuffer::DropCopy() {
     if (!KeepsCopy()) {
         std::vector<std::uint8_t>().swap(m_copy);
     }

@@ -123,18 +123,26 @@ void CKTimeLineSlice<T>::searchInto(float t, T* out, Value segmentValue) {
 }
 
 template <typename T>
-void CKTimeLineSlice<T>::linearInto(float t, T* out) {
+bool CKTimeLineSlice<T>::holdOutside(float t, T* out) {
+    // Linear and cosine slices hold their first key before the range and their last after it.
     const std::int32_t n = m_segments.GetCount();
     if (n == 0)
-        return;
+        return true;
     if (t < m_startTime) {
         *out = m_segments[0].k0;
-        return;
+        return true;
     }
     if (t > m_endTime) {
         *out = m_segments[n - 1].k1;
-        return;
+        return true;
     }
+    return false;
+}
+
+template <typename T>
+void CKTimeLineSlice<T>::linearInto(float t, T* out) {
+    if (holdOutside(t, out))
+        return;
     searchInto(t, out, [this](std::int32_t i, float u) {
         const Segment& s = m_segments[i];
         return linearValue(static_cast<float>(s.k0), static_cast<float>(s.k1), u);
@@ -143,17 +151,8 @@ void CKTimeLineSlice<T>::linearInto(float t, T* out) {
 
 template <typename T>
 void CKTimeLineSlice<T>::cosineInto(float t, T* out) {
-    const std::int32_t n = m_segments.GetCount();
-    if (n == 0)
+    if (holdOutside(t, out))
         return;
-    if (t < m_startTime) {
-        *out = m_segments[0].k0;
-        return;
-    }
-    if (t > m_endTime) {
-        *out = m_segments[n - 1].k1;
-        return;
-    }
     searchInto(t, out, [this](std::int32_t i, float u) {
         const Segment& s = m_segments[i];
         return cosineValue(static_cast<float>(s.k0), static_cast<float>(s.k1), u);

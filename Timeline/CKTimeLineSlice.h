@@ -36,6 +36,8 @@ public:
 
 private:
     // The operations write through `out`, so that valueAt can run them into a temporary.
+    // Writes the held key and returns true when t lies outside the keys (or there are none).
+    bool holdOutside(float t, T* out);
     void linearInto(float t, T* out);
     void cosineInto(float t, T* out);
     void cubicInto(float t, T* out);

@@ -59,6 +59,25 @@ bool CreationFailed() {
     return failed;
 }
 
+// A stand-alone surface's GL storage: a renderbuffer of its size with as many samples as its
+// multisample type asks for (non-maskable as 4), up to what the GL offers.
+GLuint MakeRenderBuffer(GLenum internalFormat, std::uint32_t multiSample, std::uint32_t width,
+                        std::uint32_t height) {
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const GLint wanted =
+        multiSample == MultisampleType::NonMaskable ? 4 : static_cast<GLint>(multiSample);
+    const GLint samples =
+        multiSample == MultisampleType::None ? 0 : std::min<GLint>(wanted, maxSamples);
+    GLuint name = 0;
+    glGenRenderbuffers(1, &name);
+    glBindRenderbuffer(GL_RENDERBUFFER, name);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat,
+                                     static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return name;
+}
+
 } // namespace
 
 void DeviceImpl::EnsureCurrent() {
@@ -382,23 +401,11 @@ KResult DeviceImpl::CreateRenderTarget(std::uint32_t width, std::uint32_t height
         height > m_caps.maxTextureHeight) {
         return DeviceResult::InvalidCall;
     }
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    const GLint samples = multiSample == MultisampleType::None
-                              ? 0
-                              : std::min<GLint>(multiSample == MultisampleType::NonMaskable
-                                                    ? 4
-                                                    : static_cast<GLint>(multiSample),
-                                                maxSamples);
     SurfaceDesc desc{
         format, Usage::RenderTarget, Pool::Default, multiSample, multiSampleQuality, width, height};
     ClearGLErrors();
     surface.reset(new Surface(m_owner, Surface::Kind::RenderBuffer, desc, nullptr, 0));
-    glGenRenderbuffers(1, &surface->m_renderBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, surface->m_renderBuffer);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, info->internalFormat,
-                                     static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    surface->m_renderBuffer = MakeRenderBuffer(info->internalFormat, multiSample, width, height);
     m_gl.BindDrawFramebuffer(m_scratchFramebuffer);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                               surface->m_renderBuffer);
@@ -431,23 +438,11 @@ KResult DeviceImpl::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t
         height > m_caps.maxTextureHeight) {
         return DeviceResult::InvalidCall;
     }
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    const GLint samples = multiSample == MultisampleType::None
-                              ? 0
-                              : std::min<GLint>(multiSample == MultisampleType::NonMaskable
-                                                    ? 4
-                                                    : static_cast<GLint>(multiSample),
-                                                maxSamples);
     SurfaceDesc desc{
         format, Usage::DepthStencil, Pool::Default, multiSample, multiSampleQuality, width, height};
     ClearGLErrors();
     surface.reset(new Surface(m_owner, Surface::Kind::DepthStencil, desc, nullptr, 0));
-    glGenRenderbuffers(1, &surface->m_renderBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, surface->m_renderBuffer);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, info->internalFormat,
-                                     static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    surface->m_renderBuffer = MakeRenderBuffer(info->internalFormat, multiSample, width, height);
     if (CreationFailed()) {
         surface.reset();
         return DeviceResult::OutOfVideoMemory;

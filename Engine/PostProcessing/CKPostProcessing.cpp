@@ -72,12 +72,29 @@ KResult MakeTargetTexture(const CKD3DWindow& window, std::uint32_t format,
         Platform::Usage::RenderTarget, format, Platform::Pool::Default, out);
 }
 
+// The surface a target texture is drawn through. Without multisampling that is the texture's
+// own first level, so the copy after each pass (a surface onto itself) falls away together with
+// a second full-screen image per target; a multisampled surface has to be separate and is
+// resolved into the texture by the copy.
 KResult MakeTargetSurface(const CKD3DWindow& window, std::uint32_t format,
+                          const std::shared_ptr<Platform::Texture>& texture,
                           std::shared_ptr<Platform::Surface>& out) {
+    const Platform::PresentParameters& present = window.m_presentParameters;
+    if (present.multiSampleType == Platform::MultisampleType::None) {
+        return texture ? texture->GetSurfaceLevel(0, out) : E_POINTER;
+    }
     return window.m_device->CreateRenderTarget(
         static_cast<std::uint32_t>(window.m_width), static_cast<std::uint32_t>(window.m_height),
-        format, window.m_presentParameters.multiSampleType,
-        window.m_presentParameters.multiSampleQuality, false, out);
+        format, present.multiSampleType, present.multiSampleQuality, false, out);
+}
+
+// Copies a drawn surface into its texture's level unless they are one and the same.
+KResult CopyIntoTexture(Platform::Device& device, const std::shared_ptr<Platform::Surface>& drawn,
+                        const std::shared_ptr<Platform::Surface>& level) {
+    if (drawn == level) {
+        return S_OK;
+    }
+    return device.StretchRect(drawn, nullptr, level, nullptr, Platform::TextureFilter::None);
 }
 
 } // namespace
@@ -164,7 +181,8 @@ KResult CKPostProcessing::OnResetDevice(CKD3DWindow* window) {
     for (int i = 0; i < kSlotCount; ++i) {
         KResult result = MakeTargetTexture(*window, m_textureFormat, m_sceneTextures[i]);
         if (Succeeded(result)) {
-            result = MakeTargetSurface(*window, m_textureFormat, m_sceneSurfaces[i]);
+            result =
+                MakeTargetSurface(*window, m_textureFormat, m_sceneTextures[i], m_sceneSurfaces[i]);
         }
         if (Failed(result)) {
             return result;
@@ -220,7 +238,8 @@ KResult CKPostProcessing::MakeChain(const CKD3DWindow& window, std::int32_t i) {
     }
     for (int k = 0; k < 2 && Succeeded(result); ++k) {
         if (!chain.surfaces[k]) {
-            result = MakeTargetSurface(window, Platform::Format::A8R8G8B8, chain.surfaces[k]);
+            result = MakeTargetSurface(window, Platform::Format::A8R8G8B8, chain.textures[k],
+                                       chain.surfaces[k]);
         }
     }
     return result;
@@ -318,8 +337,7 @@ KResult CKPostProcessing::CopySceneTargets() {
             return E_FAIL;
         }
         const KResult result =
-            m_window->m_device->StretchRect(set.renderSurfaces[i], nullptr, set.textureSurfaces[i],
-                                            nullptr, Platform::TextureFilter::None);
+            CopyIntoTexture(*m_window->m_device, set.renderSurfaces[i], set.textureSurfaces[i]);
         if (Failed(result)) {
             return result;
         }
@@ -484,8 +502,7 @@ KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessing
             std::shared_ptr<Platform::Surface> level;
             result = target.textures[k]->GetSurfaceLevel(0, level);
             if (Succeeded(result)) {
-                result = device->StretchRect(target.surfaces[k], nullptr, level, nullptr,
-                                             Platform::TextureFilter::None);
+                result = CopyIntoTexture(*device, target.surfaces[k], level);
             }
         }
         if (Failed(result)) {

@@ -1,6 +1,7 @@
 #include "Engine/PostProcessing/CKPostProcessing.h"
 #include "Engine/CKEffectFile.h"
 #include "Platform/Effects/Effect.h"
+#include "Platform/GL/Texture.h"
 #include "Platform/GL/VertexBuffer.h"
 #include "tests/Engine/PostProcessing/ChainFixture.h"
 
@@ -395,4 +396,23 @@ TEST(CKPostProcessingTest, ASlotGetsItsChainWhenAnEffectFirstWritesIt) {
               S_OK);
     EXPECT_EQ(image.GetPixel(105, 105) & 0xFFFFFF, 0xCF7F3Fu);
     EXPECT_EQ(image.GetPixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(CKPostProcessingTest, WithoutMultisamplingTargetsAreDrawnThroughTheirTextures) {
+    CKPostProcessing& chain = MakeChain();
+    ASSERT_EQ(kvt_test::SharedWindow().m_presentParameters.multiSampleType,
+              Platform::MultisampleType::None);
+    auto levelOf = [](const std::shared_ptr<Platform::Texture>& texture) {
+        std::shared_ptr<Platform::Surface> level;
+        EXPECT_EQ(texture->GetSurfaceLevel(0, level), S_OK);
+        return level;
+    };
+    for (int i = 0; i < kSlotCount; ++i) {
+        ASSERT_NE(chain.m_sceneTextures[i], nullptr);
+        EXPECT_EQ(chain.m_sceneSurfaces[i], levelOf(chain.m_sceneTextures[i])) << i;
+    }
+    for (int k = 0; k < 2; ++k) {
+        const sRenderTargetChain& first = chain.m_renderTargetChains[0];
+        EXPECT_EQ(first.surfaces[k], levelOf(first.textures[k])) << k;
+    }
 }

@@ -180,6 +180,61 @@ KResult Upload(DeviceBuffer* deviceBuffer, bool isStatic, const std::uint8_t* da
     return result;
 }
 
+// Frees a memory copy whose content the device buffer holds, uploading a pending change first.
+// Without a device buffer, or when the upload fails, the memory copy stays (it is then the only
+// copy) and the result says so.
+template <typename DeviceBuffer>
+KResult ReleaseMemory(DeviceBuffer* deviceBuffer, bool isStatic, std::uint8_t*& data,
+                      std::int32_t size, bool& changed) {
+    if (!deviceBuffer) {
+        return E_FAIL;
+    }
+    const KResult uploaded = Upload(deviceBuffer, isStatic, data, size, changed);
+    if (Failed(uploaded)) {
+        return uploaded;
+    }
+    std::free(data);
+    data = nullptr;
+    return S_OK;
+}
+// A released memory copy comes back zero-filled at its full size when a segment is reserved:
+// the owner writes its content again.
+inline bool RestoreMemory(std::uint8_t*& data, std::int32_t size, bool& released) {
+    if (!released) {
+        return true;
+    }
+    if (size > 0) {
+        data = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size), 1));
+        if (!data) {
+            return false;
+        }
+    }
+    released = false;
+    return true;
+}
+// Reads count bytes from offset of the content: from the memory copy when there is one, else
+// back from the device buffer. E_FAIL when neither holds them.
+template <typename DeviceBuffer>
+KResult ReadContent(DeviceBuffer* deviceBuffer, const std::uint8_t* data, std::int32_t size,
+                    std::size_t offset, std::size_t count, void* out) {
+    if (offset + count > static_cast<std::size_t>(size)) {
+        return E_INVALIDARG;
+    }
+    if (data) {
+        std::memcpy(out, data + offset, count);
+        return S_OK;
+    }
+    if (!deviceBuffer || offset + count > deviceBuffer->GetLength()) {
+        return E_FAIL;
+    }
+    void* bytes = nullptr;
+    KResult result = deviceBuffer->Lock(0, 0, &bytes, Platform::LockFlag::ReadOnly);
+    if (Failed(result)) {
+        return result;
+    }
+    std::memcpy(out, static_cast<const std::uint8_t*>(bytes) + offset, count);
+    return deviceBuffer->Unlock();
+}
 // The copy of SetSegmentData: without a source nothing is copied; otherwise n elements go into
 // the room reserve() gives and mark the copy changed. E_FAIL when there is no room for them (no
 // device, or the device buffer could not be made).

@@ -46,6 +46,9 @@ public:
         if (!m_device || k < 0 || k >= m_segments.GetCount()) {
             return nullptr;
         }
+        if (!BufferSegments::RestoreMemory(m_data, m_size, m_memoryReleased)) {
+            return nullptr;
+        }
         const BufferSegments::Growth growth = BufferSegments::Grow(
             m_segments, k, n, static_cast<std::int32_t>(sizeof(T)), m_size, m_data);
         if (growth == BufferSegments::Growth::OutOfMemory) {
@@ -90,6 +93,26 @@ public:
     }
     // Device loss: the memory copy and the segments stay.
     void ReleaseDeviceBuffer() { m_deviceBuffer.reset(); }
+    // As for vertex buffers.
+    KResult ReleaseMemoryCopy() {
+        const KResult result = BufferSegments::ReleaseMemory(m_deviceBuffer.get(), m_static, m_data,
+                                                             m_size, m_changed);
+        if (Succeeded(result)) {
+            m_memoryReleased = true;
+        }
+        return result;
+    }
+    bool MemoryCopyReleased() const { return m_memoryReleased; }
+    // Copies n indices of segment k into out, from the memory copy or else the device buffer.
+    KResult ReadSegment(std::int32_t k, std::int32_t n, T* out) const {
+        if (k < 0 || k >= m_segments.GetCount() || n < 0 || n > m_segments[k].capacity || !out) {
+            return E_INVALIDARG;
+        }
+        return BufferSegments::ReadContent(m_deviceBuffer.get(), m_data, m_size,
+                                           static_cast<std::size_t>(m_segments[k].firstIndex) *
+                                               sizeof(T),
+                                           static_cast<std::size_t>(n) * sizeof(T), out);
+    }
 
     // Draws index segment i over vertex segment v of the vertex buffer; primitiveCount -1 draws
     // what the index segment says. Failures of the format, index or stream set-up end the draw
@@ -141,4 +164,7 @@ public:
     Platform::Device* m_device;
     std::shared_ptr<Platform::IndexBuffer> m_deviceBuffer;
     CKArray<sIndexSegment> m_segments;
+
+private:
+    bool m_memoryReleased = false;
 };

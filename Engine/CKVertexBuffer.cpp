@@ -34,6 +34,9 @@ void* CKVertexBufferBase::ReserveSegmentBytes(std::int32_t k, std::int32_t n) {
     if (!m_device || k < 0 || k >= m_segments.GetCount()) {
         return nullptr;
     }
+    if (!BufferSegments::RestoreMemory(m_data, m_size, m_memoryReleased)) {
+        return nullptr;
+    }
     const BufferSegments::Growth growth =
         BufferSegments::Grow(m_segments, k, n, m_vertexSize, m_size, m_data);
     if (growth == BufferSegments::Growth::OutOfMemory) {
@@ -82,6 +85,26 @@ KResult CKVertexBufferBase::Upload() {
 
 void CKVertexBufferBase::ReleaseDeviceBuffer() {
     m_deviceBuffer.reset();
+}
+
+KResult CKVertexBufferBase::ReleaseMemoryCopy() {
+    const KResult result =
+        BufferSegments::ReleaseMemory(m_deviceBuffer.get(), m_static, m_data, m_size, m_changed);
+    if (Succeeded(result)) {
+        m_memoryReleased = true;
+    }
+    return result;
+}
+
+KResult CKVertexBufferBase::ReadSegment(std::int32_t k, std::int32_t n, void* out) const {
+    if (k < 0 || k >= m_segments.GetCount() || n < 0 || n > m_segments[k].capacity || !out) {
+        return E_INVALIDARG;
+    }
+    const std::size_t vertexSize = static_cast<std::size_t>(m_vertexSize);
+    return BufferSegments::ReadContent(m_deviceBuffer.get(), m_data, m_size,
+                                       static_cast<std::size_t>(m_segments[k].firstVertex) *
+                                           vertexSize,
+                                       static_cast<std::size_t>(n) * vertexSize, out);
 }
 
 KResult CKVertexBufferBase::BindStream(std::int32_t stride) {

@@ -35,6 +35,15 @@ public:
     KResult Upload();
     // Device loss: the memory copy and the segments stay.
     void ReleaseDeviceBuffer();
+    // For content its owner can write again (geometry built once from data the owner keeps):
+    // uploads a pending change and frees the memory copy, so the content is held once, by the
+    // device buffer. Reserving a segment brings the memory copy back zero-filled; after a device
+    // loss the content is gone and the owner writes it again. E_FAIL without a device buffer
+    // (the memory copy then stays).
+    KResult ReleaseMemoryCopy();
+    bool MemoryCopyReleased() const { return m_memoryReleased; }
+    // Copies n vertices of segment k into out, from the memory copy or else the device buffer.
+    KResult ReadSegment(std::int32_t k, std::int32_t n, void* out) const;
 
     std::int32_t VertexSize() const { return m_vertexSize; }
     std::int32_t SegmentCount() const { return m_segments.GetCount(); }
@@ -57,6 +66,7 @@ protected:
 
 private:
     std::int32_t m_vertexSize;
+    bool m_memoryReleased = false;
 };
 
 template <typename T>

@@ -183,8 +183,13 @@ KResult CKFxPathPainter::OnLostDevice() {
 }
 
 KResult CKFxPathPainter::OnResetDevice(CKD3DWindow* window) {
-    return SceneDrawing::RestoreDeviceObjects(window, m_vertexBuffer.get(), m_indexBuffer.get(),
-                                              m_renderStateBlock);
+    const KResult restored = SceneDrawing::RestoreDeviceObjects(
+        window, m_vertexBuffer.get(), m_indexBuffer.get(), m_renderStateBlock);
+    // The device held the only copy of the geometry: build it again from the points.
+    if (m_geometryOnDevice && m_pointCount > 0) {
+        buildGeometry();
+    }
+    return restored;
 }
 
 KResult CKFxPathPainter::generatePath(std::int32_t) {
@@ -229,38 +234,45 @@ KResult CKFxPathPainter::buildGeometry(std::int32_t) {
 }
 
 void CKFxPathPainter::StoreGeometry() {
-    bool stored = m_vertexBuffer && m_indexBuffer;
-    if (m_vertexBuffer) {
-        stored &= Succeeded(m_vertexBuffer->SetSegmentData(
-            "Main", m_vertices.get(), m_pointCount * kVerticesPerPoint, m_primitiveCount));
+    m_geometryOnDevice = false;
+    if (!m_vertexBuffer || !m_indexBuffer) {
+        return;
     }
-    if (m_indexBuffer) {
-        stored &= Succeeded(
-            m_indexBuffer->SetSegmentData("Main", m_indices.get(), m_indexCount, m_primitiveCount));
-    }
+    const KResult vertices = m_vertexBuffer->SetSegmentData(
+        "Main", m_vertices.get(), m_pointCount * kVerticesPerPoint, m_primitiveCount);
+    const KResult indices =
+        m_indexBuffer->SetSegmentData("Main", m_indices.get(), m_indexCount, m_primitiveCount);
     // Without a device the buffers hold nothing, and the arrays stay the only copy.
-    stored &= m_vertexBuffer && m_vertexBuffer->m_data && m_indexBuffer && m_indexBuffer->m_data;
-    if (stored) {
-        m_vertices.reset();
-        m_indices.reset();
-        m_geometryCapacity = 0;
+    if (Failed(vertices) || Failed(indices) || !m_vertexBuffer->m_deviceBuffer ||
+        !m_indexBuffer->m_deviceBuffer) {
+        return;
     }
+    if (Failed(m_vertexBuffer->ReleaseMemoryCopy()) || Failed(m_indexBuffer->ReleaseMemoryCopy())) {
+        return;
+    }
+    m_vertices.reset();
+    m_indices.reset();
+    m_geometryCapacity = 0;
+    m_geometryOnDevice = true;
 }
 
-const sColoredTexturedVertexNormal* CKFxPathPainter::Vertices() const {
-    if (m_vertices || !m_vertexBuffer || !m_vertexBuffer->m_data) {
-        return m_vertices.get();
+bool CKFxPathPainter::CopyGeometry(std::vector<sColoredTexturedVertexNormal>& vertices,
+                                   std::vector<std::uint16_t>& indices) const {
+    const std::size_t vertexCount = static_cast<std::size_t>(m_pointCount) * kVerticesPerPoint;
+    const std::size_t indexCount = static_cast<std::size_t>(m_indexCount);
+    if (m_vertices && m_indices) {
+        vertices.assign(m_vertices.get(), m_vertices.get() + vertexCount);
+        indices.assign(m_indices.get(), m_indices.get() + indexCount);
+        return true;
     }
-    const std::int32_t first = m_vertexBuffer->Segment(0).firstVertex;
-    return reinterpret_cast<const sColoredTexturedVertexNormal*>(m_vertexBuffer->m_data) + first;
-}
-
-const std::uint16_t* CKFxPathPainter::Indices() const {
-    if (m_indices || !m_indexBuffer || !m_indexBuffer->m_data) {
-        return m_indices.get();
+    if (!m_geometryOnDevice) {
+        return false;
     }
-    const std::int32_t first = m_indexBuffer->Segment(0).firstIndex;
-    return reinterpret_cast<const std::uint16_t*>(m_indexBuffer->m_data) + first;
+    vertices.resize(vertexCount);
+    indices.resize(indexCount);
+    return Succeeded(m_vertexBuffer->ReadSegment(0, static_cast<std::int32_t>(vertexCount),
+                                                 vertices.data())) &&
+           Succeeded(m_indexBuffer->ReadSegment(0, m_indexCount, indices.data()));
 }
 
 KResult CKFxPathPainter::buildVertices() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CKD3DTexture;
 
@@ -53,10 +54,11 @@ public:
 
     // Triangles Render draws at the current progress.
     std::int32_t VisiblePrimitiveCount() const;
-    // The geometry as it is drawn: the buffers' memory copies once they hold it (the build
-    // arrays are freed then), else the build arrays; null before the first build.
-    const sColoredTexturedVertexNormal* Vertices() const;
-    const std::uint16_t* Indices() const;
+    // The geometry as it is drawn, from the build arrays while there are no buffers to hold it,
+    // else from the buffers (read back from the device once it alone holds it). False when
+    // nothing has been built.
+    bool CopyGeometry(std::vector<sColoredTexturedVertexNormal>& vertices,
+                      std::vector<std::uint16_t>& indices) const;
     bool IsPenUp(std::int32_t k) const;
 
     std::unique_ptr<CKVertexBuffer<sColoredTexturedVertexNormal>> m_vertexBuffer;
@@ -91,9 +93,11 @@ private:
     // Room for the vertex and index arrays of the current point count; the arrays keep their
     // size while it suffices.
     bool ReserveGeometryArrays();
-    // Hands the built arrays to the buffers; the arrays are freed once both buffers hold them,
-    // since a full production keeps well over a hundred painters and a second copy of each
-    // would only cost memory.
+    // Hands the built arrays to the buffers. A full production keeps well over a hundred
+    // painters, so once both device buffers hold the geometry the arrays and the buffers'
+    // memory copies are freed: the points are kept, and the geometry is built again from them
+    // after a device loss.
     void StoreGeometry();
+    bool m_geometryOnDevice = false;
     std::int32_t m_geometryCapacity = 0;
 };

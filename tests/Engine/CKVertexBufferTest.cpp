@@ -53,6 +53,50 @@ TEST(CKVertexBuffer, GrowingASegmentMovesTheLaterOnesAndKeepsTheirContent) {
     EXPECT_EQ(buffer.Segment(1).vertexCount, 5);
 }
 
+TEST(CKVertexBuffer, AReleasedMemoryCopyLeavesTheContentWithTheDeviceAlone) {
+    ASSERT_TEST_DEVICE();
+    CKVertexBuffer<sColoredVertex> vertices(TestDevice());
+    CKIndexBuffer<std::uint16_t> indices(TestDevice(), false, 0);
+    vertices.AddSegment("Main", 4);
+    indices.AddSegment("Main", 4);
+    // Without a device buffer there is nothing to hand the content to.
+    EXPECT_EQ(vertices.ReleaseMemoryCopy(), E_FAIL);
+    sColoredVertex written[6];
+    for (int i = 0; i < 6; ++i)
+        written[i] = Marked(i + 1);
+    const std::uint16_t triangle[3] = {5, 3, 1};
+    vertices.SetSegmentData("Main", written, 6, 2);
+    indices.SetSegmentData("Main", triangle, 3, 1);
+    ASSERT_TRUE(vertices.m_changed);
+
+    // The pending change goes to the device first, then the memory copy goes.
+    ASSERT_EQ(vertices.ReleaseMemoryCopy(), S_OK);
+    ASSERT_EQ(indices.ReleaseMemoryCopy(), S_OK);
+    EXPECT_EQ(vertices.m_data, nullptr);
+    EXPECT_EQ(indices.m_data, nullptr);
+    EXPECT_FALSE(vertices.m_changed);
+    EXPECT_EQ(vertices.m_size, 6 * 16);
+    sColoredVertex read[6] = {};
+    std::uint16_t readIndices[3] = {};
+    ASSERT_EQ(vertices.ReadSegment(0, 6, read), S_OK);
+    ASSERT_EQ(indices.ReadSegment(0, 3, readIndices), S_OK);
+    EXPECT_EQ(std::memcmp(read, written, sizeof(read)), 0);
+    EXPECT_EQ(std::memcmp(readIndices, triangle, sizeof(triangle)), 0);
+    EXPECT_EQ(vertices.ReadSegment(0, 7, read), E_INVALIDARG);
+    EXPECT_EQ(vertices.ReadSegment(1, 1, read), E_INVALIDARG);
+
+    // Reserving brings the memory copy back, zero-filled, for the owner to write again.
+    sColoredVertex* again = vertices.ReserveSegment(0, 6);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(vertices.MemoryCopyReleased());
+    const sColoredVertex zero[6] = {};
+    EXPECT_EQ(std::memcmp(again, zero, sizeof(zero)), 0);
+    std::uint16_t* indicesAgain = indices.ReserveSegment(0, 4);
+    ASSERT_NE(indicesAgain, nullptr);
+    EXPECT_EQ(indicesAgain[0], 0);
+    EXPECT_EQ(indices.m_size, 4 * 2);
+}
+
 TEST(CKVertexBuffer, FindsSegmentsByTheirExactName) {
     CKVertexBuffer<sColoredVertexNormal> buffer(nullptr);
     buffer.AddSegment("Main", 4);

@@ -51,17 +51,20 @@ TEST(CKFxGraffitiTest, LevelAndPulseMoveAndSwellTheTag) {
 
 namespace {
 
-// The painter's drawn triangles on the screen, from its own arrays and world matrix.
+// The painter's drawn triangles on the screen, from its geometry and world matrix.
 std::vector<FxRender::ScreenTriangle> DrawnTriangles(const CKFxPathPainter& painter,
                                                      const FxRender::Frame& frame) {
     std::vector<FxRender::ScreenTriangle> triangles;
+    std::vector<sColoredTexturedVertexNormal> vertices;
+    std::vector<std::uint16_t> indices;
+    EXPECT_TRUE(painter.CopyGeometry(vertices, indices));
     const std::int32_t n = painter.VisiblePrimitiveCount();
     auto corner = [&](std::uint16_t index) {
-        const sColoredTexturedVertexNormal& v = painter.Vertices()[index];
+        const sColoredTexturedVertexNormal& v = vertices.at(index);
         return frame.Project(Platform::Vec3TransformCoord({v.x, v.y, v.z}, painter.m_worldMatrix));
     };
     for (std::int32_t t = 0; t < n; ++t) {
-        const std::uint16_t* i = &painter.Indices()[3 * t];
+        const std::uint16_t* i = &indices.at(3 * static_cast<std::size_t>(t));
         triangles.push_back({corner(i[0]), corner(i[1]), corner(i[2])});
     }
     return triangles;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 
@@ -28,7 +30,7 @@ std::array<std::uint16_t, 24> SegmentIndices(int j) {
 std::vector<int> PackedSegments(const CKFxPathPainter& painter) {
     std::vector<int> ends;
     for (int s = 0; s < painter.m_pointCount; ++s) {
-        const std::uint16_t* at = &painter.Indices()[static_cast<std::size_t>(s) * 24];
+        const std::uint16_t* at = &painter.m_indices[static_cast<std::size_t>(s) * 24];
         if (std::all_of(at, at + 24, [](std::uint16_t i) { return i == 0; })) {
             break;
         }
@@ -41,7 +43,7 @@ std::vector<int> PackedSegments(const CKFxPathPainter& painter) {
 
 bool ZeroFrom(const CKFxPathPainter& painter, std::size_t first) {
     const std::size_t count = static_cast<std::size_t>(painter.m_indexCount);
-    return std::all_of(&painter.Indices()[first], &painter.Indices()[0] + count,
+    return std::all_of(&painter.m_indices[first], &painter.m_indices[0] + count,
                        [](std::uint16_t i) { return i == 0; });
 }
 
@@ -148,7 +150,7 @@ TEST(CKFxPathPainterTest, VerticesFollowTheNibAndToggleOverWrittenPoints) {
                                   {xL, zb, 0, 1, 1}, {xR, 0, -1, 0, 1}, {xR, zb, -1, 0, 0},
                                   {xL, 0, 1, 0, 0},  {xL, zb, 1, 0, 1}};
     for (int i = 0; i < 8; ++i) {
-        const sColoredTexturedVertexNormal& v = painter.Vertices()[i];
+        const sColoredTexturedVertexNormal& v = painter.m_vertices[i];
         EXPECT_FLOAT_EQ(v.x, expected[i].x) << i;
         EXPECT_FLOAT_EQ(v.y, y) << i;
         EXPECT_FLOAT_EQ(v.z, expected[i].z) << i;
@@ -161,11 +163,11 @@ TEST(CKFxPathPainterTest, VerticesFollowTheNibAndToggleOverWrittenPoints) {
     }
     // The marker's slots stay cleared, and the point after it takes the next toggle value.
     for (int i = 8; i < 16; ++i) {
-        EXPECT_EQ(painter.Vertices()[i].color, 0u) << i;
+        EXPECT_EQ(painter.m_vertices[i].color, 0u) << i;
     }
     for (int i = 16; i < 24; ++i) {
-        EXPECT_EQ(painter.Vertices()[i].v, 1.0f) << i;
-        EXPECT_FLOAT_EQ(painter.Vertices()[i].y, 0.0f) << i;
+        EXPECT_EQ(painter.m_vertices[i].v, 1.0f) << i;
+        EXPECT_FLOAT_EQ(painter.m_vertices[i].y, 0.0f) << i;
     }
 }
 
@@ -230,7 +232,7 @@ TEST(CKFxPathPainterTest, ALongerPathLoadedLaterGetsRoomAndNoStaleSegments) {
               S_OK);
     ASSERT_EQ(painter.buildGeometry(), S_OK);
     EXPECT_EQ(PackedSegments(painter).size(), 48u);
-    EXPECT_FLOAT_EQ(painter.Vertices()[8 * 49].x, (100 + 3 * 49 - 500 + 1) / 500.0f);
+    EXPECT_FLOAT_EQ(painter.m_vertices[8 * 49].x, (100 + 3 * 49 - 500 + 1) / 500.0f);
     // Back to a shorter path in the same arrays: the old path's segments are gone.
     ASSERT_EQ(painter.loadPathDataFromFile(
                   FxTest::WritePath("c.bin", {{1, 1}, {2, 2}, {3, 3}, kPenUp}).c_str()),
@@ -299,7 +301,28 @@ TEST(CKFxPathPainterTest, InitMakesBuffersOnceAndTheRenderStatesOfAStroke) {
     EXPECT_EQ(block.m_stages[0].texture, nullptr);
     EXPECT_NE(block.m_stateBlock, nullptr);
 
-    // Through a device loss and back.
+    // The device alone holds the geometry, and it is what the same path builds without one.
+    EXPECT_EQ(painter.m_vertices, nullptr);
+    EXPECT_EQ(painter.m_indices, nullptr);
+    EXPECT_TRUE(painter.m_vertexBuffer->MemoryCopyReleased());
+    EXPECT_TRUE(painter.m_indexBuffer->MemoryCopyReleased());
+    Loaded reference(FxTest::WritePath("init.bin", FxTest::Stroke(12)));
+    ASSERT_EQ(reference.painter.buildGeometry(), S_OK);
+    auto expectBuiltGeometry = [&] {
+        std::vector<sColoredTexturedVertexNormal> vertices, wantVertices;
+        std::vector<std::uint16_t> indices, wantIndices;
+        ASSERT_TRUE(painter.CopyGeometry(vertices, indices));
+        ASSERT_TRUE(reference.painter.CopyGeometry(wantVertices, wantIndices));
+        ASSERT_EQ(vertices.size(), 96u);
+        ASSERT_EQ(vertices.size(), wantVertices.size());
+        EXPECT_EQ(std::memcmp(vertices.data(), wantVertices.data(),
+                              vertices.size() * sizeof(vertices[0])),
+                  0);
+        EXPECT_EQ(indices, wantIndices);
+    };
+    expectBuiltGeometry();
+
+    // Through a device loss and back: the geometry is built again from the points.
     EXPECT_EQ(painter.OnLostDevice(), S_OK);
     EXPECT_EQ(painter.m_vertexBuffer->m_deviceBuffer, nullptr);
     EXPECT_EQ(painter.m_renderStateBlock.m_stateBlock, nullptr);
@@ -307,6 +330,7 @@ TEST(CKFxPathPainterTest, InitMakesBuffersOnceAndTheRenderStatesOfAStroke) {
     EXPECT_NE(painter.m_vertexBuffer->m_deviceBuffer, nullptr);
     EXPECT_NE(painter.m_indexBuffer->m_deviceBuffer, nullptr);
     EXPECT_NE(painter.m_renderStateBlock.m_stateBlock, nullptr);
+    expectBuiltGeometry();
 }
 
 TEST(CKFxPathPainterTest, TexturedPaintersMapTheirTextureAsAnEnvironment) {

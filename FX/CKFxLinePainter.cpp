@@ -115,6 +115,9 @@ KResult CKFxLinePainter::OnLostDevice() {
 KResult CKFxLinePainter::OnResetDevice(CKD3DWindow* window) {
     KResult result = SceneDrawing::RestoreDeviceObjects(window, m_vertexBuffer.get(),
                                                         m_indexBuffer.get(), m_renderStateBlock);
+    if (m_geometryOnDevice && m_pointCount > 0) {
+        buildGeometry();
+    }
     if (m_line) {
         const KResult line = m_line->OnResetDevice();
         if (Succeeded(result)) {
@@ -228,6 +231,13 @@ KResult CKFxLinePainter::buildGeometry(std::int32_t) {
         std::vector<std::uint16_t> flat(static_cast<std::size_t>(m_indexCount));
         std::memcpy(flat.data(), m_indices.data(), flat.size() * sizeof(std::uint16_t));
         m_indexBuffer->SetSegmentData("Main", flat.data(), m_indexCount, m_primitiveCount);
+    }
+    // The points stay (the wide line draws from them, and the geometry is built from them
+    // again after a device loss); the arrays would only be a further copy of the device's.
+    m_geometryOnDevice = SceneDrawing::KeepOnDeviceOnly(m_vertexBuffer.get(), m_indexBuffer.get());
+    if (m_geometryOnDevice) {
+        std::vector<sColoredVertex>().swap(m_vertices);
+        std::vector<sIndexPair>().swap(m_indices);
     }
     return S_OK;
 }

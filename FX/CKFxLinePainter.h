@@ -73,4 +73,6 @@ public:
 
 private:
     KResult DrawWide(CKD3DWindow* window, std::int32_t points);
+    // The device buffers alone hold the geometry (the arrays are freed).
+    bool m_geometryOnDevice = false;
 };

@@ -243,11 +243,8 @@ void CKFxPathPainter::StoreGeometry() {
     const KResult indices =
         m_indexBuffer->SetSegmentData("Main", m_indices.get(), m_indexCount, m_primitiveCount);
     // Without a device the buffers hold nothing, and the arrays stay the only copy.
-    if (Failed(vertices) || Failed(indices) || !m_vertexBuffer->m_deviceBuffer ||
-        !m_indexBuffer->m_deviceBuffer) {
-        return;
-    }
-    if (Failed(m_vertexBuffer->ReleaseMemoryCopy()) || Failed(m_indexBuffer->ReleaseMemoryCopy())) {
+    if (Failed(vertices) || Failed(indices) ||
+        !SceneDrawing::KeepOnDeviceOnly(m_vertexBuffer.get(), m_indexBuffer.get())) {
         return;
     }
     m_vertices.reset();

@@ -123,6 +123,17 @@ void ReleaseDeviceObjects(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>
     block.ReleaseStateBlock();
 }
 
+// For geometry built once from data its owner keeps: once both device buffers hold it, their
+// memory copies are released, so that it is held once. True when they were; the owner may then
+// free its own arrays as well and builds the geometry again after a device loss.
+template <typename Vertex, typename Index>
+bool KeepOnDeviceOnly(CKVertexBuffer<Vertex>* vertices, CKIndexBuffer<Index>* indices) {
+    if (!vertices || !indices || !vertices->m_deviceBuffer || !indices->m_deviceBuffer) {
+        return false;
+    }
+    return Succeeded(vertices->ReleaseMemoryCopy()) && Succeeded(indices->ReleaseMemoryCopy());
+}
+
 // After a reset: both device buffers made again from the memory copies, then the state block
 // recorded again. The first failure is returned.
 template <typename Vertex, typename Index>

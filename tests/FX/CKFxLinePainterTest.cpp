@@ -234,4 +234,29 @@ TEST_F(CKFxLinePainterTest, WideLineLandsWhereTheThinOneDoes) {
     EXPECT_GT(covered, thinPixels * 9 / 10);
 }
 
+TEST_F(CKFxLinePainterTest, TheDeviceAloneHoldsTheLineWhichIsBuiltAgainAfterALoss) {
+    using namespace fx_geometry_test;
+    auto window = FreshWindow();
+    auto painter = PaintedLine(*window);
+    EXPECT_TRUE(painter->m_vertices.empty());
+    EXPECT_TRUE(painter->m_indices.empty());
+    EXPECT_TRUE(painter->m_vertexBuffer->MemoryCopyReleased());
+    EXPECT_TRUE(painter->m_indexBuffer->MemoryCopyReleased());
+    EXPECT_EQ(painter->m_pointCount, 1000);
+    const Platform::Image before = RenderFrame(*window, *painter);
+    ASSERT_GT(Coverage(before).inside, 100);
+
+    ASSERT_EQ(painter->OnLostDevice(), S_OK);
+    EXPECT_EQ(painter->m_vertexBuffer->m_deviceBuffer, nullptr);
+    ASSERT_EQ(painter->OnResetDevice(window.get()), S_OK);
+    const Platform::Image after = RenderFrame(*window, *painter);
+    int differing = 0;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            differing += before.GetPixel(x, y) != after.GetPixel(x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 } // namespace

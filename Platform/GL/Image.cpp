@@ -1,6 +1,6 @@
 #include "Platform/GL/Image.h"
 
-#include "Platform/GL/StbImage.h"
+#include "Platform/GL/PngWriter.h"
 
 namespace Platform {
 

@@ -16,8 +16,6 @@
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 16384
 #include <stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace Platform {
@@ -145,12 +143,6 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& image
     image.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * channels);
     stbi_image_free(pixels);
     return true;
-}
-
-bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t height,
-                  const std::uint8_t* rgba) {
-    return stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 4, rgba,
-                          static_cast<int>(width * 4)) != 0;
 }
 
 } // namespace Platform

@@ -18,7 +18,5 @@ struct DecodedImage {
 // False, with a reason, for anything but a complete TGA or PNG image.
 bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& image,
                  std::string& reason);
-bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t height,
-                  const std::uint8_t* rgba);
 
 } // namespace Platform

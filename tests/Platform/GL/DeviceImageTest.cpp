@@ -1,6 +1,7 @@
 // Textures from image files: TGA and PNG load with their full mip chains; a missing, truncated
 // or corrupt file is a load failure that leaves no texture.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -115,6 +116,11 @@ TEST_F(DeviceTest, TruncatedOrCorruptImagesFailWithoutTexture) {
     }
     const std::string png = TempPath("kvt_noise.png");
     ASSERT_EQ(picture.WritePng(png), S_OK);
+    // A file that cannot be written is a failure, and leaves nothing behind.
+    const std::string unwritable = TempPath("kvt_no_such_folder/noise.png");
+    EXPECT_EQ(picture.WritePng(unwritable), E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+    EXPECT_EQ(Image().WritePng(TempPath("kvt_empty.png")), E_FAIL);
     const std::vector<std::uint8_t> pngBytes = ReadFile(png);
     ASSERT_GT(pngBytes.size(), 60u);
     const std::vector<std::uint8_t> tgaBytes = SmallTga();

@@ -132,6 +132,7 @@ public:
 
     std::int32_t SegmentCount() const { return m_segments.GetCount(); }
     sIndexSegment& Segment(std::int32_t k) { return m_segments[k]; }
+    const sIndexSegment& Segment(std::int32_t k) const { return m_segments[k]; }
 
     bool m_static;
     std::int32_t m_size;

@@ -224,14 +224,43 @@ KResult CKFxPathPainter::buildGeometry(std::int32_t) {
                 static_cast<std::size_t>(m_pointCount) * kIndicesPerPoint * sizeof(std::uint16_t));
     buildIndices();
     m_primitiveCount = m_indexCount / 3;
+    StoreGeometry();
+    return S_OK;
+}
+
+void CKFxPathPainter::StoreGeometry() {
+    bool stored = m_vertexBuffer && m_indexBuffer;
     if (m_vertexBuffer) {
-        m_vertexBuffer->SetSegmentData("Main", m_vertices.get(), m_pointCount * kVerticesPerPoint,
-                                       m_primitiveCount);
+        stored &= Succeeded(m_vertexBuffer->SetSegmentData(
+            "Main", m_vertices.get(), m_pointCount * kVerticesPerPoint, m_primitiveCount));
     }
     if (m_indexBuffer) {
-        m_indexBuffer->SetSegmentData("Main", m_indices.get(), m_indexCount, m_primitiveCount);
+        stored &= Succeeded(
+            m_indexBuffer->SetSegmentData("Main", m_indices.get(), m_indexCount, m_primitiveCount));
     }
-    return S_OK;
+    // Without a device the buffers hold nothing, and the arrays stay the only copy.
+    stored &= m_vertexBuffer && m_vertexBuffer->m_data && m_indexBuffer && m_indexBuffer->m_data;
+    if (stored) {
+        m_vertices.reset();
+        m_indices.reset();
+        m_geometryCapacity = 0;
+    }
+}
+
+const sColoredTexturedVertexNormal* CKFxPathPainter::Vertices() const {
+    if (m_vertices || !m_vertexBuffer || !m_vertexBuffer->m_data) {
+        return m_vertices.get();
+    }
+    const std::int32_t first = m_vertexBuffer->Segment(0).firstVertex;
+    return reinterpret_cast<const sColoredTexturedVertexNormal*>(m_vertexBuffer->m_data) + first;
+}
+
+const std::uint16_t* CKFxPathPainter::Indices() const {
+    if (m_indices || !m_indexBuffer || !m_indexBuffer->m_data) {
+        return m_indices.get();
+    }
+    const std::int32_t first = m_indexBuffer->Segment(0).firstIndex;
+    return reinterpret_cast<const std::uint16_t*>(m_indexBuffer->m_data) + first;
 }
 
 KResult CKFxPathPainter::buildVertices() {

@@ -53,6 +53,10 @@ public:
 
     // Triangles Render draws at the current progress.
     std::int32_t VisiblePrimitiveCount() const;
+    // The geometry as it is drawn: the buffers' memory copies once they hold it (the build
+    // arrays are freed then), else the build arrays; null before the first build.
+    const sColoredTexturedVertexNormal* Vertices() const;
+    const std::uint16_t* Indices() const;
     bool IsPenUp(std::int32_t k) const;
 
     std::unique_ptr<CKVertexBuffer<sColoredTexturedVertexNormal>> m_vertexBuffer;
@@ -87,5 +91,9 @@ private:
     // Room for the vertex and index arrays of the current point count; the arrays keep their
     // size while it suffices.
     bool ReserveGeometryArrays();
+    // Hands the built arrays to the buffers; the arrays are freed once both buffers hold them,
+    // since a full production keeps well over a hundred painters and a second copy of each
+    // would only cost memory.
+    void StoreGeometry();
     std::int32_t m_geometryCapacity = 0;
 };

@@ -64,6 +64,39 @@ KResult UploadQuad(Platform::VertexBuffer& buffer, const sPostProcessVertex* qua
     return buffer.Unlock();
 }
 
+// A texture or a surface the size of the window's back buffer; the window has a device.
+KResult MakeTargetTexture(const CKD3DWindow& window, std::uint32_t format,
+                          std::shared_ptr<Platform::Texture>& out) {
+    return window.m_device->CreateTexture(
+        static_cast<std::uint32_t>(window.m_width), static_cast<std::uint32_t>(window.m_height), 1,
+        Platform::Usage::RenderTarget, format, Platform::Pool::Default, out);
+}
+
+// The surface a target texture is drawn through. Without multisampling that is the texture's
+// own first level, so the copy after each pass (a surface onto itself) falls away together with
+// a second full-screen image per target; a multisampled surface has to be separate and is
+// resolved into the texture by the copy.
+KResult MakeTargetSurface(const CKD3DWindow& window, std::uint32_t format,
+                          const std::shared_ptr<Platform::Texture>& texture,
+                          std::shared_ptr<Platform::Surface>& out) {
+    const Platform::PresentParameters& present = window.m_presentParameters;
+    if (present.multiSampleType == Platform::MultisampleType::None) {
+        return texture ? texture->GetSurfaceLevel(0, out) : E_POINTER;
+    }
+    return window.m_device->CreateRenderTarget(
+        static_cast<std::uint32_t>(window.m_width), static_cast<std::uint32_t>(window.m_height),
+        format, present.multiSampleType, present.multiSampleQuality, false, out);
+}
+
+// Copies a drawn surface into its texture's level unless they are one and the same.
+KResult CopyIntoTexture(Platform::Device& device, const std::shared_ptr<Platform::Surface>& drawn,
+                        const std::shared_ptr<Platform::Surface>& level) {
+    if (drawn == level) {
+        return S_OK;
+    }
+    return device.StretchRect(drawn, nullptr, level, nullptr, Platform::TextureFilter::None);
+}
+
 } // namespace
 
 void BuildScreenQuad(std::int32_t width, std::int32_t height, sPostProcessVertex (&quad)[4]) {
@@ -144,33 +177,20 @@ KResult CKPostProcessing::OnResetDevice(CKD3DWindow* window) {
     if (!window || !window->m_device) {
         return E_POINTER;
     }
-    Platform::Device& device = *window->m_device;
-    const std::uint32_t width = static_cast<std::uint32_t>(window->m_width);
-    const std::uint32_t height = static_cast<std::uint32_t>(window->m_height);
-    const std::uint32_t multiSample = window->m_presentParameters.multiSampleType;
-    const std::uint32_t quality = window->m_presentParameters.multiSampleQuality;
-    auto texture = [&](std::uint32_t format, std::shared_ptr<Platform::Texture>& out) {
-        return device.CreateTexture(width, height, 1, Platform::Usage::RenderTarget, format,
-                                    Platform::Pool::Default, out);
-    };
-    auto surface = [&](std::uint32_t format, std::shared_ptr<Platform::Surface>& out) {
-        return device.CreateRenderTarget(width, height, format, multiSample, quality, false, out);
-    };
     ReleaseTargets();
     for (int i = 0; i < kSlotCount; ++i) {
-        KResult result = texture(m_textureFormat, m_sceneTextures[i]);
+        KResult result = MakeTargetTexture(*window, m_textureFormat, m_sceneTextures[i]);
         if (Succeeded(result)) {
-            result = surface(m_textureFormat, m_sceneSurfaces[i]);
-        }
-        for (int k = 0; k < 2 && Succeeded(result); ++k) {
-            result = texture(Platform::Format::A8R8G8B8, m_renderTargetChains[i].textures[k]);
-        }
-        for (int k = 0; k < 2 && Succeeded(result); ++k) {
-            result = surface(Platform::Format::A8R8G8B8, m_renderTargetChains[i].surfaces[k]);
+            result =
+                MakeTargetSurface(*window, m_textureFormat, m_sceneTextures[i], m_sceneSurfaces[i]);
         }
         if (Failed(result)) {
             return result;
         }
+    }
+    const KResult chain = MakeChain(*window, 0);
+    if (Failed(chain)) {
+        return chain;
     }
     std::shared_ptr<Platform::Surface> levels[kSlotCount];
     for (int i = 0; i < kSlotCount; ++i) {
@@ -203,6 +223,26 @@ KResult CKPostProcessing::OnResetDevice(CKD3DWindow* window) {
             break;
     }
     return S_OK;
+}
+
+KResult CKPostProcessing::MakeChain(const CKD3DWindow& window, std::int32_t i) {
+    if (!window.m_device) {
+        return E_POINTER;
+    }
+    sRenderTargetChain& chain = m_renderTargetChains[i];
+    KResult result = S_OK;
+    for (int k = 0; k < 2 && Succeeded(result); ++k) {
+        if (!chain.textures[k]) {
+            result = MakeTargetTexture(window, Platform::Format::A8R8G8B8, chain.textures[k]);
+        }
+    }
+    for (int k = 0; k < 2 && Succeeded(result); ++k) {
+        if (!chain.surfaces[k]) {
+            result = MakeTargetSurface(window, Platform::Format::A8R8G8B8, chain.textures[k],
+                                       chain.surfaces[k]);
+        }
+    }
+    return result;
 }
 
 KResult CKPostProcessing::BindSceneTargets(CKD3DWindow* window) {
@@ -297,8 +337,7 @@ KResult CKPostProcessing::CopySceneTargets() {
             return E_FAIL;
         }
         const KResult result =
-            m_window->m_device->StretchRect(set.renderSurfaces[i], nullptr, set.textureSurfaces[i],
-                                            nullptr, Platform::TextureFilter::None);
+            CopyIntoTexture(*m_window->m_device, set.renderSurfaces[i], set.textureSurfaces[i]);
         if (Failed(result)) {
             return result;
         }
@@ -403,6 +442,11 @@ KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessing
         device->EndScene();
         return result;
     }
+    result = m_window ? MakeChain(*m_window, effect->m_renderTarget) : E_POINTER;
+    if (Failed(result)) {
+        device->EndScene();
+        return result;
+    }
     sRenderTargetChain& target = m_renderTargetChains[effect->m_renderTarget];
     for (std::uint32_t q = 0; q < passes; ++q) {
         bool changed = false;
@@ -458,8 +502,7 @@ KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessing
             std::shared_ptr<Platform::Surface> level;
             result = target.textures[k]->GetSurfaceLevel(0, level);
             if (Succeeded(result)) {
-                result = device->StretchRect(target.surfaces[k], nullptr, level, nullptr,
-                                             Platform::TextureFilter::None);
+                result = CopyIntoTexture(*device, target.surfaces[k], level);
             }
         }
         if (Failed(result)) {

@@ -78,6 +78,10 @@ public:
 private:
     KResult CopySceneTargets();
     void ReleaseTargets();
+    // Makes the two surfaces and textures of slot i's chain unless it has them. Only slot 0's
+    // chain is made with the scene targets: a slot's chain is used only when an effect writes
+    // that slot, and at 1280 x 720 each unused chain would hold 15 MB.
+    KResult MakeChain(const CKD3DWindow& window, std::int32_t i);
 };
 
 // The screen quad for a back buffer of width x height, in triangle-strip order.

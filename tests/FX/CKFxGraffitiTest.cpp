@@ -57,11 +57,11 @@ std::vector<FxRender::ScreenTriangle> DrawnTriangles(const CKFxPathPainter& pain
     std::vector<FxRender::ScreenTriangle> triangles;
     const std::int32_t n = painter.VisiblePrimitiveCount();
     auto corner = [&](std::uint16_t index) {
-        const sColoredTexturedVertexNormal& v = painter.m_vertices[index];
+        const sColoredTexturedVertexNormal& v = painter.Vertices()[index];
         return frame.Project(Platform::Vec3TransformCoord({v.x, v.y, v.z}, painter.m_worldMatrix));
     };
     for (std::int32_t t = 0; t < n; ++t) {
-        const std::uint16_t* i = &painter.m_indices[3 * t];
+        const std::uint16_t* i = &painter.Indices()[3 * t];
         triangles.push_back({corner(i[0]), corner(i[1]), corner(i[2])});
     }
     return triangles;

@@ -107,7 +107,7 @@ TEST_F(CKFxPathFlowerTest, TubeVerticesAroundEachPoint) {
     for (int i : {0, 1, 37, 599}) {
         const sPathPoint& p = flower.m_points[i];
         for (int k = 0; k < 8; ++k) {
-            const sColoredTexturedVertexNormal& v = flower.m_vertices[8 * i + k];
+            const sColoredTexturedVertexNormal& v = flower.Vertices()[8 * i + k];
             EXPECT_FLOAT_EQ(v.x, 0.001f * p.x + dx[k]) << i << "/" << k;
             EXPECT_FLOAT_EQ(v.y, 0.001f * p.y + dy[k]) << i << "/" << k;
             EXPECT_FLOAT_EQ(v.z, 0.001f * p.z) << i << "/" << k;
@@ -122,21 +122,21 @@ TEST_F(CKFxPathFlowerTest, SegmentsSitAtFixedPlacesWithFaceNormals) {
     CKFxPathFlower flower;
     Grow(flower, 99);
     // Places of points 0 and 1 stay empty, every later point has its segment at 24 j.
-    EXPECT_TRUE(std::all_of(&flower.m_indices[0], &flower.m_indices[48],
+    EXPECT_TRUE(std::all_of(&flower.Indices()[0], &flower.Indices()[48],
                             [](std::uint16_t i) { return i == 0; }));
     for (int j : {2, 3, 300, 599}) {
-        const std::uint16_t* s = &flower.m_indices[24 * j];
+        const std::uint16_t* s = &flower.Indices()[24 * j];
         EXPECT_EQ(s[0], 8 * j) << j;
         EXPECT_EQ(s[1], 8 * (j - 1) + 1) << j;
         EXPECT_EQ(s[2], 8 * (j - 1)) << j;
         EXPECT_EQ(s[23], 8 * (j - 1) + 7) << j;
     }
     const int j = 300;
-    const auto& B = flower.m_vertices[8 * j + 7];
+    const auto& B = flower.Vertices()[8 * j + 7];
     // Vertex a + 7 of segment j is used again by segment j + 1 as p + 7; the last user is the
     // triangle (a'+6, a'+7, p'+7) of segment j + 1 where p' + 7 = a + 7.
-    const auto& A2 = flower.m_vertices[8 * (j + 1) + 6];
-    const auto& B2 = flower.m_vertices[8 * (j + 1) + 7];
+    const auto& A2 = flower.Vertices()[8 * (j + 1) + 6];
+    const auto& B2 = flower.Vertices()[8 * (j + 1) + 7];
     const float f1[3] = {A2.x - B2.x, A2.y - B2.y, A2.z - B2.z};
     const float f2[3] = {A2.x - B.x, A2.y - B.y, A2.z - B.z};
     float m[3] = {f1[1] * f2[2] - f1[2] * f2[1], f1[2] * f2[0] - f1[0] * f2[2],
@@ -148,7 +148,7 @@ TEST_F(CKFxPathFlowerTest, SegmentsSitAtFixedPlacesWithFaceNormals) {
     EXPECT_NEAR(B.nz, -m[2] / mLength, 1e-5f);
     // Every normal that was written is a unit vector; the sides of a tube along x are flat.
     for (int i = 16; i < 4800; ++i) {
-        const auto& v = flower.m_vertices[i];
+        const auto& v = flower.Vertices()[i];
         const float l = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
         EXPECT_NEAR(l, 1.0f, 1e-4f) << i;
     }
@@ -263,11 +263,11 @@ TEST_F(CKFxPathFlowerTest, OneFrameOfAFlowerWithItsParticles) {
     // The tube: drawn where its triangles lie, the background untouched elsewhere.
     std::vector<FxRender::ScreenTriangle> tubeTriangles;
     auto corner = [&](std::uint16_t index) {
-        const sColoredTexturedVertexNormal& v = flower.m_vertices[index];
+        const sColoredTexturedVertexNormal& v = flower.Vertices()[index];
         return frame.Project(Platform::Vec3TransformCoord({v.x, v.y, v.z}, flower.m_worldMatrix));
     };
     for (int t = 0; t < flower.m_primitiveCount; ++t) {
-        const std::uint16_t* i = &flower.m_indices[3 * t];
+        const std::uint16_t* i = &flower.Indices()[3 * t];
         tubeTriangles.push_back({corner(i[0]), corner(i[1]), corner(i[2])});
     }
     const FxRender::Coverage tubeCover = FxRender::Cover(tubeTriangles);

@@ -28,7 +28,7 @@ std::array<std::uint16_t, 24> SegmentIndices(int j) {
 std::vector<int> PackedSegments(const CKFxPathPainter& painter) {
     std::vector<int> ends;
     for (int s = 0; s < painter.m_pointCount; ++s) {
-        const std::uint16_t* at = &painter.m_indices[static_cast<std::size_t>(s) * 24];
+        const std::uint16_t* at = &painter.Indices()[static_cast<std::size_t>(s) * 24];
         if (std::all_of(at, at + 24, [](std::uint16_t i) { return i == 0; })) {
             break;
         }
@@ -41,7 +41,7 @@ std::vector<int> PackedSegments(const CKFxPathPainter& painter) {
 
 bool ZeroFrom(const CKFxPathPainter& painter, std::size_t first) {
     const std::size_t count = static_cast<std::size_t>(painter.m_indexCount);
-    return std::all_of(&painter.m_indices[first], &painter.m_indices[0] + count,
+    return std::all_of(&painter.Indices()[first], &painter.Indices()[0] + count,
                        [](std::uint16_t i) { return i == 0; });
 }
 
@@ -148,7 +148,7 @@ TEST(CKFxPathPainterTest, VerticesFollowTheNibAndToggleOverWrittenPoints) {
                                   {xL, zb, 0, 1, 1}, {xR, 0, -1, 0, 1}, {xR, zb, -1, 0, 0},
                                   {xL, 0, 1, 0, 0},  {xL, zb, 1, 0, 1}};
     for (int i = 0; i < 8; ++i) {
-        const sColoredTexturedVertexNormal& v = painter.m_vertices[i];
+        const sColoredTexturedVertexNormal& v = painter.Vertices()[i];
         EXPECT_FLOAT_EQ(v.x, expected[i].x) << i;
         EXPECT_FLOAT_EQ(v.y, y) << i;
         EXPECT_FLOAT_EQ(v.z, expected[i].z) << i;
@@ -161,11 +161,11 @@ TEST(CKFxPathPainterTest, VerticesFollowTheNibAndToggleOverWrittenPoints) {
     }
     // The marker's slots stay cleared, and the point after it takes the next toggle value.
     for (int i = 8; i < 16; ++i) {
-        EXPECT_EQ(painter.m_vertices[i].color, 0u) << i;
+        EXPECT_EQ(painter.Vertices()[i].color, 0u) << i;
     }
     for (int i = 16; i < 24; ++i) {
-        EXPECT_EQ(painter.m_vertices[i].v, 1.0f) << i;
-        EXPECT_FLOAT_EQ(painter.m_vertices[i].y, 0.0f) << i;
+        EXPECT_EQ(painter.Vertices()[i].v, 1.0f) << i;
+        EXPECT_FLOAT_EQ(painter.Vertices()[i].y, 0.0f) << i;
     }
 }
 
@@ -230,7 +230,7 @@ TEST(CKFxPathPainterTest, ALongerPathLoadedLaterGetsRoomAndNoStaleSegments) {
               S_OK);
     ASSERT_EQ(painter.buildGeometry(), S_OK);
     EXPECT_EQ(PackedSegments(painter).size(), 48u);
-    EXPECT_FLOAT_EQ(painter.m_vertices[8 * 49].x, (100 + 3 * 49 - 500 + 1) / 500.0f);
+    EXPECT_FLOAT_EQ(painter.Vertices()[8 * 49].x, (100 + 3 * 49 - 500 + 1) / 500.0f);
     // Back to a shorter path in the same arrays: the old path's segments are gone.
     ASSERT_EQ(painter.loadPathDataFromFile(
                   FxTest::WritePath("c.bin", {{1, 1}, {2, 2}, {3, 3}, kPenUp}).c_str()),

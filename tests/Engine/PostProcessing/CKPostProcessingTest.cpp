@@ -1,6 +1,7 @@
 #include "Engine/PostProcessing/CKPostProcessing.h"
 #include "Engine/CKEffectFile.h"
 #include "Platform/Effects/Effect.h"
+#include "Platform/GL/Texture.h"
 #include "Platform/GL/VertexBuffer.h"
 #include "tests/Engine/PostProcessing/ChainFixture.h"
 
@@ -365,4 +366,53 @@ TEST(CKPostProcessingTest, DeviceLossReleasesAndResetRecreatesTheTargets) {
     const Platform::Image image = kvt_test::FinishFrame(window, list);
     EXPECT_EQ(image.GetPixel(510, 380) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_GT(kvt_test::Channel(image.GetPixel(530, 384), 8), 10u);
+}
+
+TEST(CKPostProcessingTest, ASlotGetsItsChainWhenAnEffectFirstWritesIt) {
+    CKPostProcessing& chain = MakeChain();
+    CKD3DWindow& window = kvt_test::SharedWindow();
+    EXPECT_NE(chain.m_renderTargetChains[0].surfaces[1], nullptr);
+    EXPECT_NE(chain.m_renderTargetChains[0].textures[1], nullptr);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(chain.m_renderTargetChains[i].surfaces[0], nullptr) << i;
+        EXPECT_EQ(chain.m_renderTargetChains[i].textures[0], nullptr) << i;
+    }
+    chain.m_effects[kInverse].m_renderTarget = 1;
+    const std::int32_t list = chain.BeginEffectList();
+    ASSERT_GE(chain.AddEffectToList(kInverse), 0);
+    ASSERT_EQ(chain.EndEffectList(), S_OK);
+    kvt_test::DrawScene(window, 100, 100, 110, 110, 0xFF3080C0u);
+    kvt_test::FinishFrame(window, list);
+
+    const sRenderTargetChain& written = chain.m_renderTargetChains[1];
+    ASSERT_NE(written.surfaces[0], nullptr);
+    ASSERT_NE(written.surfaces[1], nullptr);
+    ASSERT_NE(written.textures[0], nullptr);
+    ASSERT_NE(written.textures[1], nullptr);
+    EXPECT_EQ(chain.m_renderTargetChains[2].surfaces[0], nullptr);
+    // The pass drew the negative of the scene into the surface it then flipped away from.
+    Platform::Image image;
+    ASSERT_EQ(window.m_device->ReadRenderTarget(written.surfaces[1 - written.current], image),
+              S_OK);
+    EXPECT_EQ(image.GetPixel(105, 105) & 0xFFFFFF, 0xCF7F3Fu);
+    EXPECT_EQ(image.GetPixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(CKPostProcessingTest, WithoutMultisamplingTargetsAreDrawnThroughTheirTextures) {
+    CKPostProcessing& chain = MakeChain();
+    ASSERT_EQ(kvt_test::SharedWindow().m_presentParameters.multiSampleType,
+              Platform::MultisampleType::None);
+    auto levelOf = [](const std::shared_ptr<Platform::Texture>& texture) {
+        std::shared_ptr<Platform::Surface> level;
+        EXPECT_EQ(texture->GetSurfaceLevel(0, level), S_OK);
+        return level;
+    };
+    for (int i = 0; i < kSlotCount; ++i) {
+        ASSERT_NE(chain.m_sceneTextures[i], nullptr);
+        EXPECT_EQ(chain.m_sceneSurfaces[i], levelOf(chain.m_sceneTextures[i])) << i;
+    }
+    for (int k = 0; k < 2; ++k) {
+        const sRenderTargetChain& first = chain.m_renderTargetChains[0];
+        EXPECT_EQ(first.surfaces[k], levelOf(first.textures[k])) << k;
+    }
 }

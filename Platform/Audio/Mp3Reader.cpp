@@ -34,6 +34,15 @@ Mp3Reader::~Mp3Reader() {
 }
 
 KResult Mp3Reader::OpenFile(const std::string& path, std::string& error) {
+    return Open(path.c_str(), error);
+}
+
+KResult Mp3Reader::OpenMemory(const unsigned char* bytes, size_t size, std::string& error) {
+    m_memory = {bytes, size, 0};
+    return Open(nullptr, error);
+}
+
+KResult Mp3Reader::Open(const char* path, std::string& error) {
     if (!LibraryReady()) {
         error = "mp3 decoder could not be initialised";
         return E_FAIL;
@@ -53,23 +62,15 @@ KResult Mp3Reader::OpenFile(const std::string& path, std::string& error) {
     for (size_t i = 0; i < rateCount; ++i) {
         mpg123_format(m_handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     }
-    const bool opened = m_memory.bytes
-                            ? mpg123_replace_reader_handle(m_handle, ReadMemory, SeekMemory,
-                                                           nullptr) == MPG123_OK &&
-                                  mpg123_open_handle(m_handle, &m_memory) == MPG123_OK
-                            : mpg123_open(m_handle, path.c_str()) == MPG123_OK;
+    const bool opened = path ? mpg123_open(m_handle, path) == MPG123_OK
+                             : mpg123_replace_reader_handle(m_handle, ReadMemory, SeekMemory,
+                                                            nullptr) == MPG123_OK &&
+                                   mpg123_open_handle(m_handle, &m_memory) == MPG123_OK;
     if (!opened) {
         error = std::string("cannot open: ") + mpg123_strerror(m_handle);
         return E_FAIL;
     }
     return CheckFormat(error);
-}
-
-KResult Mp3Reader::OpenMemory(const unsigned char* bytes, size_t size, std::string& error) {
-    // An empty file still gets a valid address, so that it is told apart from a path.
-    static const unsigned char kNothing = 0;
-    m_memory = {size > 0 ? bytes : &kNothing, size, 0};
-    return OpenFile(std::string(), error);
 }
 
 KResult Mp3Reader::CheckFormat(std::string& error) {
@@ -112,7 +113,7 @@ int64_t Mp3Reader::ScannedLength() const {
 KResult Mp3Reader::Restart(std::string& error) {
     mpg123_close(m_handle);
     m_memory.position = 0;
-    if (!m_memory.bytes || mpg123_open_handle(m_handle, &m_memory) != MPG123_OK) {
+    if (mpg123_open_handle(m_handle, &m_memory) != MPG123_OK) {
         error = std::string("cannot open: ") + mpg123_strerror(m_handle);
         return E_FAIL;
     }
@@ -196,7 +197,9 @@ Mp3Reader::Status Mp3Reader::Read(float* out, int64_t maxFrames, int64_t& frames
 ssize_t Mp3Reader::ReadMemory(void* handle, void* out, size_t bytes) {
     Memory& memory = *static_cast<Memory*>(handle);
     const size_t count = std::min(bytes, memory.size - memory.position);
-    std::memcpy(out, memory.bytes + memory.position, count);
+    if (count > 0) {
+        std::memcpy(out, memory.bytes + memory.position, count);
+    }
     memory.position += count;
     return static_cast<ssize_t>(count);
 }

@@ -38,6 +38,7 @@ public:
     int64_t ScannedLength() const;
 
     // Starts again from the first frame with a fresh decoder state; the scanned index is kept.
+    // Only for a reader opened on memory.
     KResult Restart(std::string& error);
     // After Restart: positions the decoder on mp3 frame `frame`; the output sample it lands on
     // (gapless, so frame 0 may start inside the encoder's delay) goes to `sample`.
@@ -57,6 +58,8 @@ private:
     static ssize_t ReadMemory(void* handle, void* out, size_t bytes);
     static off_t SeekMemory(void* handle, off_t offset, int whence);
 
+    // path null: the bytes set by OpenMemory.
+    KResult Open(const char* path, std::string& error);
     KResult CheckFormat(std::string& error);
 
     mpg123_handle_struct* m_handle = nullptr;

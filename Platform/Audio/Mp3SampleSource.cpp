@@ -43,7 +43,7 @@ Mp3SampleSource::Mp3SampleSource(std::vector<unsigned char> bytes, int64_t frame
         m_reader->Scan();
         m_readerOpen = true;
     } else {
-        Fail(error);
+        Fail("Couldn't open the music for decoding (" + error + "); it plays as silence");
     }
     m_scratch.resize(static_cast<size_t>(kBlockFrames) * kAudioChannels);
 }
@@ -127,8 +127,9 @@ bool Mp3SampleSource::Decode(int64_t index, Block& block) const {
 bool Mp3SampleSource::DecodeAfterSeek(int64_t index, int64_t framesBack, Block& block,
                                       std::string& reason) const {
     const int64_t start = index * kBlockFrames;
-    // The gapless delay only moves frames later than start / length, so this frame begins at or
-    // before the target, unless the file's delay is longer than a frame.
+    // Output sample s lies in mp3 frame (s + delay) / length, the delay being the encoder's and
+    // decoder's start-up samples that gapless decoding drops: leaving the delay out gives that
+    // frame or an earlier one. A delay longer than a frame is met by stepping back.
     int64_t frame = std::max<int64_t>(start / m_reader->SamplesPerFrame() - framesBack, 0);
     frame -= frame % 2;
     for (;;) {

@@ -4,11 +4,13 @@
 //
 // What it gives is exactly what one decode of the whole file from the start gives, sample for
 // sample, whatever the order of the reads. Reading on from the last block decoded goes on decoding;
-// anywhere else the decoder starts afresh and seeks. A fresh layer-3 decoder only matches the
-// continuous decode when it starts on an even frame (its filter state alternates from frame to
-// frame) and after enough frames to fill the bit reservoir, so the seek is placed accordingly;
-// every block is then checked against a fingerprint taken by the opening decode, and decoded again
-// from further back if it differs.
+// anywhere else the decoder starts afresh and seeks. mpg123 seeking in place does not give the
+// same samples everywhere: part of its state alternates from frame to frame and is not reset by a
+// seek (mono files come out a rounding step off at about half the places), and a layer-3 frame can
+// draw on bytes several frames back. So a seek starts a fresh decoder on an even frame, with
+// enough frames decoded ahead of the target to fill the bit reservoir; every block is then checked
+// against a fingerprint taken by the opening decode, and decoded again from further back if it
+// differs.
 #include "Platform/Audio/SampleSource.h"
 
 #include <cstdint>

@@ -55,10 +55,17 @@ void Mp3SampleSource::Read(int64_t first, int64_t count, float* out) const {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (int64_t frame = first; frame < first + count;) {
+            if (frame < 0 || frame >= m_frames) {
+                // Not asked for by PcmBuffer, which clips; silence rather than a read outside.
+                std::fill_n(out + (frame - first) * 2, 2, 0.0f);
+                ++frame;
+                continue;
+            }
             const int64_t index = frame / kBlockFrames;
             const Block& block = Fetch(index);
             const int64_t offset = frame - index * kBlockFrames;
-            const int64_t n = std::min(kBlockFrames - offset, first + count - frame);
+            const int64_t n =
+                std::min({kBlockFrames - offset, first + count - frame, m_frames - frame});
             std::copy(block.samples.begin() + offset * 2, block.samples.begin() + (offset + n) * 2,
                       out + (frame - first) * 2);
             frame += n;

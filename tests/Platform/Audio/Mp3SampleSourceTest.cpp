@@ -193,6 +193,25 @@ TEST(Mp3SampleSourceTest, TheFileChangingAfterOpeningChangesNothing) {
     EXPECT_EQ(RandomReadsDiffer(pair, 6, 50), 0);
 }
 
+// The source itself, asked directly for frames around its ends, gives silence outside.
+TEST(Mp3SampleSourceTest, ASourceAskedOutsideItsFramesGivesSilenceThere) {
+    const Pair pair = Open(TestTones::Path("sine1k.mp3"));
+    const int64_t frames = pair.whole.Frames();
+    const std::vector<char> file = ReadAll(TestTones::Path("sine1k.mp3"));
+    std::vector<uint64_t> fingerprints;
+    for (int64_t first = 0; first < frames; first += Mp3SampleSource::kBlockFrames) {
+        const int64_t n = std::min(Mp3SampleSource::kBlockFrames, frames - first);
+        fingerprints.push_back(Mp3SampleSource::Fingerprint(Copy(pair.whole, first, n).data(), n));
+    }
+    const Mp3SampleSource source(std::vector<unsigned char>(file.begin(), file.end()), frames,
+                                 std::move(fingerprints));
+    for (const int64_t first : {int64_t{-30}, frames - 20}) {
+        std::vector<float> out(100, 123.0f);
+        source.Read(first, 50, out.data());
+        EXPECT_TRUE(Same(out, Copy(pair.whole, first, 50))) << first;
+    }
+}
+
 // Blocks that cannot be decoded as the opening decoded them (here their fingerprints are wrong)
 // are silence, the others still exact, and the failure is logged once, by the thread that opened
 // the sound, even when another thread met it first.

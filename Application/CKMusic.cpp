@@ -74,7 +74,7 @@ KResult CKMusic::Load(const std::string& fileName) {
     const std::string path = fileName.empty() ? DefaultSoundtrackPath() : fileName;
     Platform::PcmBuffer sound;
     std::string error;
-    KResult result = Platform::Mp3Decoder::DecodeFile(path, sound, error);
+    KResult result = Platform::Mp3Decoder::OpenFile(path, sound, error);
     if (Failed(result)) {
         const float fallback = std::isfinite(m_fallbackLength) ? m_fallbackLength : 0.0f;
         sound = Platform::PcmBuffer::Silence(

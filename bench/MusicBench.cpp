@@ -1,6 +1,7 @@
 // The music's spectrum is read once per frame, so its cost comes out of every frame's budget.
 #include "Application/CKMusic.h"
 #include "Platform/Audio/FrequencyAnalyser.h"
+#include "Platform/Audio/Mp3Decoder.h"
 #include "Platform/Audio/PcmBuffer.h"
 
 #include <benchmark/benchmark.h>
@@ -59,5 +60,49 @@ void BM_FrequencyAnalyserNoise(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrequencyAnalyserNoise);
+
+// Reading the soundtrack's 2048-frame windows: arg 0 from the mp3 decoded on demand, 1 from the
+// whole decode held in memory. Onwards, as the audio device and the WAV writer read.
+void BM_SoundtrackReadOnwards(benchmark::State& state) {
+    Platform::PcmBuffer sound;
+    std::string error;
+    const auto open =
+        state.range(0) == 0 ? Platform::Mp3Decoder::OpenFile : Platform::Mp3Decoder::DecodeFile;
+    if (Failed(open(SoundtrackPath(), sound, error))) {
+        state.SkipWithError(("no soundtrack: " + error).c_str());
+        return;
+    }
+    std::vector<float> window(2048 * 2);
+    int64_t position = 0;
+    for (auto _ : state) {
+        sound.CopyFrames(position, 2048, window.data());
+        position = position + 2048 < sound.Frames() ? position + 2048 : 0;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 2048);
+}
+BENCHMARK(BM_SoundtrackReadOnwards)->Arg(0)->Arg(1);
+
+// The same windows at random places, so that almost every read makes the decoder seek.
+void BM_SoundtrackReadAnywhere(benchmark::State& state) {
+    Platform::PcmBuffer sound;
+    std::string error;
+    const auto open =
+        state.range(0) == 0 ? Platform::Mp3Decoder::OpenFile : Platform::Mp3Decoder::DecodeFile;
+    if (Failed(open(SoundtrackPath(), sound, error))) {
+        state.SkipWithError(("no soundtrack: " + error).c_str());
+        return;
+    }
+    std::mt19937_64 random(3);
+    std::vector<float> window(2048 * 2);
+    for (auto _ : state) {
+        const auto position =
+            static_cast<int64_t>(random() % static_cast<uint64_t>(sound.Frames()));
+        sound.CopyFrames(position, 2048, window.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 2048);
+}
+BENCHMARK(BM_SoundtrackReadAnywhere)->Arg(0)->Arg(1);
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "Platform/Audio/Mp3Decoder.h"
 
-#include "Platform/Audio/AudioFormat.h"
+#include "Platform/Audio/Mp3Reader.h"
+#include "Platform/Audio/Mp3SampleSource.h"
 
-#include <mpg123.h>
-
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <memory>
-#include <mutex>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -14,38 +15,58 @@ namespace Platform {
 
 namespace {
 
-struct HandleDeleter {
-    void operator()(mpg123_handle* handle) const {
-        mpg123_close(handle);
-        mpg123_delete(handle);
-    }
-};
-using Mp3Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
+constexpr int64_t kPieceFrames = 8192;
 
-bool LibraryReady() {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = mpg123_init() == MPG123_OK; });
-    return ready;
+// The whole sound from the start, piece by piece to sink(stereo, frames): every opening refuses the
+// same files for the same reasons.
+template <class Sink>
+KResult DecodeAll(Mp3Reader& reader, Sink&& sink, std::string& error) {
+    std::vector<float> piece(static_cast<size_t>(kPieceFrames) * 2);
+    int64_t total = 0;
+    for (;;) {
+        int64_t frames = 0;
+        const Mp3Reader::Status status = reader.Read(piece.data(), kPieceFrames, frames, error);
+        sink(piece.data(), frames);
+        total += frames;
+        if (total > Mp3Decoder::kMaxFrames) {
+            error = "longer than an hour";
+            return E_FAIL;
+        }
+        if (status == Mp3Reader::Status::Done) {
+            break;
+        }
+        if (status == Mp3Reader::Status::Failed) {
+            return E_FAIL;
+        }
+    }
+    if (total == 0) {
+        error = "no audio in the file";
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
-// A decoder that yields float samples at the file's own rate, never resampled, mono or stereo.
-Mp3Handle MakeDecoder(std::string& error) {
-    int result = MPG123_OK;
-    Mp3Handle handle(mpg123_new(nullptr, &result));
-    if (!handle) {
-        error = std::string("mp3 decoder unavailable: ") + mpg123_plain_strerror(result);
-        return nullptr;
+bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
+    std::error_code status;
+    const auto size = std::filesystem::file_size(path, status);
+    if (status) {
+        error = "cannot open: " + status.message();
+        return false;
     }
-    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
-    mpg123_format_none(handle.get());
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    for (size_t i = 0; i < rateCount; ++i) {
-        mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    if (size > static_cast<uintmax_t>(Mp3Decoder::kMaxFileBytes)) {
+        error = "larger than " + std::to_string(Mp3Decoder::kMaxFileBytes >> 20) + " MB";
+        return false;
     }
-    return handle;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    // A file cut while it is read is taken as far as it got.
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return true;
 }
 
 } // namespace
@@ -56,81 +77,73 @@ KResult Mp3Decoder::DecodeFile(const std::string& path, PcmBuffer& out, std::str
         error = "no such file";
         return E_FAIL;
     }
-    if (!LibraryReady()) {
-        error = "mp3 decoder could not be initialised";
+    Mp3Reader reader;
+    if (Failed(reader.OpenFile(path, error))) {
         return E_FAIL;
     }
-    Mp3Handle decoder = MakeDecoder(error);
-    if (!decoder) {
-        return E_FAIL;
-    }
-    mpg123_handle* mh = decoder.get();
-    if (mpg123_open(mh, path.c_str()) != MPG123_OK) {
-        error = std::string("cannot open: ") + mpg123_strerror(mh);
-        return E_FAIL;
-    }
-    long rate = 0;
-    int channels = 0;
-    int encoding = 0;
-    if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK) {
-        error = "not an mp3 file";
-        return E_FAIL;
-    }
-    if (rate != kAudioSampleRate) {
-        error = "sample rate " + std::to_string(rate) + " Hz, only 44100 Hz is played";
-        return E_FAIL;
-    }
-
     // Growing by doubling would hold up to twice the sound, and both old and new storage while it
     // moves: the scanned length (exact with gapless information) lets it be allocated once.
     std::vector<float> samples;
-    if (mpg123_scan(mh) == MPG123_OK) {
-        const off_t length = mpg123_length(mh);
-        if (length > 0 && length <= kMaxFrames) {
-            samples.reserve(static_cast<size_t>(length) * 2);
-        }
+    reader.Scan();
+    const int64_t length = reader.ScannedLength();
+    if (length > 0 && length <= kMaxFrames) {
+        samples.reserve(static_cast<size_t>(length) * 2);
     }
-    std::vector<float> chunk(16384);
-    for (;;) {
-        size_t bytes = 0;
-        const int result = mpg123_read(mh, chunk.data(), chunk.size() * sizeof(float), &bytes);
-        const size_t count = bytes / sizeof(float);
-        if (channels == 2) {
-            samples.insert(samples.end(), chunk.begin(), chunk.begin() + count);
-        } else {
-            for (size_t i = 0; i < count; ++i) {
-                samples.push_back(chunk[i]);
-                samples.push_back(chunk[i]);
-            }
-        }
-        if (static_cast<int64_t>(samples.size() / 2) > kMaxFrames) {
-            error = "longer than an hour";
-            return E_FAIL;
-        }
-        if (result == MPG123_DONE) {
-            break;
-        }
-        if (result == MPG123_NEW_FORMAT) {
-            long newRate = 0;
-            int newChannels = 0;
-            mpg123_getformat(mh, &newRate, &newChannels, &encoding);
-            if (newRate != rate) {
-                error = "sample rate changes inside the file";
-                return E_FAIL;
-            }
-            channels = newChannels;
-            continue;
-        }
-        if (result != MPG123_OK) {
-            error = std::string("decoding failed: ") + mpg123_strerror(mh);
-            return E_FAIL;
-        }
-    }
-    if (samples.empty()) {
-        error = "no audio in the file";
+    const auto keep = [&samples](const float* stereo, int64_t frames) {
+        samples.insert(samples.end(), stereo, stereo + frames * 2);
+    };
+    if (Failed(DecodeAll(reader, keep, error))) {
         return E_FAIL;
     }
     out = PcmBuffer(std::move(samples));
+    return S_OK;
+}
+
+KResult Mp3Decoder::OpenFile(const std::string& path, PcmBuffer& out, std::string& error) {
+    std::error_code status;
+    if (!std::filesystem::is_regular_file(path, status)) {
+        error = "no such file";
+        return E_FAIL;
+    }
+    std::vector<unsigned char> bytes;
+    if (!ReadBytes(path, bytes, error)) {
+        return E_FAIL;
+    }
+    std::vector<uint64_t> fingerprints;
+    int64_t frames = 0;
+    {
+        Mp3Reader reader;
+        if (Failed(reader.OpenMemory(bytes.data(), bytes.size(), error))) {
+            return E_FAIL;
+        }
+        // As DecodeFile does, so that the decoder has read the same headers before it starts.
+        reader.Scan();
+        constexpr int64_t kBlock = Mp3SampleSource::kBlockFrames;
+        std::vector<float> block(static_cast<size_t>(kBlock) * 2);
+        int64_t filled = 0;
+        const auto fingerprint = [&](const float* stereo, int64_t count) {
+            while (count > 0) {
+                const int64_t n = std::min(count, kBlock - filled);
+                std::copy(stereo, stereo + n * 2, block.begin() + filled * 2);
+                filled += n;
+                stereo += n * 2;
+                count -= n;
+                frames += n;
+                if (filled == kBlock) {
+                    fingerprints.push_back(Mp3SampleSource::Fingerprint(block.data(), kBlock));
+                    filled = 0;
+                }
+            }
+        };
+        if (Failed(DecodeAll(reader, fingerprint, error))) {
+            return E_FAIL;
+        }
+        if (filled > 0) {
+            fingerprints.push_back(Mp3SampleSource::Fingerprint(block.data(), filled));
+        }
+    }
+    out = PcmBuffer(
+        std::make_shared<Mp3SampleSource>(std::move(bytes), frames, std::move(fingerprints)));
     return S_OK;
 }
 

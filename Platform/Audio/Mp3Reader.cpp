@@ -1,0 +1,220 @@
+#include "Platform/Audio/Mp3Reader.h"
+
+#include "Platform/Audio/AudioFormat.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace Platform {
+
+namespace {
+
+bool LibraryReady() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = mpg123_init() == MPG123_OK; });
+    return ready;
+}
+
+// The most floats one mpg123 read hands over.
+constexpr size_t kChunkFloats = 16384;
+
+} // namespace
+
+Mp3Reader::Mp3Reader() : m_chunk(kChunkFloats) {}
+
+Mp3Reader::~Mp3Reader() {
+    if (m_handle) {
+        mpg123_close(m_handle);
+        mpg123_delete(m_handle);
+    }
+}
+
+KResult Mp3Reader::OpenFile(const std::string& path, std::string& error) {
+    return Open(path.c_str(), error);
+}
+
+KResult Mp3Reader::OpenMemory(const unsigned char* bytes, size_t size, std::string& error) {
+    m_memory = {bytes, size, 0};
+    return Open(nullptr, error);
+}
+
+KResult Mp3Reader::Open(const char* path, std::string& error) {
+    if (!LibraryReady()) {
+        error = "mp3 decoder could not be initialised";
+        return E_FAIL;
+    }
+    int result = MPG123_OK;
+    m_handle = mpg123_new(nullptr, &result);
+    if (!m_handle) {
+        error = std::string("mp3 decoder unavailable: ") + mpg123_plain_strerror(result);
+        return E_FAIL;
+    }
+    // Float samples at the file's own rate, never resampled, mono or stereo.
+    mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    mpg123_format_none(m_handle);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i) {
+        mpg123_format(m_handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    }
+    const bool opened = path ? mpg123_open(m_handle, path) == MPG123_OK
+                             : mpg123_replace_reader_handle(m_handle, ReadMemory, SeekMemory,
+                                                            nullptr) == MPG123_OK &&
+                                   mpg123_open_handle(m_handle, &m_memory) == MPG123_OK;
+    if (!opened) {
+        error = std::string("cannot open: ") + mpg123_strerror(m_handle);
+        return E_FAIL;
+    }
+    return CheckFormat(error);
+}
+
+KResult Mp3Reader::CheckFormat(std::string& error) {
+    int encoding = 0;
+    if (mpg123_getformat(m_handle, &m_rate, &m_channels, &encoding) != MPG123_OK) {
+        error = "not an mp3 file";
+        return E_FAIL;
+    }
+    if (m_rate != kAudioSampleRate) {
+        error = "sample rate " + std::to_string(m_rate) + " Hz, only 44100 Hz is played";
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void Mp3Reader::SetSeekPreroll(long frames) {
+    mpg123_param(m_handle, MPG123_PREFRAMES, frames, 0.0);
+}
+
+void Mp3Reader::Scan() {
+    const off_t estimate = mpg123_length(m_handle);
+    if (mpg123_scan(m_handle) != MPG123_OK) {
+        return;
+    }
+    // The scan corrects a length the file's header gets wrong (a file cut short, or one without
+    // gapless information), and with it where the decoder trims the end: a decoder started afresh
+    // must then scan again to give the same samples.
+    m_scanOnRestart = mpg123_length(m_handle) != estimate;
+    off_t* offsets = nullptr;
+    size_t fill = 0;
+    if (mpg123_index(m_handle, &offsets, &m_indexStep, &fill) == MPG123_OK && offsets) {
+        m_index.assign(offsets, offsets + fill);
+    }
+}
+
+int64_t Mp3Reader::ScannedLength() const {
+    return mpg123_length(m_handle);
+}
+
+KResult Mp3Reader::Restart(std::string& error) {
+    mpg123_close(m_handle);
+    m_memory.position = 0;
+    if (mpg123_open_handle(m_handle, &m_memory) != MPG123_OK) {
+        error = std::string("cannot open: ") + mpg123_strerror(m_handle);
+        return E_FAIL;
+    }
+    if (m_scanOnRestart) {
+        mpg123_scan(m_handle);
+    } else if (!m_index.empty()) {
+        mpg123_set_index(m_handle, m_index.data(), m_indexStep, m_index.size());
+    }
+    // Asked for again at the first read, where the decoder has found its first frame.
+    m_channels = 0;
+    return S_OK;
+}
+
+KResult Mp3Reader::SeekFrame(int64_t frame, int64_t& sample, std::string& error) {
+    if (mpg123_seek_frame(m_handle, static_cast<off_t>(frame), SEEK_SET) < 0) {
+        error = std::string("seek failed: ") + mpg123_strerror(m_handle);
+        return E_FAIL;
+    }
+    sample = mpg123_tell(m_handle);
+    if (sample < 0) {
+        error = std::string("seek failed: ") + mpg123_strerror(m_handle);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+int64_t Mp3Reader::SamplesPerFrame() const {
+    const int samples = mpg123_spf(m_handle);
+    return samples > 0 ? samples : 1152;
+}
+
+Mp3Reader::Status Mp3Reader::Read(float* out, int64_t maxFrames, int64_t& frames,
+                                  std::string& error) {
+    frames = 0;
+    if (m_channels == 0) {
+        int encoding = 0;
+        long rate = 0;
+        if (mpg123_getformat(m_handle, &rate, &m_channels, &encoding) != MPG123_OK) {
+            error = std::string("decoding failed: ") + mpg123_strerror(m_handle);
+            return Status::Failed;
+        }
+        if (rate != m_rate) {
+            error = "sample rate changes inside the file";
+            return Status::Failed;
+        }
+    }
+    const size_t want = std::min(kChunkFloats / 2 * 2, static_cast<size_t>(maxFrames) * m_channels);
+    size_t bytes = 0;
+    const int result = mpg123_read(m_handle, m_chunk.data(), want * sizeof(float), &bytes);
+    const size_t count = bytes / sizeof(float);
+    if (m_channels == 2) {
+        std::copy(m_chunk.begin(), m_chunk.begin() + count / 2 * 2, out);
+        frames = static_cast<int64_t>(count / 2);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            out[2 * i] = m_chunk[i];
+            out[2 * i + 1] = m_chunk[i];
+        }
+        frames = static_cast<int64_t>(count);
+    }
+    if (result == MPG123_DONE) {
+        return Status::Done;
+    }
+    if (result == MPG123_NEW_FORMAT) {
+        long rate = 0;
+        int encoding = 0;
+        mpg123_getformat(m_handle, &rate, &m_channels, &encoding);
+        if (rate != m_rate) {
+            error = "sample rate changes inside the file";
+            return Status::Failed;
+        }
+        return Status::Ok;
+    }
+    if (result != MPG123_OK) {
+        error = std::string("decoding failed: ") + mpg123_strerror(m_handle);
+        return Status::Failed;
+    }
+    return Status::Ok;
+}
+
+ssize_t Mp3Reader::ReadMemory(void* handle, void* out, size_t bytes) {
+    Memory& memory = *static_cast<Memory*>(handle);
+    const size_t count = std::min(bytes, memory.size - memory.position);
+    if (count > 0) {
+        std::memcpy(out, memory.bytes + memory.position, count);
+    }
+    memory.position += count;
+    return static_cast<ssize_t>(count);
+}
+
+off_t Mp3Reader::SeekMemory(void* handle, off_t offset, int whence) {
+    Memory& memory = *static_cast<Memory*>(handle);
+    const off_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<off_t>(memory.position)
+                       : whence == SEEK_END ? static_cast<off_t>(memory.size)
+                                            : -1;
+    if (base < 0 || offset < -base || offset > static_cast<off_t>(memory.size) - base) {
+        return -1;
+    }
+    memory.position = static_cast<size_t>(base + offset);
+    return base + offset;
+}
+
+} // namespace Platform

@@ -179,28 +179,49 @@ KResult CKPostProcessing::OnResetDevice(CKD3DWindow* window) {
     }
     ReleaseTargets();
     for (int i = 0; i < kSlotCount; ++i) {
-        KResult result = MakeTargetTexture(*window, m_textureFormat, m_sceneTextures[i]);
-        if (Succeeded(result)) {
-            result =
-                MakeTargetSurface(*window, m_textureFormat, m_sceneTextures[i], m_sceneSurfaces[i]);
-        }
-        if (Failed(result)) {
-            return result;
+        if (i == 0 || m_sceneSlotRead[i]) {
+            const KResult result = MakeSceneTarget(*window, i);
+            if (Failed(result)) {
+                return result;
+            }
         }
     }
     const KResult chain = MakeChain(*window, 0);
     if (Failed(chain)) {
         return chain;
     }
+    return LayOutSceneTargets(*window);
+}
+
+KResult CKPostProcessing::MakeSceneTarget(const CKD3DWindow& window, std::int32_t i) {
+    if (m_sceneTextures[i] && m_sceneSurfaces[i]) {
+        return S_OK;
+    }
+    KResult result = MakeTargetTexture(window, m_textureFormat, m_sceneTextures[i]);
+    if (Succeeded(result)) {
+        result = MakeTargetSurface(window, m_textureFormat, m_sceneTextures[i], m_sceneSurfaces[i]);
+    }
+    if (Failed(result)) {
+        m_sceneTextures[i].reset();
+        m_sceneSurfaces[i].reset();
+    }
+    return result;
+}
+
+KResult CKPostProcessing::LayOutSceneTargets(const CKD3DWindow& window) {
     std::shared_ptr<Platform::Surface> levels[kSlotCount];
     for (int i = 0; i < kSlotCount; ++i) {
+        if (!m_sceneTextures[i]) {
+            continue;
+        }
         const KResult result = m_sceneTextures[i]->GetSurfaceLevel(0, levels[i]);
         if (Failed(result)) {
             return result;
         }
     }
-    // Which scene targets each scene pass binds, and where each is copied afterwards.
-    switch (window->m_renderPasses) {
+    // Which scene targets each scene pass binds, and where each is copied afterwards; a slot no
+    // effect reads has no target, and its place stays empty.
+    switch (window.m_renderPasses) {
         case 2:
             m_renderTargetTable[0].renderSurfaces[0] = m_sceneSurfaces[0];
             m_renderTargetTable[0].renderSurfaces[1] = m_sceneSurfaces[1];
@@ -286,6 +307,11 @@ KResult CKPostProcessing::AddEffectToList(std::int32_t effectIndex) {
     }
     instance->effectIndex = effectIndex;
     const CKPostProcessingEffect& effect = m_effects[effectIndex];
+    const KResult targets = MakeSceneTargetsRead(effect);
+    if (Failed(targets)) {
+        m_currentList->RemoveAt(m_currentList->GetCount() - 1);
+        return targets;
+    }
     for (int p = 0; p < 2; ++p) {
         const std::int32_t size = effect.m_parameterSizes[p];
         if (size <= 1) {
@@ -301,6 +327,30 @@ KResult CKPostProcessing::AddEffectToList(std::int32_t effectIndex) {
         }
     }
     return m_currentList->GetCount() - 1;
+}
+
+KResult CKPostProcessing::MakeSceneTargetsRead(const CKPostProcessingEffect& effect) {
+    bool added = false;
+    for (int i = 1; i < kSlotCount; ++i) {
+        if (!m_sceneSlotRead[i] && (effect.m_sceneTextures[i] || effect.m_sourceTextures[i])) {
+            m_sceneSlotRead[i] = true;
+            added = true;
+        }
+    }
+    // Without targets (before the first reset, or while the device is lost) the next reset
+    // makes them.
+    if (!added || !m_window || !m_window->m_device || !m_sceneTextures[0]) {
+        return S_OK;
+    }
+    for (int i = 1; i < kSlotCount; ++i) {
+        if (m_sceneSlotRead[i]) {
+            const KResult result = MakeSceneTarget(*m_window, i);
+            if (Failed(result)) {
+                return result;
+            }
+        }
+    }
+    return LayOutSceneTargets(*m_window);
 }
 
 KResult CKPostProcessing::EndEffectList() {
@@ -332,6 +382,9 @@ KResult CKPostProcessing::CopySceneTargets() {
     count = count < 1 || count > kSlotCount ? kSlotCount : count;
     const sRenderTargetSet& set = m_renderTargetTable[0];
     for (std::int32_t i = 0; i < count; ++i) {
+        if (i > 0 && !m_sceneSlotRead[i]) {
+            continue;
+        }
         // Released at a device loss and not made again yet.
         if (!set.renderSurfaces[i] || !set.textureSurfaces[i]) {
             return E_FAIL;

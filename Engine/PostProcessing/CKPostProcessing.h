@@ -82,6 +82,13 @@ private:
     // chain is made with the scene targets: a slot's chain is used only when an effect writes
     // that slot, and at 1280 x 720 each unused chain would hold 15 MB.
     KResult MakeChain(const CKD3DWindow& window, std::int32_t i);
+    // Scene slot 0 always has its target; the normal and position slots only once an effect of
+    // a list reads them, since drawing and copying targets nothing reads costs every frame and
+    // 7 MB at 1280 x 720.
+    KResult MakeSceneTarget(const CKD3DWindow& window, std::int32_t i);
+    KResult MakeSceneTargetsRead(const CKPostProcessingEffect& effect);
+    KResult LayOutSceneTargets(const CKD3DWindow& window);
+    bool m_sceneSlotRead[kSlotCount] = {true, false, false};
 };
 
 // The screen quad for a back buffer of width x height, in triangle-strip order.

@@ -123,6 +123,15 @@ TEST(CKPostProcessingTest, CreatePostProcessingLoadsEveryEffectAndTheLayout) {
         EXPECT_TRUE(chain.m_effects[i].m_loaded) << i;
     }
     EXPECT_EQ(chain.m_textureFormat, 21u);
+    // Normals and positions get their targets once an effect of a list reads them.
+    EXPECT_NE(chain.m_renderTargetTable[0].textureSurfaces[0], nullptr);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(chain.m_sceneTextures[i], nullptr) << i;
+        EXPECT_EQ(chain.m_renderTargetTable[0].renderSurfaces[i], nullptr) << i;
+    }
+    ASSERT_GE(chain.BeginEffectList(), 0);
+    ASSERT_GE(chain.AddEffectToList(kCombine4), 0);
+    ASSERT_EQ(chain.EndEffectList(), S_OK);
     for (int i = 0; i < kSlotCount; ++i) {
         EXPECT_EQ(chain.m_renderTargetTable[0].renderSurfaces[i], chain.m_sceneSurfaces[i]);
         EXPECT_NE(chain.m_renderTargetTable[0].textureSurfaces[i], nullptr);
@@ -140,7 +149,11 @@ TEST(CKPostProcessingTest, TwoTargetsGiveTwoPassesOfTwo) {
         ASSERT_EQ(window.CreatePostProcessing(), S_OK);
         EXPECT_EQ(window.m_renderPasses, passes);
         EXPECT_EQ(window.m_targetsPerPass, perPass);
-        const auto& table = window.m_postProcessing->m_renderTargetTable;
+        CKPostProcessing& chain = *window.m_postProcessing;
+        ASSERT_GE(chain.BeginEffectList(), 0);
+        ASSERT_GE(chain.AddEffectToList(kCombine4), 0);
+        ASSERT_EQ(chain.EndEffectList(), S_OK);
+        const auto& table = chain.m_renderTargetTable;
         if (passes == 2) {
             EXPECT_NE(table[0].textureSurfaces[1], nullptr);
             EXPECT_EQ(table[0].textureSurfaces[2], nullptr);
@@ -407,6 +420,9 @@ TEST(CKPostProcessingTest, WithoutMultisamplingTargetsAreDrawnThroughTheirTextur
         EXPECT_EQ(texture->GetSurfaceLevel(0, level), S_OK);
         return level;
     };
+    ASSERT_GE(chain.BeginEffectList(), 0);
+    ASSERT_GE(chain.AddEffectToList(kCombine4), 0);
+    ASSERT_EQ(chain.EndEffectList(), S_OK);
     for (int i = 0; i < kSlotCount; ++i) {
         ASSERT_NE(chain.m_sceneTextures[i], nullptr);
         EXPECT_EQ(chain.m_sceneSurfaces[i], levelOf(chain.m_sceneTextures[i])) << i;
@@ -415,4 +431,48 @@ TEST(CKPostProcessingTest, WithoutMultisamplingTargetsAreDrawnThroughTheirTextur
         const sRenderTargetChain& first = chain.m_renderTargetChains[0];
         EXPECT_EQ(first.surfaces[k], levelOf(first.textures[k])) << k;
     }
+}
+
+TEST(CKPostProcessingTest, AListThatReadsNormalsGetsTheirTargetAndSeesThem) {
+    using namespace Platform;
+    CKPostProcessing& chain = MakeChain();
+    CKD3DWindow& window = kvt_test::SharedWindow();
+    Device& device = *window.m_device;
+    constexpr int kNormalMap = 18;
+    ASSERT_EQ(chain.m_sceneTextures[1], nullptr);
+    const std::int32_t list = chain.BeginEffectList();
+    ASSERT_GE(chain.AddEffectToList(kNormalMap), 0);
+    ASSERT_EQ(chain.EndEffectList(), S_OK);
+    ASSERT_NE(chain.m_sceneTextures[1], nullptr);
+    EXPECT_EQ(chain.m_renderTargetTable[0].renderSurfaces[1], chain.m_sceneSurfaces[1]);
+    EXPECT_EQ(chain.m_sceneTextures[2], nullptr) << "nothing reads positions";
+
+    // A transformed square whose normal points along x: the normal target holds (1, 0, 0).
+    struct NormalVertex {
+        float x, y, z, nx, ny, nz;
+        std::uint32_t color;
+    };
+    const NormalVertex square[4] = {{-0.5f, 0.5f, 0.5f, 1, 0, 0, 0xFF808080u},
+                                    {0.5f, 0.5f, 0.5f, 1, 0, 0, 0xFF808080u},
+                                    {-0.5f, -0.5f, 0.5f, 1, 0, 0, 0xFF808080u},
+                                    {0.5f, -0.5f, 0.5f, 1, 0, 0, 0xFF808080u}};
+    ASSERT_EQ(chain.BindSceneTargets(&window), S_OK);
+    device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0, 1.0f, 0);
+    device.BeginScene();
+    const Matrix identity = Matrix::Identity();
+    for (std::uint32_t t : {TransformType::World, TransformType::View, TransformType::Projection}) {
+        device.SetTransform(t, identity);
+    }
+    device.SetVertexDeclaration(nullptr);
+    device.SetFVF(Fvf::Xyz | Fvf::Normal | Fvf::Diffuse);
+    device.SetRenderState(RenderState::ZEnable, 1);
+    device.SetRenderState(RenderState::ZWriteEnable, 1);
+    device.SetRenderState(RenderState::Lighting, 0);
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, square, sizeof(square[0])),
+              S_OK);
+    device.EndScene();
+    const Image image = kvt_test::FinishFrame(window, list);
+    EXPECT_EQ(image.GetPixel(512, 384) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.GetPixel(100, 100) & 0xFFFFFF, 0u);
 }

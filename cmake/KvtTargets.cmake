@@ -58,6 +58,10 @@ function(kvt_tests name)
     KVT_OUTPUT_DIR="${KVT_OUTPUT_DIR}")
   if(KVT_SANITIZE)
     list(APPEND T_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+    # Stacks of allocations by the frame-pointer walk: the slow unwinder takes libgcc's frame
+    # lock, and an allocation made while libgcc holds it (LLVM registering the frames of a shader
+    # Mesa has just compiled) then waits for itself forever.
+    list(APPEND T_ENVIRONMENT "ASAN_OPTIONS=fast_unwind_on_malloc=1")
   endif()
   if(T_ENVIRONMENT OR T_NEEDS_DISPLAY)
     # The environment goes through `env` in front of the test program: a CTest ENVIRONMENT property

@@ -61,15 +61,24 @@ void BM_FrequencyAnalyserNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_FrequencyAnalyserNoise);
 
-// Reading the soundtrack's 2048-frame windows: arg 0 from the mp3 decoded on demand, 1 from the
-// whole decode held in memory. Onwards, as the audio device and the WAV writer read.
-void BM_SoundtrackReadOnwards(benchmark::State& state) {
-    Platform::PcmBuffer sound;
+// The soundtrack as arg 0 asks: 0 decoded on demand, 1 decoded whole; false (the benchmark
+// skipped) without one.
+bool OpenSoundtrack(benchmark::State& state, Platform::PcmBuffer& sound) {
     std::string error;
     const auto open =
         state.range(0) == 0 ? Platform::Mp3Decoder::OpenFile : Platform::Mp3Decoder::DecodeFile;
     if (Failed(open(SoundtrackPath(), sound, error))) {
         state.SkipWithError(("no soundtrack: " + error).c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reading the soundtrack's 2048-frame windows: arg 0 from the mp3 decoded on demand, 1 from the
+// whole decode held in memory. Onwards, as the audio device and the WAV writer read.
+void BM_SoundtrackReadOnwards(benchmark::State& state) {
+    Platform::PcmBuffer sound;
+    if (!OpenSoundtrack(state, sound)) {
         return;
     }
     std::vector<float> window(2048 * 2);
@@ -86,11 +95,7 @@ BENCHMARK(BM_SoundtrackReadOnwards)->Arg(0)->Arg(1);
 // The same windows at random places, so that almost every read makes the decoder seek.
 void BM_SoundtrackReadAnywhere(benchmark::State& state) {
     Platform::PcmBuffer sound;
-    std::string error;
-    const auto open =
-        state.range(0) == 0 ? Platform::Mp3Decoder::OpenFile : Platform::Mp3Decoder::DecodeFile;
-    if (Failed(open(SoundtrackPath(), sound, error))) {
-        state.SkipWithError(("no soundtrack: " + error).c_str());
+    if (!OpenSoundtrack(state, sound)) {
         return;
     }
     std::mt19937_64 random(3);

@@ -476,6 +476,10 @@ KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessing
             fx.SetVector(effect->m_parameterHandles[p], Platform::Vector4{v[0], v[1], v[2], v[3]});
         }
     }
+    const KResult chain = m_window ? MakeChain(*m_window, effect->m_renderTarget) : E_POINTER;
+    if (Failed(chain)) {
+        return chain;
+    }
     if (Failed(device->BeginScene())) {
         return S_OK;
     }
@@ -491,11 +495,6 @@ KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessing
     }
     std::uint32_t passes = 0;
     result = fx.Begin(&passes, 0);
-    if (Failed(result)) {
-        device->EndScene();
-        return result;
-    }
-    result = m_window ? MakeChain(*m_window, effect->m_renderTarget) : E_POINTER;
     if (Failed(result)) {
         device->EndScene();
         return result;

@@ -388,24 +388,43 @@ KResult DeviceImpl::CreateTexture(std::uint32_t width, std::uint32_t height, std
     return S_OK;
 }
 
-KResult DeviceImpl::CreateRenderTarget(std::uint32_t width, std::uint32_t height,
-                                       std::uint32_t format, std::uint32_t multiSample,
-                                       std::uint32_t multiSampleQuality, bool,
-                                       std::shared_ptr<Surface>& surface) {
+KResult DeviceImpl::CreateRenderBufferSurface(std::uint32_t width, std::uint32_t height,
+                                              std::uint32_t format, std::uint32_t multiSample,
+                                              std::uint32_t multiSampleQuality, bool depth,
+                                              std::shared_ptr<Surface>& surface) {
     surface.reset();
     const FormatInfo* info = FindFormat(format);
-    if (info == nullptr || info->depth) {
+    if (info == nullptr || info->depth != depth) {
         return DeviceResult::NotAvailable;
     }
     if (width == 0 || height == 0 || width > m_caps.maxTextureWidth ||
         height > m_caps.maxTextureHeight) {
         return DeviceResult::InvalidCall;
     }
-    SurfaceDesc desc{
-        format, Usage::RenderTarget, Pool::Default, multiSample, multiSampleQuality, width, height};
-    ClearGLErrors();
-    surface.reset(new Surface(m_owner, Surface::Kind::RenderBuffer, desc, nullptr, 0));
+    SurfaceDesc desc{format,
+                     depth ? Usage::DepthStencil : Usage::RenderTarget,
+                     Pool::Default,
+                     multiSample,
+                     multiSampleQuality,
+                     width,
+                     height};
+    surface.reset(new Surface(m_owner,
+                              depth ? Surface::Kind::DepthStencil : Surface::Kind::RenderBuffer,
+                              desc, nullptr, 0));
     surface->m_renderBuffer = MakeRenderBuffer(info->internalFormat, multiSample, width, height);
+    return S_OK;
+}
+
+KResult DeviceImpl::CreateRenderTarget(std::uint32_t width, std::uint32_t height,
+                                       std::uint32_t format, std::uint32_t multiSample,
+                                       std::uint32_t multiSampleQuality, bool,
+                                       std::shared_ptr<Surface>& surface) {
+    ClearGLErrors();
+    const KResult made = CreateRenderBufferSurface(width, height, format, multiSample,
+                                                   multiSampleQuality, false, surface);
+    if (Failed(made)) {
+        return made;
+    }
     m_gl.BindDrawFramebuffer(m_scratchFramebuffer);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                               surface->m_renderBuffer);
@@ -429,20 +448,12 @@ KResult DeviceImpl::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t
                                               std::uint32_t format, std::uint32_t multiSample,
                                               std::uint32_t multiSampleQuality,
                                               std::shared_ptr<Surface>& surface) {
-    surface.reset();
-    const FormatInfo* info = FindFormat(format);
-    if (info == nullptr || !info->depth) {
-        return DeviceResult::NotAvailable;
-    }
-    if (width == 0 || height == 0 || width > m_caps.maxTextureWidth ||
-        height > m_caps.maxTextureHeight) {
-        return DeviceResult::InvalidCall;
-    }
-    SurfaceDesc desc{
-        format, Usage::DepthStencil, Pool::Default, multiSample, multiSampleQuality, width, height};
     ClearGLErrors();
-    surface.reset(new Surface(m_owner, Surface::Kind::DepthStencil, desc, nullptr, 0));
-    surface->m_renderBuffer = MakeRenderBuffer(info->internalFormat, multiSample, width, height);
+    const KResult made = CreateRenderBufferSurface(width, height, format, multiSample,
+                                                   multiSampleQuality, true, surface);
+    if (Failed(made)) {
+        return made;
+    }
     if (CreationFailed()) {
         surface.reset();
         return DeviceResult::OutOfVideoMemory;

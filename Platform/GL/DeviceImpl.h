@@ -160,6 +160,12 @@ public:
                           void* pixels);
 
 private:
+    // A stand-alone surface in a renderbuffer: colour, or depth and stencil. The format has to be
+    // of that kind and the size within the device's limits.
+    KResult CreateRenderBufferSurface(std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t format, std::uint32_t multiSample,
+                                      std::uint32_t multiSampleQuality, bool depth,
+                                      std::shared_ptr<Surface>& surface);
     struct Attachment {
         GLenum kind = 0; // 0, GL_TEXTURE_2D or GL_RENDERBUFFER
         GLuint name = 0;

@@ -1,5 +1,6 @@
 #include "Application/CKKVTDemo.h"
 
+#include "Application/CKLiveReload.h"
 #include "Application/CKMusic.h"
 #include "Application/sDisplaySettings.h"
 #include "Console/CKConsole.h"
@@ -65,6 +66,30 @@ KResult LinkSeekMusic(CKDemo* demo, float seconds) {
     return demo->m_music ? demo->m_music->Seek(seconds) : E_POINTER;
 }
 
+// Live reload exists in development mode alone; without it the console says so.
+CKLiveReload* LiveReloadOrSay(CKDemo* demo) {
+    CKKVTDemo* kvt = static_cast<CKKVTDemo*>(demo);
+    if (!kvt->m_liveReload && kvt->m_console) {
+        kvt->m_console->PrintLine(
+            CKWString(u"-- Live reload works in development mode only (kvt --dev)."));
+    }
+    return kvt->m_liveReload.get();
+}
+
+KResult LinkReloadMedia(CKDemo* demo) {
+    if (CKLiveReload* reload = LiveReloadOrSay(demo)) {
+        reload->ReloadAll();
+    }
+    return S_OK;
+}
+
+KResult LinkWatchMedia(CKDemo* demo, bool on) {
+    if (CKLiveReload* reload = LiveReloadOrSay(demo)) {
+        reload->SetWatching(on);
+    }
+    return S_OK;
+}
+
 double SecondsSinceStart(const CKTimer& timer) {
     return static_cast<double>(timer.GetLastReading() - timer.GetStartReading()) /
            timer.GetTicksPerSecond();
@@ -75,6 +100,8 @@ double SecondsSinceStart(const CKTimer& timer) {
 CKKVTDemo::CKKVTDemo() {
     m_demoLink.runCommand = &LinkRunCommand;
     m_demoLink.getStats = &LinkGetStats;
+    m_demoLink.reloadMedia = &LinkReloadMedia;
+    m_demoLink.watchMedia = &LinkWatchMedia;
     m_timeLineLink.playMode = &LinkPlayMode;
     m_timeLineLink.seekMusic = &LinkSeekMusic;
 }
@@ -84,6 +111,7 @@ CKKVTDemo::~CKKVTDemo() {
     if (m_timeLine) {
         m_timeLine->saveUnsavedCameraSplines();
     }
+    m_liveReload.reset();
     Destroy(m_sceneCamera);
     Destroy(m_fontSet);
     Destroy(m_syncMaster);
@@ -198,6 +226,15 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
         return E_OUTOFMEMORY;
     }
 
+    // An author's run takes saved media while it plays; any other run watches nothing.
+    m_liveReload.reset();
+    if (m_developmentMode) {
+        m_liveReload.reset(new (std::nothrow) CKLiveReload(*this));
+        if (m_liveReload) {
+            m_liveReload->SetWatching(true);
+        }
+    }
+
     KPostProcessing::CKPostProcessing* chain = window->m_postProcessing;
     if (chain) {
         m_effectListIndex = chain->BeginEffectList();
@@ -239,6 +276,10 @@ KResult CKKVTDemo::CreateTimeline() {
 }
 
 KResult CKKVTDemo::Update() {
+    // Between two frames: files saved since the last one replace what they were loaded into.
+    if (m_liveReload) {
+        m_liveReload->Poll();
+    }
     const float t = m_music ? m_music->GetPosition() : 0.0f;
     if (m_timer) {
         m_frameInterval = static_cast<float>(m_timer->FrameDeltaMs());

@@ -28,6 +28,7 @@
 class CKCamera;
 class CKFontSet;
 class CKFx;
+class CKLiveReload;
 class CKSyncMaster;
 
 class CKKVTDemo : public CKDemo {
@@ -36,6 +37,8 @@ public:
     static constexpr std::int32_t kStatisticsFontHeight = 14;
     // The soundtrack's length: without its file the picture still plays in full, to silence.
     static constexpr float kFallbackMusicLength = 246.0f;
+    // The title's tag.
+    static constexpr const char16_t* kTitleTagFile = u"tags/kvt_demo2.bin";
 
     CKKVTDemo();
     ~CKKVTDemo() override;
@@ -71,6 +74,8 @@ public:
     // Before Init: keep the authors' tools and the statistics text on (the run's --dev).
     void KeepDevelopmentMode(bool keep) { m_keepDevelopmentMode = keep; }
 
+    // Development mode only: the watcher of the media folders and the reload of what changed.
+    std::unique_ptr<CKLiveReload> m_liveReload;
     CKArray<CKFx*> m_activeEffects;
     CKCamera* m_sceneCamera = nullptr;
     CKFontSet* m_fontSet = nullptr;

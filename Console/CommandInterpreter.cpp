@@ -79,6 +79,23 @@ KResult runTime(sCommandContext* ctx) {
     return S_OK;
 }
 
+KResult runReload(sCommandContext* ctx) {
+    if (ctx->demo == nullptr || ctx->demoLink == nullptr || ctx->demoLink->reloadMedia == nullptr)
+        return E_NOINTERFACE;
+    return ctx->demoLink->reloadMedia(ctx->demo);
+}
+
+KResult runWatch(const CKArray<CKWString>& words, sCommandContext* ctx) {
+    if (ctx->demo == nullptr || ctx->console == nullptr || ctx->demoLink == nullptr ||
+        ctx->demoLink->watchMedia == nullptr)
+        return E_NOINTERFACE;
+    if (words.GetCount() < 2 || (words[1] != u"on" && words[1] != u"off")) {
+        ctx->console->PrintLine(CKWString(u"-- Missing parameter. Usage: watch on|off"));
+        return S_OK;
+    }
+    return ctx->demoLink->watchMedia(ctx->demo, words[1] == u"on");
+}
+
 } // namespace
 
 KResult ExecuteCommand(const CKWString& line, sCommandContext* context) {
@@ -107,6 +124,10 @@ KResult ExecuteCommand(const CKWString& line, sCommandContext* context) {
         return runBeat(words, context);
     if (words[0] == u"time")
         return runTime(context);
+    if (words[0] == u"reload")
+        return runReload(context);
+    if (words[0] == u"watch")
+        return runWatch(words, context);
 
     if (context->console == nullptr)
         return E_NOINTERFACE;

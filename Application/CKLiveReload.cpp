@@ -53,6 +53,13 @@ void CKLiveReload::Say(const CKWString& line) {
     }
 }
 
+void CKLiveReload::SayDone(const std::string& name) {
+    ++m_reloadCount;
+    if (!m_quiet) {
+        Say(u"-- Reloaded " + Wide(name) + u".");
+    }
+}
+
 void CKLiveReload::SetWatching(bool on) {
     m_watcher.Clear();
     if (!on) {
@@ -80,6 +87,7 @@ void CKLiveReload::ReloadAll() {
     // Changes already seen are taken now instead of once more later.
     m_watcher.TakeAll();
     const std::uint32_t before = m_reloadCount;
+    m_quiet = true;
     ReloadFile(ToNativePath(CKEffectFile::kFileName));
     for (const char16_t* file : KPostProcessing::kEffectFiles) {
         ReloadFile(ToNativePath(file));
@@ -92,6 +100,7 @@ void CKLiveReload::ReloadAll() {
         ReloadFile(ToNativePath(file));
     }
     ReloadFile(ToNativePath(kCameraFile));
+    m_quiet = false;
     CKWString done;
     done.Format(u"-- Reload done: %u files taken.", m_reloadCount - before);
     Say(done);
@@ -128,8 +137,7 @@ bool CKLiveReload::ReloadPicture(const std::string& name) {
         holder->m_texture = std::move(fresh.m_texture);
         holder->m_imageFormat = fresh.m_imageFormat;
         holder->m_borrowed = false;
-        ++m_reloadCount;
-        Say(u"-- Reloaded " + Wide(name) + u".");
+        SayDone(name);
     }
     return used;
 }
@@ -157,8 +165,7 @@ bool CKLiveReload::ReloadTag(const std::string& name) {
         painter->m_points = std::move(fresh.m_points);
         painter->m_pointCount = fresh.m_pointCount;
         painter->buildGeometry();
-        ++m_reloadCount;
-        Say(u"-- Reloaded " + Wide(name) + u".");
+        SayDone(name);
     }
     return used;
 }
@@ -179,8 +186,7 @@ bool CKLiveReload::ReloadCamera(const std::string& name) {
             u"); the camera path stays.");
         return true;
     }
-    ++m_reloadCount;
-    Say(u"-- Reloaded " + Wide(name) + u".");
+    SayDone(name);
     return true;
 }
 
@@ -205,7 +211,6 @@ bool CKLiveReload::ReloadEffect(const std::string& name) {
         }
         return true;
     }
-    ++m_reloadCount;
-    Say(u"-- Reloaded " + Wide(name) + u".");
+    SayDone(name);
     return true;
 }

@@ -42,9 +42,12 @@ private:
     bool ReloadTag(const std::string& name);
     bool ReloadCamera(const std::string& name);
     bool ReloadEffect(const std::string& name);
+    // A line for the console; what went well is left out while everything is reloaded at once.
     void Say(const CKWString& line);
+    void SayDone(const std::string& name);
 
     CKKVTDemo& m_demo;
     Platform::FolderWatcher m_watcher;
     std::uint32_t m_reloadCount = 0;
+    bool m_quiet = false;
 };

@@ -9,9 +9,10 @@
 namespace Platform {
 namespace {
 
-// A finished write, a file moved in (editors that save into a new file and rename it over the
-// old one) and a file made by copying; plain modifications are followed by a close.
-constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE;
+// A finished write (a copy too) and a file moved in (editors that save into a new file and
+// rename it over the old one). Creation and single writes are left out: the file may still be
+// half written then, and its close follows anyway.
+constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO;
 
 } // namespace
 

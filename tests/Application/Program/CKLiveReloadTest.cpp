@@ -125,11 +125,11 @@ struct LiveReloadTest : ::testing::Test {
     }
     // Renders frames at the same music time until the watcher has handed out `files` more files
     // (or five seconds have passed); the frame that follows the last file is the one returned.
-    Platform::Image FramesUntilTaken(std::uint32_t files = 1) {
+    Platform::Image FramesUntilTaken(std::uint32_t files = 1, double seconds = kTime) {
         const std::uint32_t target = demo->m_liveReload->ReloadCount() + files;
         const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
         while (Clock::now() < end) {
-            offline.RenderFrameAt(kTime, 16.0);
+            offline.RenderFrameAt(seconds, 16.0);
             if (demo->m_liveReload->ReloadCount() >= target) {
                 break;
             }
@@ -313,6 +313,71 @@ TEST_F(LiveReloadTest, APictureRewrittenChangesAnOverlaysPixels) {
     EXPECT_NE(ConsoleText().find("images/city.png (not a picture"), std::string::npos)
         << ConsoleText();
     EXPECT_TRUE(Flat(drawOverlay(), 0x0A5AFA));
+}
+
+// A path file: the point count, then x and y of each point, 16 bits each, low byte first.
+std::string PathFile(const std::vector<std::pair<std::int16_t, std::int16_t>>& points) {
+    std::string bytes;
+    auto put = [&](std::uint16_t v) {
+        bytes += static_cast<char>(v & 0xFF);
+        bytes += static_cast<char>(v >> 8);
+    };
+    put(static_cast<std::uint16_t>(points.size()));
+    for (const auto& [x, y] : points) {
+        put(static_cast<std::uint16_t>(x));
+        put(static_cast<std::uint16_t>(y));
+    }
+    return bytes;
+}
+
+TEST_F(LiveReloadTest, ATagRewrittenIsPaintedByTheSamePainterFromWhereItWas) {
+    Make(true);
+    // The title tag is being painted at 40 s.
+    constexpr double kPainting = 40.0;
+    offline.RenderFrameAt(kPainting, 16.0);
+    CKFxGraffiti* painter = demo->m_titleTag.get();
+    const float progress = painter->m_progress;
+    ASSERT_GT(progress, 0.0f);
+    ASSERT_LT(progress, 1.0f);
+    Write("tags/kvt_demo2.bin", PathFile({{400, 100}, {450, 180}, {500, 120}, {560, 200}}));
+    FramesUntilTaken(1, kPainting);
+    EXPECT_EQ(demo->m_titleTag.get(), painter);
+    EXPECT_EQ(painter->m_pointCount, 4);
+    EXPECT_FLOAT_EQ(painter->m_progress, progress);
+    EXPECT_EQ(painter->VisiblePrimitiveCount(),
+              static_cast<std::int32_t>(progress * static_cast<float>(painter->m_primitiveCount)));
+    // Cut inside its points: the four points stay and the console says why.
+    Write("tags/kvt_demo2.bin", PathFile({{1, 2}, {3, 4}, {5, 6}}).substr(0, 9));
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while (ConsoleText().find("old tag stays") == std::string::npos && Clock::now() < end) {
+        offline.RenderFrameAt(kPainting, 16.0);
+        ::usleep(5000);
+    }
+    EXPECT_NE(ConsoleText().find("tags/kvt_demo2.bin (not a whole tag"), std::string::npos)
+        << ConsoleText();
+    EXPECT_EQ(painter->m_pointCount, 4);
+}
+
+// An effect whose parameter grows from one vector to an array: the list's instance gets an array
+// of the new size, so that nothing reads past what it holds.
+TEST_F(LiveReloadTest, AParameterThatChangesSizeGetsInstancesOfItsNewSize) {
+    Make(true);
+    const std::string grown =
+        "texture g_txSceneColor;\ntexture g_txSrcColor;\nfloat g_afBlend[6];\n"
+        "vertexshader QuadVS\n{%\nvoid main() { gl_Position = kvtClipFromPixels(kvtPosition); }\n"
+        "%}\npixelshader BlendPS\n{%\nvoid main() { kvtColor = vec4(g_afBlend[5] / 5.0, 0.0, "
+        "0.0, 1.0); }\n%}\ntechnique PostProcess\n<\n    int nRenderTarget = 0;\n    string "
+        "Parameter0 = \"g_afBlend\";\n    int Parameter0Size = 6;\n>\n{\n    pass P0\n    {\n"
+        "        VertexShader = QuadVS;\n        PixelShader = BlendPS;\n    }\n}\n";
+    Write("shaders/postColorBlend.fx", grown);
+    // Instances start an array with 0, 1, 2, ...: the last of six is 5, so the picture is red.
+    EXPECT_TRUE(Flat(FramesUntilTaken(), 0xFF0000));
+    KPostProcessing::sPostProcessInstance* instance =
+        offline.window.windowObject->m_postProcessing->GetInstance(demo->m_effectListIndex,
+                                                                   demo->m_levelEffectPosition);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->parameterArrays[0], nullptr);
+    EXPECT_EQ(instance->parameterArrays[0][5], 5.0f);
 }
 
 // A camera file whose six splines hold one value each from 0 s to the end.

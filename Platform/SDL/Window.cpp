@@ -4,10 +4,64 @@
 
 namespace Platform {
 
+namespace {
+
+// The frameless window's edges and corners resize it; the rest is the program's own (a drag
+// anywhere else moves the window when the demo does not take the press).
+SDL_HitTestResult HitTestBorder(SDL_Window* window, const SDL_Point* point, void*) {
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
+        return SDL_HITTEST_NORMAL;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const int border = Window::ResizeBorder;
+    const bool left = point->x < border;
+    const bool right = point->x >= width - border;
+    const bool top = point->y < border;
+    const bool bottom = point->y >= height - border;
+    if (top) {
+        return left ? SDL_HITTEST_RESIZE_TOPLEFT
+                    : right ? SDL_HITTEST_RESIZE_TOPRIGHT : SDL_HITTEST_RESIZE_TOP;
+    }
+    if (bottom) {
+        return left ? SDL_HITTEST_RESIZE_BOTTOMLEFT
+                    : right ? SDL_HITTEST_RESIZE_BOTTOMRIGHT : SDL_HITTEST_RESIZE_BOTTOM;
+    }
+    if (left) {
+        return SDL_HITTEST_RESIZE_LEFT;
+    }
+    return right ? SDL_HITTEST_RESIZE_RIGHT : SDL_HITTEST_NORMAL;
+}
+
+} // namespace
+
+void FitWindowSize(std::int32_t areaWidth, std::int32_t areaHeight, std::int32_t& width,
+                   std::int32_t& height) {
+    if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0) {
+        return;
+    }
+    if (width > areaWidth || height > areaHeight) {
+        // The smaller of the two scales, in whole pixels, rounded down so that both fit.
+        const std::int64_t byWidth = static_cast<std::int64_t>(areaWidth) * height;
+        const std::int64_t byHeight = static_cast<std::int64_t>(areaHeight) * width;
+        if (byWidth <= byHeight) {
+            height = static_cast<std::int32_t>(byWidth / width);
+            width = areaWidth;
+        } else {
+            width = static_cast<std::int32_t>(byHeight / height);
+            height = areaHeight;
+        }
+    }
+    width = width < 1 ? 1 : width;
+    height = height < 1 ? 1 : height;
+}
+
 struct Window::Impl {
     SdlSubsystem video{SDL_INIT_VIDEO};
     SDL_Window* window = nullptr;
     std::string error;
+    bool openedFullScreen = false;
 
     bool dragging = false;
     int dragPointerX = 0;
@@ -41,14 +95,20 @@ KResult Window::Create(const WindowDesc& desc) {
     }
     const int displays = SDL_GetNumVideoDisplays();
     const int adapter = (desc.adapter >= 0 && desc.adapter < displays) ? desc.adapter : 0;
-    const int width = desc.fullScreen ? desc.fullScreenMode.width : desc.width;
-    const int height = desc.fullScreen ? desc.fullScreenMode.height : desc.height;
+    int width = desc.fullScreen ? desc.fullScreenMode.width : desc.width;
+    int height = desc.fullScreen ? desc.fullScreenMode.height : desc.height;
     if (width <= 0 || height <= 0) {
         return d.Fail("The window size " + std::to_string(width) + "x" + std::to_string(height) +
                       " is not usable.");
     }
+    if (!desc.fullScreen) {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(adapter, &usable) == 0) {
+            FitWindowSize(usable.w, usable.h, width, height);
+        }
+    }
 
-    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (desc.openGL) {
         flags |= SDL_WINDOW_OPENGL;
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -75,6 +135,11 @@ KResult Window::Create(const WindowDesc& desc) {
                           std::to_string(height) + " could not be set: " + reason);
         }
     }
+    d.openedFullScreen = desc.fullScreen;
+    SDL_SetWindowMinimumSize(d.window, MinimumWidth, MinimumHeight);
+    // Not every window system lets a program resize its own frameless window; it then keeps the
+    // size it was given, which is no reason to fail.
+    SDL_SetWindowHitTest(d.window, &HitTestBorder, nullptr);
     SDL_ShowWindow(d.window);
     SDL_StartTextInput();
     d.error.clear();
@@ -182,6 +247,20 @@ bool Window::TrackDrag(const Event& event) {
 
 bool Window::IsDragging() const {
     return m_impl->dragging;
+}
+
+void Window::ToggleFullScreen() {
+    Impl& d = *m_impl;
+    if (d.window == nullptr) {
+        return;
+    }
+    d.EndDrag();
+    if (IsFullScreen()) {
+        SDL_SetWindowFullscreen(d.window, 0);
+    } else {
+        SDL_SetWindowFullscreen(d.window, d.openedFullScreen ? SDL_WINDOW_FULLSCREEN
+                                                             : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
 }
 
 void Window::SetCursorVisible(bool visible) {

@@ -57,16 +57,19 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
 
+    // The text with $DIR standing for the test's folder.
+    std::string Expanded(std::string text) const {
+        const std::size_t at = text.find("$DIR");
+        if (at != std::string::npos)
+            text.replace(at, 4, m_folder.string());
+        return text;
+    }
+
     // Runs the lines and returns what the console printed.
     Lines Run(const Lines& lines) {
         const std::int32_t before = m_console.OutputLines().GetCount();
-        for (const std::string& line : lines) {
-            std::string expanded = line;
-            const std::size_t at = expanded.find("$DIR");
-            if (at != std::string::npos)
-                expanded.replace(at, 4, m_folder.string());
-            ExecuteCommand(CKWString::FromUtf8(expanded), &m_context);
-        }
+        for (const std::string& line : lines)
+            ExecuteCommand(CKWString::FromUtf8(Expanded(line)), &m_context);
         Lines printed;
         for (std::int32_t i = before; i < m_console.OutputLines().GetCount(); ++i)
             printed.push_back(m_console.OutputLines()[i].ToUtf8());
@@ -139,7 +142,9 @@ const std::vector<ReplyCase> kReplyCases = {
     {0, {"timeline save"}, {kTimelineUsage}},
     {0, {"timeline load"}, {kTimelineUsage}},
     {0, {"timeline load $DIR/absent.dat"}, {"-- Error loading timeline. "}},
-    {0, {"timeline save $DIR/no/such/folder.dat"}, {"-- Timeline saved. "}},
+    {0,
+     {"timeline save $DIR/no/such/folder.dat"},
+     {"-- Error saving timeline to $DIR/no/such/folder.dat: No such file or directory"}},
     {0, {"timeline show", "timeline show"}, {}},
     {0, {"timeline enable"}, {kTimelineUsage}},
     {0, {"timeline enable set"}, {kTimelineUsage}},
@@ -200,7 +205,10 @@ class CommandReplies : public CommandContextTest,
 TEST_P(CommandReplies, PrintsExactly) {
     const ReplyCase& c = GetParam();
     m_timer.SetCurrentTime(c.time);
-    EXPECT_EQ(Run(c.lines), c.replies) << c.lines.back();
+    Lines replies;
+    for (const std::string& reply : c.replies)
+        replies.push_back(Expanded(reply));
+    EXPECT_EQ(Run(c.lines), replies) << c.lines.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandReplies, ::testing::ValuesIn(kReplyCases));

@@ -3,6 +3,7 @@
 #include "Application/CKMusic.h"
 #include "Application/CKOfflineRun.h"
 #include "Console/CKConsole.h"
+#include "Console/GUIText.h"
 #include "Console/sCommandContext.h"
 #include "Engine/CKCamera.h"
 #include "Engine/CKD3DWindow.h"
@@ -260,19 +261,47 @@ TEST_F(KVTDemoTest, InDevelopmentModeTheKeysDriveTheToolsAndThePlayMode) {
     EXPECT_EQ(demo->m_playMode, CKDemo::EDIT);
     // Escape is never claimed, so it always ends the run.
     EXPECT_EQ(demo->OnKeyUp(27), 0);
-    // The statistics text is drawn in white in the top right corner.
+    // The statistics text is drawn in white in the top right corner, wholly inside the picture.
     EXPECT_EQ(offline.RenderFrameAt(3.0, 16.0), S_OK);
     Platform::Image image;
     ASSERT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);
+    const std::uint32_t margin = CKKVTDemo::kStatisticsMargin;
     int white = 0, elsewhere = 0;
     for (std::uint32_t y = 0; y < 120; ++y) {
         for (std::uint32_t x = 0; x < image.GetWidth(); ++x) {
             const bool lit = (image.GetPixel(x, y) & 0x00FFFFFFu) == 0x00FFFFFFu;
-            (x >= static_cast<std::uint32_t>(kWidth - 80) && y >= 5 ? white : elsewhere) += lit;
+            const bool corner = x >= static_cast<std::uint32_t>(kWidth / 2) &&
+                                x < static_cast<std::uint32_t>(kWidth) - margin && y >= margin;
+            (corner ? white : elsewhere) += lit;
         }
     }
     EXPECT_GT(white, 20);
     EXPECT_EQ(elsewhere, 0);
+}
+
+TEST_F(KVTDemoTest, TheStatisticsAreATableInsideThePicture) {
+    Make(true);
+    CKWString values[CKKVTDemo::kStatisticsLines];
+    values[0].Format(u"%f", 27.873824);
+    values[1].Format(u"%f", 1234.5);
+    values[2].Format(u"%u", 4000000000u);
+    values[3].Format(u"%f", 100000.25);
+    const CKKVTDemo::sStatisticsLayout layout = demo->LayoutStatistics(values);
+    const std::int32_t labelWidth = GUITextWidth(demo->m_fontSet, 14, u"avg", -1);
+    std::int32_t previousY = 0;
+    for (std::int32_t i = 0; i < CKKVTDemo::kStatisticsLines; ++i) {
+        SCOPED_TRACE(i);
+        const auto& line = layout.lines[i];
+        const std::int32_t valueWidth =
+            GUITextWidth(demo->m_fontSet, 14, values[i].c_str(), values[i].GetLength());
+        EXPECT_GE(line.labelX, CKKVTDemo::kStatisticsMargin);
+        // The label stands clear of its number, and the number ends inside the picture.
+        EXPECT_GE(line.valueX, line.labelX + labelWidth + CKKVTDemo::kStatisticsGap);
+        EXPECT_LE(line.valueX + valueWidth, kWidth - CKKVTDemo::kStatisticsMargin);
+        // One line under the other, each a whole line apart.
+        EXPECT_GE(line.y, i == 0 ? CKKVTDemo::kStatisticsMargin : previousY + 14);
+        previousY = line.y;
+    }
 }
 
 } // namespace
@@ -348,7 +377,8 @@ TEST_F(KVTDemoTest, TheSceneDrawsTheSameFrameAfterADeviceReset) {
 // times, saved, then loaded by a new run whose camera follows it.
 TEST_F(KVTDemoTest, AnAuthorKeysACameraPathThatANewRunFollows) {
     Make(true);
-    const CKWString file(u"data/authored-path-test.dat");
+    const std::string path = testing::TempDir() + "authored-path-test.dat";
+    const CKWString file = CKWString::FromUtf8(path);
     for (const char16_t* line : {u"spline create set", u"timeline clear", u"timeline add set 5"}) {
         ASSERT_EQ(demo->RunCommand(CKWString(line)), S_OK) << Utf16ToUtf8(line);
     }
@@ -388,5 +418,38 @@ TEST_F(KVTDemoTest, AnAuthorKeysACameraPathThatANewRunFollows) {
     EXPECT_LT(between.x, 4.0f);
     EXPECT_GT(between.z, 3.0f);
     EXPECT_LT(between.z, 6.0f);
-    std::remove((std::string(KVT_OUTPUT_DIR) + "/data/authored-path-test.dat").c_str());
+    std::remove(path.c_str());
 }
+
+namespace {
+TEST_F(KVTDemoTest, ExperimentEditPageDown) {
+    Make(true);
+    demo->OnKeyUp(0x09);
+    offline.RenderFrameAt(1.0, 16.0);
+    ASSERT_FALSE(demo->m_timeLine->cameraSplinesChanged());
+    demo->OnKeyUp('E');
+    demo->OnKeyUp(0x22);
+    auto dump = [&] {
+        std::vector<float> v;
+        for (int i = 0; i < demo->m_sliceList->SliceCount(); ++i) {
+            auto* sl = dynamic_cast<CKTimeLineSlice<float>*>(demo->m_sliceList->SliceAt(i));
+            if (!sl || !sl->IsCameraSpline()) continue;
+            for (int k = 0; k < sl->SegmentCount(); ++k) {
+                v.push_back(sl->SegmentAt(k).t0); v.push_back(sl->SegmentAt(k).t1);
+                v.push_back(sl->SegmentAt(k).k0); v.push_back(sl->SegmentAt(k).k1);
+            }
+        }
+        return v;
+    };
+    std::vector<float> before = dump();
+    for (int i = 0; i < 10; ++i) {
+        demo->Update();
+        demo->Render();
+        std::vector<float> now = dump();
+        for (size_t j = 0; j < now.size(); ++j) if (now[j] != before[j]) std::printf(" idx %zu (%zu) %.9g -> %.9g\n", j/4, j%4, before[j], now[j]);
+        before = now;
+        std::printf("frame %d t=%f changed=%d\n", i, demo->m_music->GetPosition(),
+                    demo->m_timeLine->cameraSplinesChanged());
+    }
+}
+} // namespace

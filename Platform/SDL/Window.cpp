@@ -62,6 +62,11 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     std::string error;
     bool openedFullScreen = false;
+    // The window's place before it last went full screen.
+    int windowedX = 0;
+    int windowedY = 0;
+    int windowedWidth = 0;
+    int windowedHeight = 0;
 
     bool dragging = false;
     int dragPointerX = 0;
@@ -256,11 +261,17 @@ void Window::ToggleFullScreen() {
     }
     d.EndDrag();
     if (IsFullScreen()) {
-        SDL_SetWindowFullscreen(d.window, 0);
-    } else {
-        SDL_SetWindowFullscreen(d.window, d.openedFullScreen ? SDL_WINDOW_FULLSCREEN
-                                                             : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Not every window system gives the window its place back by itself.
+        if (SDL_SetWindowFullscreen(d.window, 0) == 0 && d.windowedWidth > 0) {
+            SDL_SetWindowSize(d.window, d.windowedWidth, d.windowedHeight);
+            SDL_SetWindowPosition(d.window, d.windowedX, d.windowedY);
+        }
+        return;
     }
+    SDL_GetWindowSize(d.window, &d.windowedWidth, &d.windowedHeight);
+    SDL_GetWindowPosition(d.window, &d.windowedX, &d.windowedY);
+    SDL_SetWindowFullscreen(d.window, d.openedFullScreen ? SDL_WINDOW_FULLSCREEN
+                                                         : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void Window::SetCursorVisible(bool visible) {

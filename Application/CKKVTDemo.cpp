@@ -3,8 +3,8 @@
 #include "Application/CKMusic.h"
 #include "Application/sDisplaySettings.h"
 #include "Console/CKConsole.h"
-#include "Console/GUIText.h"
 #include "Console/CommandInterpreter.h"
+#include "Console/GUIText.h"
 #include "Console/sCommandContext.h"
 #include "Engine/CKCamera.h"
 #include "Engine/CKD3DWindow.h"
@@ -36,8 +36,8 @@ constexpr std::int32_t kEffectList[] = {6, 10, 11, 15};
 constexpr std::int32_t kLevelEffect = 0;
 constexpr std::uint8_t kConsoleToggleKey = 0xDC;
 constexpr std::uint8_t kTabKey = 0x09;
-constexpr std::uint8_t kEditKey = 0x45;   // E
-constexpr std::uint8_t kPauseKey = 0x50;  // P
+constexpr std::uint8_t kEditKey = 0x45;  // E
+constexpr std::uint8_t kPauseKey = 0x50; // P
 
 const char16_t* const kStartupCommands[] = {u"timeline load data/camera.dat", u"timeline add set 0",
                                             u"timeline add set 1", u"timeline add set 2",
@@ -67,7 +67,7 @@ KResult LinkSeekMusic(CKDemo* demo, float seconds) {
 
 constexpr std::uint32_t kStatisticsColour = 0xFFFFFFFFu;
 const char16_t* const kStatisticsLabels[CKKVTDemo::kStatisticsLines] = {u"avg", u"cur", u"cnt",
-                                                                         u"tme"};
+                                                                        u"tme"};
 
 double SecondsSinceStart(const CKTimer& timer) {
     return static_cast<double>(timer.GetLastReading() - timer.GetStartReading()) /
@@ -413,8 +413,8 @@ CKKVTDemo::LayoutStatistics(const CKWString (&values)[kStatisticsLines]) const {
     std::int32_t valueWidth = 0;
     std::int32_t widths[kStatisticsLines];
     for (std::int32_t i = 0; i < kStatisticsLines; ++i) {
-        labelWidth = std::max(labelWidth, GUITextWidth(m_fontSet, kStatisticsFontHeight,
-                                                       kStatisticsLabels[i], -1));
+        labelWidth = std::max(
+            labelWidth, GUITextWidth(m_fontSet, kStatisticsFontHeight, kStatisticsLabels[i], -1));
         widths[i] = GUITextWidth(m_fontSet, kStatisticsFontHeight, values[i].c_str(),
                                  values[i].GetLength());
         valueWidth = std::max(valueWidth, widths[i]);

@@ -112,9 +112,8 @@ KResult CKConsole::Render(CKD3DWindow* window) {
     DrawGUIText(m_fontCache, kInputFontHeight, sprite, m_inputLine.c_str(), m_inputLine.GetLength(),
                 x, strip, kInputTextColour);
     // Where the next character goes.
-    const float typed = static_cast<float>(GUITextWidth(m_fontCache, kInputFontHeight,
-                                                        m_inputLine.c_str(),
-                                                        m_inputLine.GetLength()));
+    const float typed = static_cast<float>(
+        GUITextWidth(m_fontCache, kInputFontHeight, m_inputLine.c_str(), m_inputLine.GetLength()));
     DrawGUIText(m_fontCache, kInputFontHeight, sprite, kCaret, -1, x + typed, strip,
                 kInputTextColour);
     drawOutputLines(sprite, x);

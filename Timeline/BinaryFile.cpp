@@ -76,8 +76,8 @@ bool WriteBinaryFile(const std::string& name, const std::vector<std::uint8_t>& b
     if (fd < 0) {
         return false;
     }
-    const bool written = ::fchmod(fd, ModeForReplacement(path)) == 0 && WriteAll(fd, bytes) &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::fchmod(fd, ModeForReplacement(path)) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;
     const bool closed = ::close(fd) == 0;
     if (written && !closed) {

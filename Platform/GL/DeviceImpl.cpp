@@ -1016,9 +1016,8 @@ KResult DeviceImpl::Present() {
     const GLint bufferWidth = static_cast<GLint>(m_parameters.backBufferWidth);
     const GLint bufferHeight = static_cast<GLint>(m_parameters.backBufferHeight);
     const PresentArea area = FitBackBuffer(width, height, bufferWidth, bufferHeight);
-    glBlitFramebuffer(0, 0, bufferWidth, bufferHeight, area.x, height - area.y,
-                      area.x + area.width, height - area.y - area.height, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
+    glBlitFramebuffer(0, 0, bufferWidth, bufferHeight, area.x, height - area.y, area.x + area.width,
+                      height - area.y - area.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     if (temporary != 0) {
         ForgetRenderbuffer(temporary);
         glDeleteRenderbuffers(1, &temporary);

@@ -15,8 +15,8 @@ PresentArea FitBackBuffer(std::int32_t windowWidth, std::int32_t windowHeight,
     const std::int64_t tall = static_cast<std::int64_t>(windowHeight) * bufferWidth;
     if (wide >= tall) {
         area.height = windowHeight;
-        area.width = static_cast<std::int32_t>(std::llround(static_cast<double>(tall) /
-                                                            static_cast<double>(bufferHeight)));
+        area.width = static_cast<std::int32_t>(
+            std::llround(static_cast<double>(tall) / static_cast<double>(bufferHeight)));
         area.x = (windowWidth - area.width) / 2;
     } else {
         area.width = windowWidth;

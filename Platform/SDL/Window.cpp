@@ -6,32 +6,34 @@ namespace Platform {
 
 namespace {
 
-// The frameless window's edges and corners resize it; the rest is the program's own (a drag
-// anywhere else moves the window when the demo does not take the press).
-SDL_HitTestResult HitTestBorder(SDL_Window* window, const SDL_Point* point, void*) {
+// The frameless window's corners resize it; everything else is the program's own (a drag
+// anywhere else moves the window when the demo does not take the press). The edges stay the
+// program's: the timeline's first keys lie on the left edge.
+SDL_HitTestResult HitTestCorners(SDL_Window* window, const SDL_Point* point, void*) {
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
         return SDL_HITTEST_NORMAL;
     }
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    const int border = Window::ResizeBorder;
-    const bool left = point->x < border;
-    const bool right = point->x >= width - border;
-    const bool top = point->y < border;
-    const bool bottom = point->y >= height - border;
-    if (top) {
-        return left ? SDL_HITTEST_RESIZE_TOPLEFT
-                    : right ? SDL_HITTEST_RESIZE_TOPRIGHT : SDL_HITTEST_RESIZE_TOP;
+    const int corner = Window::ResizeCorner;
+    const bool left = point->x < corner;
+    const bool right = point->x >= width - corner;
+    const bool top = point->y < corner;
+    const bool bottom = point->y >= height - corner;
+    if (top && left) {
+        return SDL_HITTEST_RESIZE_TOPLEFT;
     }
-    if (bottom) {
-        return left ? SDL_HITTEST_RESIZE_BOTTOMLEFT
-                    : right ? SDL_HITTEST_RESIZE_BOTTOMRIGHT : SDL_HITTEST_RESIZE_BOTTOM;
+    if (top && right) {
+        return SDL_HITTEST_RESIZE_TOPRIGHT;
     }
-    if (left) {
-        return SDL_HITTEST_RESIZE_LEFT;
+    if (bottom && left) {
+        return SDL_HITTEST_RESIZE_BOTTOMLEFT;
     }
-    return right ? SDL_HITTEST_RESIZE_RIGHT : SDL_HITTEST_NORMAL;
+    if (bottom && right) {
+        return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    }
+    return SDL_HITTEST_NORMAL;
 }
 
 } // namespace
@@ -144,7 +146,7 @@ KResult Window::Create(const WindowDesc& desc) {
     SDL_SetWindowMinimumSize(d.window, MinimumWidth, MinimumHeight);
     // Not every window system lets a program resize its own frameless window; it then keeps the
     // size it was given, which is no reason to fail.
-    SDL_SetWindowHitTest(d.window, &HitTestBorder, nullptr);
+    SDL_SetWindowHitTest(d.window, &HitTestCorners, nullptr);
     SDL_ShowWindow(d.window);
     SDL_StartTextInput();
     d.error.clear();

@@ -30,8 +30,9 @@ void FitWindowSize(std::int32_t areaWidth, std::int32_t areaHeight, std::int32_t
 class Window {
 public:
     static constexpr const char* Title = "8======D";
-    // A windowed window can be resized by dragging its outermost pixels, since it has no frame.
-    static constexpr int ResizeBorder = 6;
+    // A windowed window has no frame: it is resized by dragging one of its corners, this many
+    // pixels square.
+    static constexpr int ResizeCorner = 16;
     static constexpr int MinimumWidth = 160;
     static constexpr int MinimumHeight = 90;
 

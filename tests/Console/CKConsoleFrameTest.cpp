@@ -52,9 +52,8 @@ TEST(CKConsoleFrame, PanelStripAndTextAtTheirPixels) {
         auto caretColumn = [&](int x) {
             int rows = 0;
             for (int y = 380; y < 400; ++y)
-                rows += AnyPixel(image, x, y, x + 1, y + 1, [](int r, int g, int b) {
-                    return r < 160 && g < 160 && b < 160;
-                });
+                rows += AnyPixel(image, x, y, x + 1, y + 1,
+                                 [](int r, int g, int b) { return r < 160 && g < 160 && b < 160; });
             return rows;
         };
         int caret = 0;

@@ -4,8 +4,8 @@
 #include "Console/sDemoLink.h"
 #include "Engine/CKCamera.h"
 #include "Generic/CKLogFile.h"
-#include "Generic/FilePath.h"
 #include "Generic/CKTimer.h"
+#include "Generic/FilePath.h"
 #include "Timeline/CKFxTimeLine.h"
 #include "Timeline/CameraSplines.h"
 
@@ -238,7 +238,7 @@ TEST_F(CommandContextTest, HelpListsEveryCommandWithItsUsage) {
         expected.push_back("  " + CKWString(command.usage).ToUtf8());
     EXPECT_EQ(printed, expected);
     // Every command the interpreter knows is there, each usage starting with its name.
-    const std::vector<std::string> names = {"echo",  "stat", "timeline", "spline",
+    const std::vector<std::string> names = {"echo", "stat", "timeline", "spline",
                                             "beat", "time", "help"};
     ASSERT_EQ(ConsoleCommands().size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -247,8 +247,8 @@ TEST_F(CommandContextTest, HelpListsEveryCommandWithItsUsage) {
     }
     // The missing-parameter replies quote the same usage lines.
     EXPECT_EQ(Run({"spline"}), (Lines{kSplineUsage}));
-    EXPECT_EQ(kSplineUsage, "-- Missing parameter. Usage: " +
-                                CKWString(ConsoleCommands()[3].usage).ToUtf8());
+    EXPECT_EQ(kSplineUsage,
+              "-- Missing parameter. Usage: " + CKWString(ConsoleCommands()[3].usage).ToUtf8());
 }
 
 // The README's table of console commands is the interpreter's own.
@@ -311,9 +311,10 @@ TEST_F(CommandContextTest, RelativeNamesAreTakenInTheWorkingFolder) {
               (Lines{"-- Timeline saved. ", "-- Timeline loaded. ", "-- Timeline saved. "}));
     EXPECT_TRUE(std::filesystem::exists(m_folder / "work" / "paths" / "typed.dat"));
     EXPECT_TRUE(std::filesystem::exists(m_folder / "work" / "paths" / "back.dat"));
-    EXPECT_EQ(Run({"timeline save nowhere/typed.dat"}),
-              (Lines{"-- Error saving timeline to " + (m_folder / "work" / "nowhere/typed.dat").string() +
-                     ": No such file or directory"}));
+    EXPECT_EQ(
+        Run({"timeline save nowhere/typed.dat"}),
+        (Lines{"-- Error saving timeline to " + (m_folder / "work" / "nowhere/typed.dat").string() +
+               ": No such file or directory"}));
     // The same name from the demo's own lines is beside the executable.
     const std::filesystem::path beside =
         std::filesystem::path(ExecutableDirectory()) / "kvt-media-name-test.dat";

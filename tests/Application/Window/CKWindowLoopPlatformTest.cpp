@@ -73,9 +73,9 @@ TEST_F(WindowLoopPlatformTest, AltEnterTogglesFullScreenAndReachesNobodyElse) {
     // Enter alone is the demo's.
     Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
     Key(SDL_KEYUP, SDL_SCANCODE_RETURN);
-    EXPECT_EQ(Consumed(platform), (Seen{{EventType::KeyDown, false},
-                                        {EventType::Char, false},
-                                        {EventType::KeyUp, false}}));
+    EXPECT_EQ(
+        Consumed(platform),
+        (Seen{{EventType::KeyDown, false}, {EventType::Char, false}, {EventType::KeyUp, false}}));
     EXPECT_TRUE(render.window->IsFullScreen());
     // Again, and the window is a window again.
     Key(SDL_KEYDOWN, SDL_SCANCODE_RALT);

@@ -130,9 +130,8 @@ TEST(WindowTest, AWindowTooLargeForItsDisplayKeepsItsAspect) {
         std::int32_t areaWidth, areaHeight, width, height, fittedWidth, fittedHeight;
     };
     const Case cases[] = {
-        {1920, 1080, 1280, 720, 1280, 720},  // fits as asked
-        {1920, 1080, 1024, 768, 1024, 768},
-        {1024, 768, 1280, 720, 1024, 576},   // too wide
+        {1920, 1080, 1280, 720, 1280, 720},                                     // fits as asked
+        {1920, 1080, 1024, 768, 1024, 768},  {1024, 768, 1280, 720, 1024, 576}, // too wide
         {1366, 728, 1920, 1080, 1294, 728},  // too tall for a laptop's usable area
         {1280, 1024, 3200, 2400, 1280, 960}, // both
         {0, 0, 1280, 720, 1280, 720},        // no area known: as asked

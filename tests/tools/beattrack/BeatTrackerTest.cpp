@@ -1,0 +1,3 @@
+#include "TestTracks.h"
+#include <gtest/gtest.h>
+TEST(BeatTrackerTest, Placeholder) {}

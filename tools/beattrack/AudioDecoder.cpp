@@ -27,35 +27,65 @@ bool looksLikeMp3(const unsigned char* head, size_t n) {
     return n >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
 }
 
+// The containers libsndfile reads by their first four bytes: WAV (and its 64-bit form), AIFF,
+// FLAC, Ogg. Anything else is not handed to it, since it would try it as MP3 on its own.
+bool looksLikeSndfile(const unsigned char* head, size_t n) {
+    static const char* const kMagic[] = {"RIFF", "RF64", "FORM", "fLaC", "OggS"};
+    for (const char* magic : kMagic)
+        if (n >= 4 && std::memcmp(head, magic, 4) == 0)
+            return true;
+    return false;
+}
+
+// A decoder's message without the path it may start with.
+std::string reason(const std::string& path, const std::string& message) {
+    if (message.compare(0, path.size(), path) != 0)
+        return message;
+    std::string rest = message.substr(path.size());
+    while (!rest.empty() && (rest[0] == ':' || rest[0] == ' '))
+        rest.erase(0, 1);
+    return rest.compare(0, 3, "is ") == 0 ? rest.substr(3) : rest;
+}
+
 } // namespace
 
 bool AudioDecoder::decode(const std::string& path, Audio& audio, std::string& error) {
     audio = Audio();
-    switch (sniff(path, error)) {
-        case Kind::Missing:
-        case Kind::Empty:
-            return false;
+    std::string why;
+    bool ok = false;
+    switch (sniff(path, why)) {
+        case Kind::Unreadable:
+            break;
         case Kind::Mp3:
-            return decodeMp3(path, audio, error);
-        case Kind::Other:
+            ok = decodeMp3(path, audio, why);
+            break;
+        case Kind::Sndfile:
+            ok = decodeSndfile(path, audio, why);
+            break;
+        case Kind::Unknown:
+            why = "not an MP3, WAV, FLAC or OGG file";
             break;
     }
-    return decodeSndfile(path, audio, error);
+    if (!ok)
+        error = "cannot read " + path + ": " + reason(path, why);
+    return ok;
 }
 
 AudioDecoder::Kind AudioDecoder::sniff(const std::string& path, std::string& error) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
     if (!f) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return Kind::Missing;
+        error = std::strerror(errno);
+        return Kind::Unreadable;
     }
     unsigned char head[4] = {};
     const size_t n = std::fread(head, 1, sizeof head, f.get());
     if (n == 0) {
-        error = path + " is empty";
-        return Kind::Empty;
+        error = "the file is empty";
+        return Kind::Unreadable;
     }
-    return looksLikeMp3(head, n) ? Kind::Mp3 : Kind::Other;
+    return looksLikeMp3(head, n)       ? Kind::Mp3
+           : looksLikeSndfile(head, n) ? Kind::Sndfile
+                                       : Kind::Unknown;
 }
 
 bool AudioDecoder::decodeMp3(const std::string& path, Audio& audio, std::string& error) {
@@ -73,11 +103,11 @@ bool AudioDecoder::decodeSndfile(const std::string& path, Audio& audio, std::str
     SF_INFO info = {};
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) {
-        error = path + " is not an MP3, WAV, FLAC or OGG file (" + sf_strerror(nullptr) + ")";
+        error = std::string("a damaged or unsupported file (") + sf_strerror(nullptr) + ")";
         return false;
     }
     if (info.channels < 1 || info.samplerate < 8000 || info.samplerate > 384000) {
-        error = path + " has an unusable format (" + std::to_string(info.channels) +
+        error = "an unusable format (" + std::to_string(info.channels) +
                 " channels at " + std::to_string(info.samplerate) + " Hz)";
         return false;
     }
@@ -96,11 +126,11 @@ bool AudioDecoder::decodeSndfile(const std::string& path, Audio& audio, std::str
         }
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        error = path + ": " + sf_strerror(file.get());
+        error = sf_strerror(file.get());
         return false;
     }
     if (audio.mono.empty()) {
-        error = path + " holds no audio";
+        error = "no audio in it";
         return false;
     }
     return true;

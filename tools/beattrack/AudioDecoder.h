@@ -16,11 +16,12 @@ struct Audio {
 
 class AudioDecoder {
 public:
-    // On failure `error` is one line that says why (missing, empty, not a music file, damaged).
+    // On failure `error` is one line, "cannot read PATH: " and why (missing, empty, not a music
+    // file, damaged).
     static bool decode(const std::string& path, Audio& audio, std::string& error);
 
 private:
-    enum class Kind { Missing, Empty, Mp3, Other };
+    enum class Kind { Unreadable, Mp3, Sndfile, Unknown };
     static Kind sniff(const std::string& path, std::string& error);
     static bool decodeMp3(const std::string& path, Audio& audio, std::string& error);
     static bool decodeSndfile(const std::string& path, Audio& audio, std::string& error);

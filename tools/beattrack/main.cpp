@@ -52,7 +52,7 @@ int run(const CommandLine& args) {
         return fail(error);
     Audio audio;
     if (!AudioDecoder::decode(args.music, audio, error))
-        return fail("cannot read " + error);
+        return fail(error);
     BeatTracker tracker;
     const bool tracked = tracker.track(audio, args.options, error);
     aubio_cleanup();

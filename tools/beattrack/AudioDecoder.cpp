@@ -107,8 +107,8 @@ bool AudioDecoder::decodeSndfile(const std::string& path, Audio& audio, std::str
         return false;
     }
     if (info.channels < 1 || info.samplerate < 8000 || info.samplerate > 384000) {
-        error = "an unusable format (" + std::to_string(info.channels) +
-                " channels at " + std::to_string(info.samplerate) + " Hz)";
+        error = "an unusable format (" + std::to_string(info.channels) + " channels at " +
+                std::to_string(info.samplerate) + " Hz)";
         return false;
     }
     audio.rate = info.samplerate;

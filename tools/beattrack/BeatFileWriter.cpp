@@ -25,8 +25,8 @@ std::vector<long long> BeatFileWriter::positions(const std::vector<double>& seco
     return out;
 }
 
-bool BeatFileWriter::write(const std::string& path, const std::vector<double>& seconds,
-                           bool force, std::string& error) {
+bool BeatFileWriter::write(const std::string& path, const std::vector<double>& seconds, bool force,
+                           std::string& error) {
     return writeFile(path, Synth::formatBeatFile(positions(seconds)), force, error);
 }
 

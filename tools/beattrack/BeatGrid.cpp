@@ -42,7 +42,8 @@ std::vector<long> BeatGrid::trackFrames(const OnsetFunction& onsets, double peri
         // A path may start afresh anywhere, which it does only where nothing before it helps.
         double best = 0.0;
         for (long lag = shortest; lag <= longest && lag <= i; ++lag) {
-            const double s = score[static_cast<size_t>(i - lag)] - penalty[static_cast<size_t>(lag)];
+            const double s =
+                score[static_cast<size_t>(i - lag)] - penalty[static_cast<size_t>(lag)];
             if (s > best) {
                 best = s;
                 previous[static_cast<size_t>(i)] = i - lag;
@@ -61,8 +62,8 @@ std::vector<long> BeatGrid::trackFrames(const OnsetFunction& onsets, double peri
 }
 
 void BeatGrid::place(const OnsetFunction& onsets, const std::vector<long>& frames) {
-    const int radius = std::max(1, static_cast<int>(std::lround(kOnsetRadiusSeconds *
-                                                                onsets.frameRate())));
+    const int radius =
+        std::max(1, static_cast<int>(std::lround(kOnsetRadiusSeconds * onsets.frameRate())));
     for (long f : frames) {
         Beat beat;
         double peak = static_cast<double>(f);
@@ -95,7 +96,8 @@ void BeatGrid::fill() {
     const double before = spacing(first, anchors[std::min<size_t>(4, anchors.size() - 1)]);
     for (size_t i = 0; i < first; ++i)
         m_beats[i].seconds = m_beats[first].seconds - before * static_cast<double>(first - i);
-    const double after = spacing(anchors[anchors.size() - 1 - std::min<size_t>(4, anchors.size() - 1)], last);
+    const double after =
+        spacing(anchors[anchors.size() - 1 - std::min<size_t>(4, anchors.size() - 1)], last);
     for (size_t i = last + 1; i < m_beats.size(); ++i)
         m_beats[i].seconds = m_beats[last].seconds + after * static_cast<double>(i - last);
 }

@@ -78,8 +78,9 @@ bool BeatPlot::render(const OnsetFunction& onsets, const std::vector<Beat>& beat
     const int rows = std::max(1, static_cast<int>(std::ceil(total / perRow)));
     Canvas canvas(kWidth, kTop + rows * kRowHeight);
     canvas.text(4, 2, title, kText);
-    canvas.text(4, 13, "onset strength (green), beats on onsets (white), filled beats (orange), "
-                       "picked onsets (red)",
+    canvas.text(4, 13,
+                "onset strength (green), beats on onsets (white), filled beats (orange), "
+                "picked onsets (red)",
                 kText);
     auto rowOf = [&](double t) { return std::min(rows - 1, static_cast<int>(t / perRow)); };
     auto columnOf = [&](double t) {

@@ -7,8 +7,8 @@ namespace BeatTrack {
 
 namespace {
 
-const char* const kMethods[] = {"default", "energy",   "hfc", "complex", "phase",
-                                "specdiff", "kl",      "mkl", "specflux", "wphase"};
+const char* const kMethods[] = {"default",  "energy", "hfc", "complex",  "phase",
+                                "specdiff", "kl",     "mkl", "specflux", "wphase"};
 
 } // namespace
 
@@ -30,8 +30,8 @@ const char* CommandLine::usage() {
            "                  two tempos an octave apart wins more easily\n";
 }
 
-bool CommandLine::number(const std::string& name, const std::string& text, double low,
-                         double high, double& value) {
+bool CommandLine::number(const std::string& name, const std::string& text, double low, double high,
+                         double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !std::isfinite(value) || value < low || value > high) {

@@ -52,8 +52,7 @@ bool OnsetFunction::compute(const Audio& audio, const std::string& method, std::
         aubio_onset_do(onset.get(), input.get(), output.get());
         m_values.push_back(aubio_onset_get_descriptor(onset.get()));
         if (output->data[0] != 0.0f)
-            m_onsets.push_back(static_cast<double>(aubio_onset_get_last(onset.get())) /
-                               audio.rate);
+            m_onsets.push_back(static_cast<double>(aubio_onset_get_last(onset.get())) / audio.rate);
     }
     std::sort(m_onsets.begin(), m_onsets.end());
     normalise();

@@ -58,8 +58,8 @@ double TempoEstimator::refine(double bpm, double range) const {
     return best;
 }
 
-void TempoEstimator::windowStrength(size_t begin, size_t end, double period, float cap,
-                                    double& on, double& off) const {
+void TempoEstimator::windowStrength(size_t begin, size_t end, double period, float cap, double& on,
+                                    double& off) const {
     on = off = 0.0;
     const int steps = std::max(1, static_cast<int>(period));
     for (int p = 0; p < steps; ++p) {

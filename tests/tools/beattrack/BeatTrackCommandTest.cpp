@@ -171,8 +171,8 @@ TEST_F(BeatTrackCommandTest, PlotShowsTheOnsetsAndTheBeats) {
     const TestTrack track = clickTrack(120.0, 8.0, 1.0);
     std::string error;
     ASSERT_TRUE(writeTrack(track.audio, path("music.wav").string(), "wav", error));
-    const CommandResult r = run(path("music.wav").string() + " " + path("beat.dat").string() + " --plot " +
-                      path("plot.png").string());
+    const CommandResult r = run(path("music.wav").string() + " " + path("beat.dat").string() +
+                                " --plot " + path("plot.png").string());
     ASSERT_EQ(r.status, 0) << r.err;
     int w = 0, h = 0, channels = 0;
     unsigned char* rgb = stbi_load(path("plot.png").c_str(), &w, &h, &channels, 3);

@@ -65,8 +65,8 @@ TEST_P(BeatTrackerTracks, FindsTheTempoAndTheBeats) {
     std::string error;
     ASSERT_TRUE(tracker.track(track.audio, TrackOptions(), error)) << error;
     EXPECT_NEAR(tracker.grid().tempo(), track.bpm, 0.5);
-    const Match m = match(track.beats, tracker.beatSeconds(), 0.020, track.breakBegin,
-                          track.breakEnd);
+    const Match m =
+        match(track.beats, tracker.beatSeconds(), 0.020, track.breakBegin, track.breakEnd);
     EXPECT_GE(m.matched, 0.97);
     EXPECT_LE(m.extra, 0.02);
     // Every beat of the break is there, filled in at the tempo around it.
@@ -109,9 +109,8 @@ TEST(BeatTrackerTest, SilenceGivesNoBeats) {
 }
 
 TEST(BeatTrackerTest, ReportStatesTempoConfidenceFirstBeatAndCounts) {
-    const TestTrack track = drumTrack("break", 128.0,
-                                      "  kick X...X...X...X...\n  hat x.x.x.x.x.x.x.x.", 1, 24.0,
-                                      8.0, 8.0);
+    const TestTrack track = drumTrack(
+        "break", 128.0, "  kick X...X...X...X...\n  hat x.x.x.x.x.x.x.x.", 1, 24.0, 8.0, 8.0);
     BeatTracker tracker;
     std::string error;
     ASSERT_TRUE(tracker.track(track.audio, TrackOptions(), error)) << error;

@@ -140,8 +140,8 @@ TestTrack driftTrack(double from, double to, double seconds) {
     return track;
 }
 
-Match match(const std::vector<double>& truth, const std::vector<double>& tracked,
-            double tolerance, double breakBegin, double breakEnd) {
+Match match(const std::vector<double>& truth, const std::vector<double>& tracked, double tolerance,
+            double breakBegin, double breakEnd) {
     Match m;
     if (truth.empty())
         return m;

@@ -12,9 +12,9 @@ namespace BeatTrackTest {
 
 struct TestTrack {
     std::string name;
-    BeatTrack::Audio audio;     // mono, 44100 Hz
-    std::vector<double> beats;  // the true beats, seconds
-    double bpm = 0.0;           // the true (mean) tempo
+    BeatTrack::Audio audio;                  // mono, 44100 Hz
+    std::vector<double> beats;               // the true beats, seconds
+    double bpm = 0.0;                        // the true (mean) tempo
     double breakBegin = 0.0, breakEnd = 0.0; // a span without drums, if any
 };
 

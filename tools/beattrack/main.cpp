@@ -70,6 +70,9 @@ int run(const CommandLine& args) {
             return fail(error);
         std::printf("plot written to %s\n", args.plotFile.c_str());
     }
+    // An empty beat file would silence the demo's pulses, perhaps over a good file.
+    if (tracker.grid().beats().empty())
+        return fail("no beats in " + args.music + "; " + args.beatFile + " not written");
     if (!BeatFileWriter::write(args.beatFile, tracker.beatSeconds(), args.force, error))
         return fail(error);
     std::printf("written to %s\n", args.beatFile.c_str());

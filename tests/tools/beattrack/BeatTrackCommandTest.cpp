@@ -145,6 +145,37 @@ TEST_F(BeatTrackCommandTest, AnUnreadableFileGetsOneClearLine) {
     }
 }
 
+TEST_F(BeatTrackCommandTest, PositionsAreAt44100PerSecondWhateverTheRate) {
+    TestTrack track = clickTrack(150.0, 8.0);
+    // The same samples played at 48 kHz: every click comes earlier by the ratio of the rates.
+    track.audio.rate = 48000;
+    std::vector<double> truth;
+    for (double t : track.beats)
+        truth.push_back(t * 44100.0 / 48000.0);
+    std::string error;
+    ASSERT_TRUE(writeTrack(track.audio, path("music.wav").string(), "wav", error)) << error;
+    const CommandResult r = run(path("music.wav").string() + " " + path("beat.dat").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<long long> positions;
+    expectWellFormed(readText(path("beat.dat")), positions);
+    std::vector<double> seconds;
+    for (long long p : positions)
+        seconds.push_back(static_cast<double>(p) / 44100.0);
+    EXPECT_GE(match(truth, seconds).matched, 0.97);
+}
+
+TEST_F(BeatTrackCommandTest, SilenceWritesNoBeatFile) {
+    BeatTrack::Audio silence;
+    silence.rate = 44100;
+    silence.mono.assign(44100 * 3, 0.0f);
+    std::string error;
+    ASSERT_TRUE(writeTrack(silence, path("silence.wav").string(), "wav", error)) << error;
+    const CommandResult r = run(path("silence.wav").string() + " " + path("beat.dat").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no beats"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("beat.dat")));
+}
+
 TEST_F(BeatTrackCommandTest, KeepsAnExistingFileUnlessForced) {
     std::string error;
     ASSERT_TRUE(writeTrack(clickTrack(140.0, 6.0).audio, path("music.wav").string(), "wav", error));

@@ -16,34 +16,29 @@ constexpr float kOnsetLevel = 0.15f;
 
 } // namespace
 
-void BeatGrid::fit(const OnsetFunction& onsets, double bpm, bool pinned) {
+void BeatGrid::fit(const OnsetFunction& onsets, const std::vector<double>& periods, bool pinned) {
     m_beats.clear();
-    if (bpm <= 0.0 || onsets.size() == 0)
+    if (periods.size() != onsets.size() || onsets.size() == 0)
         return;
-    const double period = 60.0 / bpm * onsets.frameRate();
-    place(onsets, trackFrames(onsets, period, pinned ? kPinnedTightness : kTightness));
+    place(onsets, trackFrames(onsets, periods, pinned ? kPinnedTightness : kTightness));
     fill();
 }
 
-std::vector<long> BeatGrid::trackFrames(const OnsetFunction& onsets, double period,
-                                        double tightness) {
+std::vector<long> BeatGrid::trackFrames(const OnsetFunction& onsets,
+                                        const std::vector<double>& periods, double tightness) {
     const std::vector<float>& o = onsets.values();
     const long n = static_cast<long>(o.size());
-    const long shortest = std::max(1l, std::lround(0.5 * period));
-    const long longest = std::max(shortest + 1, std::lround(2.0 * period));
-    std::vector<double> penalty(static_cast<size_t>(longest + 1), 0.0);
-    for (long lag = shortest; lag <= longest; ++lag) {
-        const double r = std::log(static_cast<double>(lag) / period);
-        penalty[static_cast<size_t>(lag)] = tightness * r * r;
-    }
     std::vector<double> score(static_cast<size_t>(n), 0.0);
     std::vector<long> previous(static_cast<size_t>(n), -1);
     for (long i = 0; i < n; ++i) {
+        const double period = periods[static_cast<size_t>(i)];
+        const long shortest = std::max(1l, std::lround(0.5 * period));
+        const long longest = std::max(shortest + 1, std::lround(2.0 * period));
         // A path may start afresh anywhere, which it does only where nothing before it helps.
         double best = 0.0;
         for (long lag = shortest; lag <= longest && lag <= i; ++lag) {
-            const double s =
-                score[static_cast<size_t>(i - lag)] - penalty[static_cast<size_t>(lag)];
+            const double r = std::log(static_cast<double>(lag) / period);
+            const double s = score[static_cast<size_t>(i - lag)] - tightness * r * r;
             if (s > best) {
                 best = s;
                 previous[static_cast<size_t>(i)] = i - lag;

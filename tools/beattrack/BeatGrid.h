@@ -19,8 +19,9 @@ struct Beat {
 
 class BeatGrid {
 public:
-    // `pinned` holds the tempo given by the user more firmly than an estimated one.
-    void fit(const OnsetFunction& onsets, double bpm, bool pinned);
+    // `periods` is the beat period in frames at every frame (see TempoEstimator); `pinned`
+    // holds a tempo given by the user more firmly than an estimated one.
+    void fit(const OnsetFunction& onsets, const std::vector<double>& periods, bool pinned);
 
     const std::vector<Beat>& beats() const { return m_beats; }
     size_t onOnsets() const;
@@ -35,7 +36,8 @@ public:
     void dropBefore(double seconds);
 
 private:
-    std::vector<long> trackFrames(const OnsetFunction& onsets, double period, double tightness);
+    std::vector<long> trackFrames(const OnsetFunction& onsets, const std::vector<double>& periods,
+                                  double tightness);
     void place(const OnsetFunction& onsets, const std::vector<long>& frames);
     void fill();
 

@@ -16,7 +16,13 @@ bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::st
     } else {
         m_estimate = estimator.estimate(options.fast);
     }
-    m_grid.fit(m_onsets, m_estimate.bpm, m_pinned);
+    // A given tempo holds throughout; an estimated one follows the music within 15 %.
+    if (m_estimate.bpm > 0.0)
+        m_grid.fit(m_onsets,
+                   m_pinned ? std::vector<double>(m_onsets.size(),
+                                                  60.0 / m_estimate.bpm * m_onsets.frameRate())
+                            : estimator.localPeriods(m_estimate.bpm, 0.15),
+                   m_pinned);
     m_grid.shift(options.offsetMs / 1000.0);
     m_grid.dropBefore(options.skip);
     return true;

@@ -110,6 +110,89 @@ double TempoEstimator::confidence(double bpm) const {
     return on > 0.0 ? std::clamp(1.0 - off / on, 0.0, 1.0) : 0.0;
 }
 
+double TempoEstimator::windowPeriod(size_t begin, size_t end, double low, double high,
+                                    double& score) const {
+    const std::vector<float>& v = m_onsets.values();
+    const auto first = static_cast<size_t>(std::max(1.0, std::floor(low)));
+    const auto last = static_cast<size_t>(std::ceil(4.0 * high)) + 1;
+    std::vector<double> acf(last + 2, 0.0);
+    for (size_t lag = first; lag <= last && lag < end - begin; ++lag) {
+        double sum = 0.0;
+        for (size_t i = begin + lag; i < end; ++i)
+            sum += static_cast<double>(v[i]) * v[i - lag];
+        acf[lag] = sum / static_cast<double>(end - begin);
+    }
+    auto at = [&](double lag) {
+        const auto i = static_cast<size_t>(lag);
+        const double f = lag - static_cast<double>(i);
+        return i + 1 < acf.size() ? acf[i] * (1.0 - f) + acf[i + 1] * f : 0.0;
+    };
+    double best = 0.5 * (low + high);
+    score = 0.0;
+    for (double p = low; p <= high; p += 0.1) {
+        double s = 0.0;
+        for (int k = 1; k <= 4; ++k)
+            s += at(k * p);
+        if (s > score) {
+            score = s;
+            best = p;
+        }
+    }
+    return best;
+}
+
+std::vector<double> TempoEstimator::localPeriods(double bpm, double range) const {
+    const size_t n = m_onsets.size();
+    const double period = 60.0 / bpm * m_onsets.frameRate();
+    std::vector<double> periods(n, period);
+    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
+    const size_t step = std::max<size_t>(1, window / 4);
+    if (n < window)
+        return periods;
+    // One estimate every quarter window, centred on its window.
+    std::vector<double> centres, local, scores;
+    for (size_t begin = 0; begin + window <= n; begin += step) {
+        double score = 0.0;
+        local.push_back(windowPeriod(begin, begin + window, period / (1.0 + range),
+                                     period * (1.0 + range), score));
+        scores.push_back(score);
+        centres.push_back(static_cast<double>(begin + window / 2));
+    }
+    // Windows much weaker than the typical one (breaks, silence) take their neighbours' tempo.
+    std::vector<double> sorted = scores;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
+                     sorted.end());
+    const double typical = sorted[sorted.size() / 2];
+    std::vector<size_t> valid;
+    for (size_t w = 0; w < local.size(); ++w)
+        if (scores[w] > 0.25 * typical)
+            valid.push_back(w);
+    if (valid.empty())
+        return periods;
+    // A median of three against single windows that catch a fill.
+    std::vector<double> smooth(valid.size());
+    for (size_t k = 0; k < valid.size(); ++k) {
+        double a = local[valid[k > 0 ? k - 1 : k]], b = local[valid[k]],
+               c = local[valid[k + 1 < valid.size() ? k + 1 : k]];
+        smooth[k] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+    }
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i);
+        while (k + 1 < valid.size() && centres[valid[k + 1]] <= x)
+            ++k;
+        if (x <= centres[valid.front()]) {
+            periods[i] = smooth.front();
+        } else if (k + 1 >= valid.size()) {
+            periods[i] = smooth.back();
+        } else {
+            const double x0 = centres[valid[k]], x1 = centres[valid[k + 1]];
+            periods[i] = smooth[k] + (smooth[k + 1] - smooth[k]) * (x - x0) / (x1 - x0);
+        }
+    }
+    return periods;
+}
+
 TempoEstimate TempoEstimator::estimate(bool preferFast) const {
     TempoEstimate result;
     double best = 0.0, bestScore = -1.0;

@@ -29,10 +29,17 @@ public:
     // Mean onset strength on the grid of this tempo, its phase chosen anew every few seconds.
     double gridStrength(double bpm) const;
 
+    // The beat period in frames at every frame: the local tempo of the music around it, within
+    // `range` (a share) of `bpm`; where the music carries no beat (a break, silence) the tempo
+    // around that stretch, or `bpm` itself.
+    std::vector<double> localPeriods(double bpm, double range) const;
+
 private:
     double comb(double bpm) const;
     double autocorrelation(double lag) const;
     double refine(double bpm, double range) const;
+    // The best period within [low, high] frames over frames [begin, end), and its comb value.
+    double windowPeriod(size_t begin, size_t end, double low, double high, double& score) const;
     // Mean strength on and halfway between the beats of the best phase, over one window.
     void windowStrength(size_t begin, size_t end, double period, float cap, double& on,
                         double& off) const;

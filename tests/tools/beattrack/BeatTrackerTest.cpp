@@ -52,6 +52,7 @@ const TrackCase kTracks[] = {
                           1, 48.0, 16.0, 16.0);
      }},
     {"Drift120To128", [] { return driftTrack(120.0, 128.0, 40.0); }},
+    {"Change120To132", [] { return tempoChangeTrack(120.0, 132.0, 16.0); }},
 };
 
 class BeatTrackerTracks : public ::testing::TestWithParam<TrackCase> {};
@@ -64,7 +65,11 @@ TEST_P(BeatTrackerTracks, FindsTheTempoAndTheBeats) {
     BeatTracker tracker;
     std::string error;
     ASSERT_TRUE(tracker.track(track.audio, TrackOptions(), error)) << error;
-    EXPECT_NEAR(tracker.grid().tempo(), track.bpm, 0.5);
+    if (track.bpm > 0.0) {
+        EXPECT_NEAR(tracker.grid().tempo(), track.bpm, 0.5);
+    } else {
+        EXPECT_NE(tracker.report().find(", between "), std::string::npos) << tracker.report();
+    }
     const Match m =
         match(track.beats, tracker.beatSeconds(), 0.020, track.breakBegin, track.breakEnd);
     EXPECT_GE(m.matched, 0.97);

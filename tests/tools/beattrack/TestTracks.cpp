@@ -54,6 +54,20 @@ TestTrack clickTrack(double bpm, double seconds, double first) {
     return track;
 }
 
+TestTrack tempoChangeTrack(double from, double to, double seconds) {
+    TestTrack track = clickTrack(from, seconds), second = clickTrack(to, seconds, 0.0);
+    const double start = static_cast<double>(track.audio.mono.size()) / kRate;
+    for (double t : second.beats)
+        track.beats.push_back(start + t);
+    track.audio.mono.insert(track.audio.mono.end(), second.audio.mono.begin(),
+                            second.audio.mono.end());
+    char name[48];
+    std::snprintf(name, sizeof name, "clicks %.0f then %.0f", from, to);
+    track.name = name;
+    track.bpm = 0.0;
+    return track;
+}
+
 TestTrack drumTrack(const std::string& name, double bpm, const std::string& pattern, int bars,
                     double beats, double breakAt, double breakBeats) {
     const double total = beats + breakBeats;

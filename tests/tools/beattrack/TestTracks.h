@@ -20,6 +20,8 @@ struct TestTrack {
 
 // Equal clicks on every beat from `first` seconds on.
 TestTrack clickTrack(double bpm, double seconds, double first = 0.5);
+// Clicks at one tempo for `seconds`, then at another for as long again.
+TestTrack tempoChangeTrack(double from, double to, double seconds);
 // A score of one drum pattern (grid rows of the synthesizer's format) repeated at `bpm`, with
 // an optional break of `breakBeats` beats (pad only) after the first `breakAt` beats.
 TestTrack drumTrack(const std::string& name, double bpm, const std::string& pattern, int bars,

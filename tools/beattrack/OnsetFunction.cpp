@@ -51,8 +51,10 @@ bool OnsetFunction::compute(const Audio& audio, const std::string& method, std::
             input->data[i] = at + i < n ? audio.mono[at + i] : 0.0f;
         aubio_onset_do(onset.get(), input.get(), output.get());
         m_values.push_back(aubio_onset_get_descriptor(onset.get()));
-        if (output->data[0] != 0.0f)
-            m_onsets.push_back(static_cast<double>(aubio_onset_get_last(onset.get())) / audio.rate);
+        // The detector's own delay is taken off its times; near the start that can wrap.
+        const double last = static_cast<double>(aubio_onset_get_last(onset.get())) / audio.rate;
+        if (output->data[0] != 0.0f && last <= m_seconds)
+            m_onsets.push_back(last);
     }
     std::sort(m_onsets.begin(), m_onsets.end());
     normalise();

@@ -11,7 +11,7 @@
 namespace KPostProcessing {
 namespace {
 
-// The composite's technique the chain draws with.
+// The composite's technique the chain draws with; a composite without it is refused.
 constexpr const char* kCompositeTechnique = "RenderNoLight";
 
 // An instance's array for a parameter whose size went from `before` to `after` floats: the
@@ -67,8 +67,8 @@ KResult ReloadComposite(CKPostProcessing& chain, std::string* messages) {
     }
     const KResult result = chain.m_effectFile->Reload(messages, kCompositeTechnique);
     if (Succeeded(result)) {
-        // The handle pointed into the effect that was just replaced.
-        chain.m_technique = chain.m_effectFile->m_effect->GetTechniqueByName(kCompositeTechnique);
+        // The chain's handles pointed into the effect that was just replaced.
+        chain.TakeCompositeHandles();
     }
     return result;
 }

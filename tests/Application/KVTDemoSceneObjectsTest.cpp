@@ -6,10 +6,13 @@
 #include "Application/KVTGreetings.h"
 #include "Application/KVTSceneTextures.h"
 #include "FX/SceneDrawing.h"
+#include "Platform/GL/Device.h"
+#include "Platform/GL/Image.h"
 
 #include <cctype>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -231,6 +234,48 @@ TEST(KVTDemoSecondInitTest, TheNewObjectsGetTheSequenceAtItsPlace) {
     EXPECT_EQ(active[4], demo.m_flowersA[0].get());
     EXPECT_EQ(offline.RenderFrameAt(41.0, 16.0), S_OK);
     EXPECT_FLOAT_EQ(demo.m_particleCloudA->m_position.y, -5.0f);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::uint8_t> FrameAt(sOfflineDemo& offline, double seconds) {
+    EXPECT_EQ(offline.RenderFrameAt(seconds, 0.0), S_OK);
+    Platform::Image image;
+    EXPECT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);
+    return image.GetPixels();
+}
+
+// Hidden objects are left out of the frame and nothing else is: hiding an object the sequence
+// has off at the time leaves the frame as it was, and the names hold for objects made anew.
+TEST(KVTDemoHiddenObjectsTest, AHiddenObjectIsLeftOutOfTheFrameByItsName) {
+    sOfflineDemo offline;
+    ASSERT_EQ(offline.Create(96, 54, false), S_OK);
+    CKKVTDemo& demo = *offline.demo;
+    for (const char* unknown : {"", "m_titleTag", "greeble", "greetingsTags[81]",
+                                "greetingsTags[-1]", "titleTag[0]", "flowersA[]"}) {
+        EXPECT_FALSE(demo.HideSceneObjects(unknown)) << unknown;
+    }
+    const std::vector<std::uint8_t> whole = FrameAt(offline, 100.0);
+    EXPECT_EQ(FrameAt(offline, 100.0), whole) << "the same frame twice differs";
+
+    ASSERT_TRUE(demo.HideSceneObjects("cityOverlay"));
+    ASSERT_TRUE(demo.HideSceneObjects("greetingsTags[80]"));
+    EXPECT_EQ(FrameAt(offline, 100.0), whole);
+    EXPECT_TRUE(demo.IsHidden(demo.m_cityOverlay.get()));
+    EXPECT_TRUE(demo.IsHidden(demo.m_greetingsTags[80].get()));
+    EXPECT_FALSE(demo.IsHidden(demo.m_greetingsTags[79].get()));
+
+    ASSERT_TRUE(demo.HideSceneObjects("greebleA"));
+    ASSERT_TRUE(demo.HideSceneObjects("greebleB"));
+    const std::vector<std::uint8_t> withoutTowers = FrameAt(offline, 100.0);
+    EXPECT_NE(withoutTowers, whole);
+    EXPECT_FALSE(demo.IsHidden(demo.m_fibreOverlay2.get()));
+
+    ASSERT_EQ(demo.Init(offline.window.windowObject.get()), S_OK);
+    EXPECT_EQ(FrameAt(offline, 100.0), withoutTowers);
+    EXPECT_TRUE(demo.IsHidden(demo.m_greebleA.get()));
 }
 
 } // namespace

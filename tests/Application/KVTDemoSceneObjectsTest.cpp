@@ -6,8 +6,6 @@
 #include "Application/KVTGreetings.h"
 #include "Application/KVTSceneTextures.h"
 #include "FX/SceneDrawing.h"
-#include "Platform/GL/Device.h"
-#include "Platform/GL/Image.h"
 
 #include <cctype>
 #include <set>
@@ -240,16 +238,10 @@ TEST(KVTDemoSecondInitTest, TheNewObjectsGetTheSequenceAtItsPlace) {
 
 namespace {
 
-std::vector<std::uint8_t> FrameAt(sOfflineDemo& offline, double seconds) {
-    EXPECT_EQ(offline.RenderFrameAt(seconds, 0.0), S_OK);
-    Platform::Image image;
-    EXPECT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);
-    return image.GetPixels();
-}
-
-// Hidden objects are left out of the frame and nothing else is: hiding an object the sequence
-// has off at the time leaves the frame as it was, and the names hold for objects made anew.
-TEST(KVTDemoHiddenObjectsTest, AHiddenObjectIsLeftOutOfTheFrameByItsName) {
+// Hidden objects are found by their names, and the names hold for objects made anew. (What a
+// hidden object leaves of the frame is seen with the real media in ProductionLookTest: here,
+// without the glow's shaders, every frame is black.)
+TEST(KVTDemoHiddenObjectsTest, AHiddenObjectIsFoundByItsName) {
     sOfflineDemo offline;
     ASSERT_EQ(offline.Create(96, 54, false), S_OK);
     CKKVTDemo& demo = *offline.demo;
@@ -257,25 +249,24 @@ TEST(KVTDemoHiddenObjectsTest, AHiddenObjectIsLeftOutOfTheFrameByItsName) {
                                 "greetingsTags[-1]", "titleTag[0]", "flowersA[]"}) {
         EXPECT_FALSE(demo.HideSceneObjects(unknown)) << unknown;
     }
-    const std::vector<std::uint8_t> whole = FrameAt(offline, 100.0);
-    EXPECT_EQ(FrameAt(offline, 100.0), whole) << "the same frame twice differs";
-
-    ASSERT_TRUE(demo.HideSceneObjects("cityOverlay"));
+    ASSERT_TRUE(demo.HideSceneObjects("greebleA"));
+    ASSERT_TRUE(demo.HideSceneObjects("flowersB"));
     ASSERT_TRUE(demo.HideSceneObjects("greetingsTags[80]"));
-    EXPECT_EQ(FrameAt(offline, 100.0), whole);
-    EXPECT_TRUE(demo.IsHidden(demo.m_cityOverlay.get()));
+    EXPECT_EQ(offline.RenderFrameAt(100.0, 0.0), S_OK);
+    EXPECT_TRUE(demo.IsHidden(demo.m_greebleA.get()));
+    EXPECT_FALSE(demo.IsHidden(demo.m_greebleB.get()));
+    for (std::int32_t i = 0; i < demo.m_flowersB.GetCount(); ++i) {
+        EXPECT_TRUE(demo.IsHidden(demo.m_flowersB[i].get())) << i;
+    }
+    EXPECT_FALSE(demo.IsHidden(demo.m_flowersA[0].get()));
     EXPECT_TRUE(demo.IsHidden(demo.m_greetingsTags[80].get()));
     EXPECT_FALSE(demo.IsHidden(demo.m_greetingsTags[79].get()));
 
-    ASSERT_TRUE(demo.HideSceneObjects("greebleA"));
-    ASSERT_TRUE(demo.HideSceneObjects("greebleB"));
-    const std::vector<std::uint8_t> withoutTowers = FrameAt(offline, 100.0);
-    EXPECT_NE(withoutTowers, whole);
-    EXPECT_FALSE(demo.IsHidden(demo.m_fibreOverlay2.get()));
-
     ASSERT_EQ(demo.Init(offline.window.windowObject.get()), S_OK);
-    EXPECT_EQ(FrameAt(offline, 100.0), withoutTowers);
+    EXPECT_EQ(offline.RenderFrameAt(100.0, 0.0), S_OK);
     EXPECT_TRUE(demo.IsHidden(demo.m_greebleA.get()));
+    EXPECT_TRUE(demo.IsHidden(demo.m_greetingsTags[80].get()));
+    EXPECT_FALSE(demo.IsHidden(demo.m_titleTag.get()));
 }
 
 } // namespace

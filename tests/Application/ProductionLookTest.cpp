@@ -284,7 +284,13 @@ TEST(ProductionLookTest, EachPartsSubjectStandsOutOfItsFrame) {
             shots.push_back({subject.seconds, fileOf(subject, "neither"), alone});
         }
     }
+    // Hiding an object the sequence has off at the time changes nothing: a frame without the
+    // subject is the frame it stands in. The wireframe tower comes on at 96.4 s.
+    const fs::path control = folder / "at_0080.0_without_inactive.png";
+    shots.push_back({80.0f, control, {"greebleB"}});
     RenderShots(shots);
+    EXPECT_TRUE(ReadShot(control).pixels == ReadShot(fileOf(kSubjects[2], "with")).pixels)
+        << "hiding an object that is off changed the frame";
     for (const Subject& subject : kSubjects) {
         const std::string where = std::to_string(subject.seconds) + " s (" + subject.what + ")";
         const Platform::DecodedImage with = ReadShot(fileOf(subject, "with"));

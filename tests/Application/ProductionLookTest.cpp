@@ -228,7 +228,7 @@ struct Subject {
 // it is painted: its strokes cover a few hundredths of the picture at the most, so a tag is
 // asked to show in full and in front, over an area its strokes can reach.
 constexpr double kSolidShare = 0.12;
-constexpr double kTitleShare = 0.0125;
+constexpr double kTitleShare = 0.015;
 constexpr double kTagShare = 0.01;
 constexpr double kUnoccludedShare = 0.60;
 

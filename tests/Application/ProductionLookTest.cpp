@@ -232,8 +232,8 @@ constexpr double kTitleShare = 0.015;
 constexpr double kTagShare = 0.01;
 constexpr double kUnoccludedShare = 0.60;
 
-const std::vector<std::string> kTitleSurroundings = {"flowersA", "flowersB", "linesA",
-                                                     "particlesA", "particleCloudA"};
+const std::vector<std::string> kTitleSurroundings = {"flowersA", "flowersB", "linesA", "particlesA",
+                                                     "particleCloudA"};
 
 const Subject kSubjects[] = {
     {40.0f, "title tag being painted", {"titleTag"}, false, kTitleShare, kTitleSurroundings},

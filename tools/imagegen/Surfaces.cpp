@@ -162,10 +162,9 @@ void Stains(Image& image, float coverage, float strength, float seedLayer,
             const float rim = 1.0f - std::abs(a - 0.5f) * 2.0f;
             const float dx = (x + 0.5f) / w * 2.0f - 1.0f, dy = (y + 0.5f) / h * 2.0f - 1.0f;
             const float r = std::sqrt(dx * dx + dy * dy) / 1.41421356f;
-            const float away = clearMiddle > 0.0f ? Smoothstep(clearMiddle * 0.5f, clearMiddle, r)
-                                                  : 1.0f;
-            image.BlendOver(x, y, {0.17f, 0.11f, 0.05f},
-                            (a * 0.6f + rim * 0.5f) * strength * away);
+            const float away =
+                clearMiddle > 0.0f ? Smoothstep(clearMiddle * 0.5f, clearMiddle, r) : 1.0f;
+            image.BlendOver(x, y, {0.17f, 0.11f, 0.05f}, (a * 0.6f + rim * 0.5f) * strength * away);
         }
     }
 }

@@ -132,6 +132,8 @@ KResult sOfflineDemo::Create(std::int32_t width, std::int32_t height, bool devel
     demo = std::make_unique<CKKVTDemo>();
     g_demo = demo.get();
     demo->KeepDevelopmentMode(development);
+    // Nobody edits by hand here; what console lines change is theirs to save.
+    demo->SetAutosave(false);
     KResult result = demo->CreateServices();
     if (Failed(result)) {
         Fail("The demo's services could not be made.");

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -376,9 +377,15 @@ KResult CKKVTDemo::Render() {
     std::shared_ptr<Platform::Surface> target;
     device.GetRenderTarget(0, target);
 
+    // Found again every frame: the objects may have been made anew since they were hidden.
+    if (!m_hiddenNames.empty()) {
+        ResolveHiddenObjects();
+    }
     device.BeginScene();
     for (std::int32_t i = 0; i < m_activeEffects.GetCount(); ++i) {
-        m_activeEffects[i]->Render(m_window);
+        if (!IsHidden(m_activeEffects[i])) {
+            m_activeEffects[i]->Render(m_window);
+        }
     }
     device.EndScene();
 
@@ -481,27 +488,96 @@ CKKVTDemo::LayoutStatistics(const CKWString (&values)[kStatisticsLines]) const {
 // reset; without that the loop would reset a device whose frames then draw nothing.
 template <typename Visit>
 void CKKVTDemo::ForEachSceneObject(Visit&& visit) {
-    auto one = [&](auto& object) {
+    ForEachNamedSceneObject([&](const char*, std::int32_t, CKFx& object) { visit(object); });
+}
+
+template <typename Visit>
+void CKKVTDemo::ForEachNamedSceneObject(Visit&& visit) {
+    auto one = [&](const char* name, auto& object) {
         if (object) {
-            visit(*object);
+            visit(name, -1, *object);
         }
     };
-    auto each = [&](auto&... objects) { (one(objects), ...); };
-    auto all = [&](auto&... arrays) {
-        auto array = [&](auto& list) {
-            for (std::int32_t i = 0; i < list.GetCount(); ++i) {
-                one(list[i]);
+    auto array = [&](const char* name, auto& list) {
+        for (std::int32_t i = 0; i < list.GetCount(); ++i) {
+            if (list[i]) {
+                visit(name, i, *list[i]);
             }
-        };
-        (array(arrays), ...);
+        }
     };
-    each(m_lights, m_titleTag);
-    all(m_greetingsTags, m_flowersA, m_flowersB, m_flowersC, m_linesA, m_linesB);
-    each(m_particlesA, m_particlesB, m_particleCloudA, m_particleCloudB, m_fibreOverlay1,
-         m_fibreOverlay2, m_fibreOverlay3, m_grungeOverlay0, m_grungeOverlay1, m_grungeOverlay2,
-         m_cityOverlay, m_alienOverlay, m_whiteOverlay, m_blackOverlayA, m_blackOverlayB,
-         m_letterbox, m_debris, m_greebleA, m_greebleB, m_cubeVolumeA, m_cubeVolumeB,
-         m_textWriter2DA, m_textWriter2DB, m_textWriter3D);
+    one("lights", m_lights);
+    one("titleTag", m_titleTag);
+    array("greetingsTags", m_greetingsTags);
+    array("flowersA", m_flowersA);
+    array("flowersB", m_flowersB);
+    array("flowersC", m_flowersC);
+    array("linesA", m_linesA);
+    array("linesB", m_linesB);
+    one("particlesA", m_particlesA);
+    one("particlesB", m_particlesB);
+    one("particleCloudA", m_particleCloudA);
+    one("particleCloudB", m_particleCloudB);
+    one("fibreOverlay1", m_fibreOverlay1);
+    one("fibreOverlay2", m_fibreOverlay2);
+    one("fibreOverlay3", m_fibreOverlay3);
+    one("grungeOverlay0", m_grungeOverlay0);
+    one("grungeOverlay1", m_grungeOverlay1);
+    one("grungeOverlay2", m_grungeOverlay2);
+    one("cityOverlay", m_cityOverlay);
+    one("alienOverlay", m_alienOverlay);
+    one("whiteOverlay", m_whiteOverlay);
+    one("blackOverlayA", m_blackOverlayA);
+    one("blackOverlayB", m_blackOverlayB);
+    one("letterbox", m_letterbox);
+    one("debris", m_debris);
+    one("greebleA", m_greebleA);
+    one("greebleB", m_greebleB);
+    one("cubeVolumeA", m_cubeVolumeA);
+    one("cubeVolumeB", m_cubeVolumeB);
+    one("textWriter2DA", m_textWriter2DA);
+    one("textWriter2DB", m_textWriter2DB);
+    one("textWriter3D", m_textWriter3D);
+}
+
+namespace {
+
+// "name" or "name[index]" against an object's field name and index in its array.
+bool NameMatches(const std::string& wanted, const char* name, std::int32_t index) {
+    if (wanted == name) {
+        return true;
+    }
+    return index >= 0 && wanted == std::string(name) + "[" + std::to_string(index) + "]";
+}
+
+} // namespace
+
+bool CKKVTDemo::HideSceneObjects(const std::string& name) {
+    bool found = false;
+    ForEachNamedSceneObject([&](const char* field, std::int32_t index, CKFx&) {
+        found = found || NameMatches(name, field, index);
+    });
+    if (!found) {
+        return false;
+    }
+    m_hiddenNames.push_back(name);
+    return true;
+}
+
+void CKKVTDemo::ResolveHiddenObjects() {
+    m_hiddenObjects.clear();
+    ForEachNamedSceneObject([&](const char* field, std::int32_t index, CKFx& object) {
+        for (const std::string& name : m_hiddenNames) {
+            if (NameMatches(name, field, index)) {
+                m_hiddenObjects.push_back(&object);
+                return;
+            }
+        }
+    });
+}
+
+bool CKKVTDemo::IsHidden(const CKFx* object) const {
+    return std::find(m_hiddenObjects.begin(), m_hiddenObjects.end(), object) !=
+           m_hiddenObjects.end();
 }
 
 KResult CKKVTDemo::OnLostDevice() {

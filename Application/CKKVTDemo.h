@@ -24,6 +24,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CKCamera;
 class CKFontSet;
@@ -142,6 +144,13 @@ public:
     KResult CreateSequence(float musicLength);
     // The texture of the table of KVTSceneTextures.h, or null before it is loaded.
     CKD3DTexture* SceneTexture(std::int32_t index) const;
+    // Leaves the scene objects of that name out of every frame drawn from now on; they are
+    // still switched and updated as the sequence says, so the rest of the frame is the one
+    // they would be drawn in. A name is a field's without "m_" ("titleTag", "greebleA"); one of
+    // an array names all of it ("flowersA") or one element ("greetingsTags[30]"). False, and
+    // nothing hidden, for a name no object has.
+    bool HideSceneObjects(const std::string& name);
+    bool IsHidden(const CKFx* object) const;
 
     std::unique_ptr<CKFxLights> m_lights;
     std::unique_ptr<CKFxGraffiti> m_titleTag;
@@ -191,6 +200,13 @@ private:
     // Every scene object that exists, in field order (for the device's lost/reset cycle).
     template <typename Visit>
     void ForEachSceneObject(Visit&& visit);
+    // The same, each with its field's name and its index in an array (-1 for a single object).
+    template <typename Visit>
+    void ForEachNamedSceneObject(Visit&& visit);
+    // The objects the hidden names stand for.
+    void ResolveHiddenObjects();
+    std::vector<std::string> m_hiddenNames;
+    std::vector<const CKFx*> m_hiddenObjects;
     std::int32_t SequenceBeatsPerMinute() const;
     // Appends the sequence's slices to `list`.
     void AppendSequence(sSliceList* list, float musicLength);

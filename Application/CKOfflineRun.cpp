@@ -345,6 +345,12 @@ int RunScreenshot(const sCommandLine& commandLine) {
         Fail("--at lies after the end of the music");
         return 1;
     }
+    for (const std::string& name : commandLine.hidden) {
+        if (!offline.demo->HideSceneObjects(name)) {
+            Fail("--hide: no scene object is called " + name);
+            return 1;
+        }
+    }
     offline.RenderFrameAt(commandLine.at, 0.0);
     Platform::Image image;
     if (Failed(ReadFrame(*offline.window.device, image)) ||

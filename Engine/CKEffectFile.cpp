@@ -28,3 +28,29 @@ KResult CKEffectFile::Load() {
     m_effect.reset();
     return E_FAIL;
 }
+
+KResult CKEffectFile::Reload(std::string* messages, const char* requiredTechnique) {
+    if (!m_window || !m_window->m_device) {
+        return E_NOINTERFACE;
+    }
+    std::unique_ptr<Platform::Effect> fresh;
+    std::string compiled;
+    KResult result = Platform::Effect::CreateFromFile(
+        *m_window->m_device, ResolveMediaPath(kFileName), m_compileFlags, fresh, &compiled);
+    if (Succeeded(result) && requiredTechnique && !fresh->GetTechniqueByName(requiredTechnique)) {
+        compiled =
+            ResolveMediaPath(kFileName) + ": error: no technique '" + requiredTechnique + "'\n";
+        result = E_FAIL;
+    }
+    if (Failed(result)) {
+        if (messages) {
+            *messages = compiled;
+        }
+        return E_FAIL;
+    }
+    if (m_effect) {
+        fresh->KeepValuesOf(*m_effect);
+    }
+    m_effect = std::move(fresh);
+    return S_OK;
+}

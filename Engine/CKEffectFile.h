@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CKD3DWindow;
 
@@ -23,6 +24,11 @@ public:
     // compile sends the compiler's messages to the debug output (standard error), leaves the
     // holder without an effect and returns E_FAIL.
     KResult Load();
+    // Compiles the file again while the effect is in use: on success the new effect replaces the
+    // old one, keeping the values the program gave its parameters where names and sizes match;
+    // on failure the old effect stays and messages gets the compiler's lines. A technique the
+    // owner draws with that the new file lacks counts as a failure.
+    KResult Reload(std::string* messages, const char* requiredTechnique = nullptr);
 
     // The composite effect file, relative to the program's folder.
     static constexpr const char16_t* kFileName = u"shaders\\fxPostProcessing.fx";

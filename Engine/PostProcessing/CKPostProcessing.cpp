@@ -137,12 +137,18 @@ KResult CKPostProcessing::Init(CKD3DWindow* window) {
     if (Failed(result)) {
         return result;
     }
-    m_technique = m_effectFile->m_effect->GetTechniqueByName("RenderNoLight");
+    TakeCompositeHandles();
     for (int i = 0; i < kEffectCount; ++i) {
         // A file that fails stays unloaded; the others still work.
         m_effects[i].Init(m_effectFile->m_compileFlags, kEffectFiles[i], window);
     }
     return S_OK;
+}
+
+void CKPostProcessing::TakeCompositeHandles() {
+    m_technique = m_effectFile && m_effectFile->m_effect
+                      ? m_effectFile->m_effect->GetTechniqueByName("RenderNoLight")
+                      : nullptr;
 }
 
 void CKPostProcessing::ReleaseTargets() {

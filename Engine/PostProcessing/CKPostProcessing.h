@@ -40,6 +40,10 @@ public:
     KResult OnLostDevice() override;
     KResult OnResetDevice(CKD3DWindow* window) override;
 
+    // Looks up the composite's techniques the chain draws with: at Init, and again whenever the
+    // composite has been compiled anew (its handles point into the effect they came from).
+    void TakeCompositeHandles();
+
     // What a scene object does before drawing: binds the scene targets of the first pass.
     KResult BindSceneTargets(CKD3DWindow* window);
     // Index of a new, empty list that becomes the current one.

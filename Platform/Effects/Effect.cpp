@@ -857,4 +857,28 @@ KResult Effect::OnResetDevice() {
     return S_OK;
 }
 
+void Effect::KeepValuesOf(const Effect& older) {
+    for (ParameterObject& parameter : m_impl->parameters) {
+        for (const ParameterObject& old : older.m_impl->parameters) {
+            if (old.source.name != parameter.source.name) {
+                continue;
+            }
+            const bool sameShape = old.source.type == parameter.source.type &&
+                                   old.source.rows == parameter.source.rows &&
+                                   old.source.columns == parameter.source.columns &&
+                                   old.source.elements == parameter.source.elements &&
+                                   old.values.size() == parameter.values.size();
+            if (sameShape) {
+                if (old.values != old.source.defaults) {
+                    parameter.values = old.values;
+                }
+                if (old.texture) {
+                    parameter.texture = old.texture;
+                }
+            }
+            break;
+        }
+    }
+}
+
 } // namespace Platform

@@ -105,6 +105,12 @@ public:
     KResult OnLostDevice();
     KResult OnResetDevice();
 
+    // After a file has been compiled again: every parameter the program changed in the older
+    // effect (its value no longer the file's default, or a texture bound) keeps that value here
+    // when this effect has a parameter of the same name, type and size. Values still at their
+    // defaults take this file's defaults, so an edited default shows.
+    void KeepValuesOf(const Effect& older);
+
     struct Impl;
 
 private:

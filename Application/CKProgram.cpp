@@ -51,12 +51,15 @@ private:
     Platform::EventPump& m_pump;
 };
 
-void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
+// 0 for a run that played (whatever ended it) or was cancelled in the launcher; 1 when the
+// window it needs could not be made.
+int RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     if (commandLine.noLauncher) {
         g_displaySettings = commandLine.settings;
     }
-    if (Failed(CreateRenderWindow(!commandLine.noLauncher, window))) {
-        return;
+    const KResult created = CreateRenderWindow(!commandLine.noLauncher, window);
+    if (Failed(created)) {
+        return created == E_ABORT ? 0 : 1;
     }
     // Switches given on the line add to what the dialog chose.
     g_displaySettings.mute |= commandLine.settings.mute;
@@ -65,12 +68,12 @@ void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     CKKVTDemo* demo = new (std::nothrow) CKKVTDemo();
     g_demo = demo;
     if (!demo) {
-        return;
+        return 0;
     }
     demo->KeepDevelopmentMode(commandLine.development);
     g_demo->CreateServices();
     if (g_demo->Init(window.windowObject.get()) != S_OK) {
-        return;
+        return 0;
     }
     g_demo->CreateTimeline();
     window.window->SetCursorVisible(false);
@@ -80,6 +83,7 @@ void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     CKWindowLoopPlatform platform(window, pump);
     RunMainLoop(g_demo, platform);
     g_keyState = nullptr;
+    return 0;
 }
 
 } // namespace
@@ -120,7 +124,7 @@ int RunKvt(int argc, const char* const* argv) {
             status = RunContactSheet(commandLine);
             break;
         default:
-            RunWithWindow(commandLine, window);
+            status = RunWithWindow(commandLine, window);
             break;
     }
 

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <regex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,7 +189,7 @@ TEST_F(ProgramRunTest, AWindowThatCannotBeMadeIsReportedOnceAndLogged) {
     // SDL's dummy video driver has no OpenGL windows.
     const auto run =
         RunProgram({"--no-launcher", "--windowed"}, folder.string(), "SDL_VIDEODRIVER=dummy");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     const std::string message = "The window could not be created";
     const std::size_t first = run.err.find(message);
     ASSERT_NE(first, std::string::npos) << run.err;
@@ -198,6 +200,27 @@ TEST_F(ProgramRunTest, AWindowThatCannotBeMadeIsReportedOnceAndLogged) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[1].find(message), std::string::npos);
     EXPECT_NE(lines[3].find(" Logging Session has ended"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, ARunWithoutADisplaySaysSoAndFails) {
+    kvt_test::LogLock lock;
+    // No display and no driver asked for: SDL would fall back to its offscreen driver and play
+    // the whole production to nobody.
+    const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+    const std::pair<std::vector<std::string>, std::string> runs[] = {
+        {{"--no-launcher", "--mute"}, "No display is available"},
+        {{"--mute"}, "no display is available"},
+    };
+    for (const auto& [arguments, message] : runs) {
+        const auto run = RunProgram(arguments, folder.string(), noDisplay);
+        EXPECT_EQ(run.status, 1) << arguments[0];
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        bool mark = false;
+        const auto lines =
+            kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
+        ASSERT_EQ(lines.size(), 4u) << arguments[0];
+        EXPECT_NE(lines[1].find(message), std::string::npos) << lines[1];
+    }
 }
 
 bool g_cancelPressed = false;

@@ -20,9 +20,12 @@ public:
     CKEffectFile& operator=(const CKEffectFile&) = delete;
 
     // Compiles the composite effect file. Without a window E_NOINTERFACE; a file that does not
-    // compile sends the compiler's messages to the debug output (standard error), leaves the
-    // holder without an effect and returns E_FAIL.
+    // compile sends the compiler's messages to the debug output (standard error), is logged,
+    // leaves the holder without an effect and returns E_FAIL.
     KResult Load();
+    // Compiles a built-in plain copy in place of the composite file, for a run whose file is
+    // missing or broken, so that the picture still reaches the screen.
+    KResult LoadStandIn();
 
     // The composite effect file, relative to the program's folder.
     static constexpr const char16_t* kFileName = u"shaders\\fxPostProcessing.fx";

@@ -26,6 +26,13 @@ void ShowLogMessage(const char16_t* title, const char16_t* text) {
     Platform::ShowErrorMessage(CKWString(title).ToUtf8(), CKWString(text).ToUtf8());
 }
 
+// The first media failure of a run with a window: the run goes on, so say where the rest is.
+void ShowFirstError(const char16_t* text) {
+    Platform::ShowErrorMessage("kvt", CKWString(text).ToUtf8() +
+                                          "\n\nThe production goes on without it; demo.log "
+                                          "beside the program lists every failure.");
+}
+
 // The main loop on the render window and its device.
 class CKWindowLoopPlatform : public CKLoopPlatform {
 public:
@@ -60,6 +67,10 @@ int RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     const KResult created = CreateRenderWindow(!commandLine.noLauncher, window);
     if (Failed(created)) {
         return created == E_ABORT ? 0 : 1;
+    }
+    // From here on the user watches the window, not the terminal or the log.
+    if (CKLogFile* log = CKLogFile::GetProcessLog()) {
+        log->SetFirstErrorHandler(&ShowFirstError);
     }
     // Switches given on the line add to what the dialog chose.
     g_displaySettings.mute |= commandLine.settings.mute;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -214,4 +215,11 @@ void LogError(const char16_t* function, const char16_t* message, const char* sou
     place.Reserve(1024, false);
     place.Format(u" -- (Func %s on Line %i in %hs)", function, line, sourceFile);
     log->Write(place.c_str());
+    if (const CKLogFile::ErrorHandler show = log->TakeFirstErrorHandler()) {
+        show(text.c_str());
+    }
+}
+
+CKLogFile::ErrorHandler CKLogFile::TakeFirstErrorHandler() {
+    return std::exchange(m_firstErrorHandler, nullptr);
 }

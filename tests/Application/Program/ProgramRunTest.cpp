@@ -223,6 +223,39 @@ TEST_F(ProgramRunTest, ARunWithoutADisplaySaysSoAndFails) {
     }
 }
 
+TEST_F(ProgramRunTest, TheFirstMediaFailureOfARunWithAWindowIsShownOnce) {
+    // The program beside its media, but without its pictures.
+    const fs::path app = folder / "app";
+    fs::create_directories(app);
+    fs::copy_file(kvt_test::ProgramDir() + "/kvt", app / "kvt");
+    for (const char* media : {"shaders", "tags", "data", "soundtrack.mp3"}) {
+        fs::create_symlink(fs::path(kvt_test::ProgramDir()) / media, app / media);
+    }
+    // The run is ended as a window manager would close it, once it has shown its message.
+    const fs::path err = folder / "stderr.txt";
+    const std::string script =
+        "env SDL_VIDEODRIVER=offscreen " + (app / "kvt").string() +
+        " --no-launcher --windowed --size 160x120 --mute 2>" + err.string() +
+        " >/dev/null & pid=$!; i=0; while [ $i -lt 600 ] && ! grep -q 'demo.log' " +
+        err.string() + "; do sleep 0.1; i=$((i+1)); done; sleep 1; kill -TERM $pid; wait $pid";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    const std::string shown = kvt_test::ReadFile(err.string());
+    const std::string message = "Couldn't load image file: ";
+    const std::size_t first = shown.find(message);
+    ASSERT_NE(first, std::string::npos) << shown;
+    EXPECT_EQ(shown.find(message, first + 1), std::string::npos) << shown;
+    EXPECT_NE(shown.find("demo.log beside the program lists every failure"), std::string::npos);
+    // The log has them all.
+    bool mark = false;
+    const auto lines = kvt_test::LogLines(kvt_test::ReadFile((app / "demo.log").string()), &mark);
+    int logged = 0;
+    for (const std::string& line : lines) {
+        logged += line.find(message) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(logged, 3);
+    EXPECT_NE(lines.back().find(" Logging Session has ended"), std::string::npos);
+}
+
 bool g_cancelPressed = false;
 
 // Presses Cancel on the launcher once it is on the screen.

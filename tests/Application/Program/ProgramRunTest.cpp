@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -202,35 +203,47 @@ TEST_F(ProgramRunTest, AWindowThatCannotBeMadeIsReportedOnceAndLogged) {
     EXPECT_NE(lines[3].find(" Logging Session has ended"), std::string::npos);
 }
 
+// A copy of the program beside links to its media (all but those left out), so that its log is
+// its own.
+fs::path ProgramCopy(const fs::path& folder, const std::vector<std::string>& leftOut = {}) {
+    const fs::path app = folder / "app";
+    fs::create_directories(app);
+    fs::copy_file(kvt_test::ProgramDir() + "/kvt", app / "kvt");
+    for (const char* media : {"shaders", "images", "tags", "data", "soundtrack.mp3"}) {
+        if (std::find(leftOut.begin(), leftOut.end(), media) == leftOut.end()) {
+            fs::create_symlink(fs::path(kvt_test::ProgramDir()) / media, app / media);
+        }
+    }
+    return app;
+}
+
 TEST_F(ProgramRunTest, ARunWithoutADisplaySaysSoAndFails) {
-    kvt_test::LogLock lock;
+    const fs::path app = ProgramCopy(folder);
     // No display and no driver asked for: SDL would fall back to its offscreen driver and play
     // the whole production to nobody.
-    const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
-    const std::pair<std::vector<std::string>, std::string> runs[] = {
-        {{"--no-launcher", "--mute"}, "No display is available"},
-        {{"--mute"}, "no display is available"},
+    const std::pair<std::string, std::string> runs[] = {
+        {"--no-launcher --mute", "No display is available"},
+        {"--mute", "no display is available"},
     };
     for (const auto& [arguments, message] : runs) {
-        const auto run = RunProgram(arguments, folder.string(), noDisplay);
-        EXPECT_EQ(run.status, 1) << arguments[0];
-        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        const fs::path err = folder / "stderr.txt";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                    (app / "kvt").string() + " " + arguments + " </dev/null " +
+                                    ">/dev/null 2>" + err.string();
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << arguments;
+        const std::string shown = kvt_test::ReadFile(err.string());
+        EXPECT_NE(shown.find(message), std::string::npos) << shown;
         bool mark = false;
-        const auto lines =
-            kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
-        ASSERT_EQ(lines.size(), 4u) << arguments[0];
+        const auto lines = kvt_test::LogLines(kvt_test::ReadFile((app / "demo.log").string()), &mark);
+        ASSERT_EQ(lines.size(), 4u) << arguments;
         EXPECT_NE(lines[1].find(message), std::string::npos) << lines[1];
     }
 }
 
 TEST_F(ProgramRunTest, TheFirstMediaFailureOfARunWithAWindowIsShownOnce) {
     // The program beside its media, but without its pictures.
-    const fs::path app = folder / "app";
-    fs::create_directories(app);
-    fs::copy_file(kvt_test::ProgramDir() + "/kvt", app / "kvt");
-    for (const char* media : {"shaders", "tags", "data", "soundtrack.mp3"}) {
-        fs::create_symlink(fs::path(kvt_test::ProgramDir()) / media, app / media);
-    }
+    const fs::path app = ProgramCopy(folder, {"images"});
     // The run is ended as a window manager would close it, once it has shown its message.
     const fs::path err = folder / "stderr.txt";
     const std::string script =

@@ -1,7 +1,9 @@
-// The camera spline file reader on any bytes; what it takes must be written back byte for byte
-// (apart from the start and end times, which are derived) and be applied without trouble.
+// The camera spline file reader on any bytes; what it takes must be applied without trouble and
+// its camera splines written back as a file it takes again.
 #include "Timeline/CameraSplines.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -19,10 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (float t : {0.0f, 1.0f, 30.0f, 9999.0f}) {
         applySlices(&list, t);
     }
+    // Records of other kinds load as ordinary slices, which are not camera splines to save.
+    const auto cameraSplines = std::count_if(records.begin(), records.end(), [](const auto& r) {
+        return (r.kindFlags & (kSplineRotation | kSplinePosition)) != 0;
+    });
     const std::vector<std::uint8_t> written = encodeCameraSplines(&list);
     std::vector<sCameraSplineRecord> again;
     if (!decodeCameraSplines(written.data(), written.size(), &again) ||
-        again.size() != records.size()) {
+        static_cast<std::ptrdiff_t>(again.size()) != cameraSplines) {
         std::abort();
     }
     return 0;

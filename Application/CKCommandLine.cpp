@@ -1,5 +1,7 @@
 #include "Application/CKCommandLine.h"
 
+#include "Application/ProgramVersion.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -78,6 +80,7 @@ float DetailFactorForQuality(int quality) {
 const char* CommandLineUsage() {
     return "usage: kvt [options]\n"
            "  --help                 this text\n"
+           "  --version              the program's version\n"
            "  --no-launcher          start without the dialog, with the settings below\n"
            "  --windowed | --fullscreen  (default --windowed)\n"
            "  --size WxH             back-buffer size (default 1024x768)\n"
@@ -102,6 +105,19 @@ const char* CommandLineUsage() {
            "                         production in a grid, each with its time under it\n";
 }
 
+std::string CommandLineErrorText(const std::string& error) {
+    return "kvt: " + error + "\nTry 'kvt --help'.\n";
+}
+
+std::string CommandLineVersion() {
+    std::string text = std::string("kvt ") + ProgramVersion();
+    const std::string revision = ProgramRevision();
+    if (!revision.empty()) {
+        text += " (" + revision + ")";
+    }
+    return text + "\n";
+}
+
 int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::string& error) {
     out = sCommandLine();
     bool windowChoice = false;
@@ -116,6 +132,7 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     bool contactSheet = false;
     bool everyGiven = false;
     bool help = false;
+    bool version = false;
 
     auto fail = [&](const std::string& reason) {
         error = reason;
@@ -135,6 +152,8 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         const char* text = nullptr;
         if (option == "--help" || option == "-h") {
             help = true;
+        } else if (option == "--version") {
+            version = true;
         } else if (option == "--no-launcher") {
             out.noLauncher = true;
         } else if (option == "--windowed" || option == "--fullscreen") {
@@ -247,6 +266,10 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
 
     if (help) {
         out.mode = sCommandLine::eMode::HELP;
+        return 0;
+    }
+    if (version) {
+        out.mode = sCommandLine::eMode::VERSION;
         return 0;
     }
     const int offline = (capture ? 1 : 0) + (screenshot ? 1 : 0) + (contactSheet ? 1 : 0) +

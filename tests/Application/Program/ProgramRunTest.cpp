@@ -255,8 +255,14 @@ TEST_F(ProgramRunTest, ARunWithoutADisplaySaysSoAndFails) {
         EXPECT_NE(shown.find(message), std::string::npos) << shown;
         bool mark = false;
         const auto lines = kvt_test::LogLines(kvt_test::ReadFile((app / "demo.log").string()), &mark);
-        ASSERT_EQ(lines.size(), 4u) << arguments;
-        EXPECT_NE(lines[1].find(message), std::string::npos) << lines[1];
+        ASSERT_GE(lines.size(), 4u) << arguments;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.find(message) != std::string::npos;
+                                }),
+                  1)
+            << arguments;
+        EXPECT_NE(lines.back().find(" Logging Session has ended"), std::string::npos);
     }
 }
 

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 

@@ -161,7 +161,8 @@ KResult CKSyncMaster::loadBeatInfo(std::string_view text, const char* displayNam
     // Blank lines may close the file; another beat means the count is wrong.
     while (lines.next(line)) {
         if (!trimmed(line).empty()) {
-            return refuse("More beats than the count of " + std::to_string(count) + at(), displayName);
+            return refuse("More beats than the count of " + std::to_string(count) + at(),
+                          displayName);
         }
     }
     m_beatTimes = times.release();

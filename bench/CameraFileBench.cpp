@@ -1,8 +1,8 @@
 // Loading camera paths keyed densely: a key point file and a camera spline file of n keys, and
 // for comparison the same keys put into a slice one at a time.
+#include "Timeline/CKByteWriter.h"
 #include "Timeline/CKTimeLineSlice.h"
 #include "Timeline/CameraSplines.h"
-#include "Timeline/CKByteWriter.h"
 #include "Timeline/KeyPointFile.h"
 #include "Timeline/TimeLineSplines.h"
 #include "Timeline/sSliceList.h"

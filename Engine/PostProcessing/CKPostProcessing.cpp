@@ -339,7 +339,8 @@ KResult CKPostProcessing::AddEffectToList(std::int32_t effectIndex) {
 
 void CKPostProcessing::SkipListWithout(const CKPostProcessingEffect& effect,
                                        std::int32_t effectIndex) {
-    const std::int32_t listIndex = static_cast<std::int32_t>(m_currentList - m_effectLists.GetData());
+    const std::int32_t listIndex =
+        static_cast<std::int32_t>(m_currentList - m_effectLists.GetData());
     if (effect.m_loaded || listIndex < 0 || listIndex >= m_skippedLists.GetCount() ||
         m_skippedLists[listIndex]) {
         return;

@@ -311,7 +311,10 @@ TEST(CKLauncherTest, WithoutADisplayTheLauncherFailsCleanlyAndWritesNothing) {
             unsetenv("WAYLAND_DISPLAY");
             sDisplaySettings settings = Untouched();
             const KResult result = RunLauncher(OneAdapter({{1024, 768, 85}}), settings);
-            std::exit(result == Platform::DeviceResult::NotAvailable && settings.width == 77 && settings.loop == 77 ? 0 : 1);
+            std::exit(result == Platform::DeviceResult::NotAvailable && settings.width == 77 &&
+                              settings.loop == 77
+                          ? 0
+                          : 1);
         },
         ::testing::ExitedWithCode(0), "no display");
 }

@@ -82,8 +82,8 @@ TEST_F(CKSyncMasterTest, RefusesWhatIsNotABeatFileAsAWhole) {
     std::string overwritten = "6\n";
     for (int i = 1; i <= 6; ++i) {
         cutInHalf += std::to_string(i * 44100) + "\n";
-        overwritten += i == 3 ? std::string("\x17\xe2\x01\xff\0q\n", 7)
-                              : std::to_string(i * 44100) + "\n";
+        overwritten +=
+            i == 3 ? std::string("\x17\xe2\x01\xff\0q\n", 7) : std::to_string(i * 44100) + "\n";
     }
     cutInHalf.resize(cutInHalf.size() / 2);
     // The file, and what the log says is wrong with it.
@@ -100,7 +100,10 @@ TEST_F(CKSyncMasterTest, RefusesWhatIsNotABeatFileAsAWhole) {
         {"beats\n44100\n", "No beat count on line 1"},
         {cutInHalf, "Only 3 of 6 beats"},
         {overwritten, "Not a sample position on line 4"},
-        {std::string("2\n44100\n88\0" "200\n", 14), "Not a sample position on line 3"},
+        {std::string("2\n44100\n88\0"
+                     "200\n",
+                     14),
+         "Not a sample position on line 3"},
     };
     for (const auto& [text, logged] : cases) {
         ASSERT_EQ(Load("2\n44100\n88200\n"), S_OK);

@@ -31,9 +31,8 @@ struct ParamRange {
     double lo, hi;
 };
 constexpr ParamRange kParamRanges[] = {
-    {"gain", 0.0, 4.0},   {"cutoff", 20.0, 20000.0}, {"resonance", 0.1, 10.0},
-    {"reverb", 0.0, 1.0}, {"delay", 0.0, 1.0},       {"duck", 0.0, 1.0},
-    {"pan", -1.0, 1.0},   {"width", 0.0, 2.0},
+    {"gain", 0.0, 4.0},  {"cutoff", 20.0, 20000.0}, {"resonance", 0.1, 10.0}, {"reverb", 0.0, 1.0},
+    {"delay", 0.0, 1.0}, {"duck", 0.0, 1.0},        {"pan", -1.0, 1.0},       {"width", 0.0, 2.0},
 };
 
 const ParamRange& rangeOf(const std::string& param) {

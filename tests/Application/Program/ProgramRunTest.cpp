@@ -254,7 +254,8 @@ TEST_F(ProgramRunTest, ARunWithoutADisplaySaysSoAndFails) {
         const std::string shown = kvt_test::ReadFile(err.string());
         EXPECT_NE(shown.find(message), std::string::npos) << shown;
         bool mark = false;
-        const auto lines = kvt_test::LogLines(kvt_test::ReadFile((app / "demo.log").string()), &mark);
+        const auto lines =
+            kvt_test::LogLines(kvt_test::ReadFile((app / "demo.log").string()), &mark);
         ASSERT_GE(lines.size(), 4u) << arguments;
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& line) {
@@ -274,8 +275,8 @@ TEST_F(ProgramRunTest, TheFirstMediaFailureOfARunWithAWindowIsShownOnce) {
     const std::string script =
         "env SDL_VIDEODRIVER=offscreen " + (app / "kvt").string() +
         " --no-launcher --windowed --size 160x120 --mute 2>" + err.string() +
-        " >/dev/null & pid=$!; i=0; while [ $i -lt 600 ] && ! grep -q 'demo.log' " +
-        err.string() + "; do sleep 0.1; i=$((i+1)); done; sleep 1; kill -TERM $pid; wait $pid";
+        " >/dev/null & pid=$!; i=0; while [ $i -lt 600 ] && ! grep -q 'demo.log' " + err.string() +
+        "; do sleep 0.1; i=$((i+1)); done; sleep 1; kill -TERM $pid; wait $pid";
     ASSERT_EQ(std::system(script.c_str()), 0);
     const std::string shown = kvt_test::ReadFile(err.string());
     const std::string message = "Couldn't load image file: ";

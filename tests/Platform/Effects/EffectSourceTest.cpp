@@ -108,16 +108,16 @@ TEST(EffectSourceTest, ReportsFileLineAndCause) {
 
 // A default or an annotation the declared type cannot hold is refused where it is written.
 TEST(EffectSourceTest, ValuesMustFitTheirDeclaredType) {
-    const std::string technique =
-        "\nvertexshader V {% %}\npixelshader P {% %}\n"
-        "technique T { pass A { VertexShader = V; PixelShader = P; } }\n";
+    const std::string technique = "\nvertexshader V {% %}\npixelshader P {% %}\n"
+                                  "technique T { pass A { VertexShader = V; PixelShader = P; } }\n";
     const struct {
         const char* text;
         const char* expected;
     } cases[] = {
         {"float f = 1e39;", "bad.fx(1): error: '1e39' is out of the range of a float ('f')"},
         {"float2 f = { 1,\n -1e39 };", "bad.fx(2): error: '-1e39' is out of the range of a float"},
-        {"int i = 3000000000;", "bad.fx(1): error: '3000000000' is not a whole number in the range"},
+        {"int i = 3000000000;",
+         "bad.fx(1): error: '3000000000' is not a whole number in the range"},
         {"int i = 2.7;", "bad.fx(1): error: '2.7' is not a whole number in the range of an int"},
         {"int i = -2147483649;", "bad.fx(1): error: '-2147483649' is not a whole number"},
         {"bool b = 5;", "bad.fx(1): error: '5' is not a bool (true, false, 1 or 0) ('b')"},

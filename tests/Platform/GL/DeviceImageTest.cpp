@@ -187,8 +187,9 @@ TEST_F(DeviceTest, TruncatedOrCorruptImagesFailWithoutTexture) {
     const std::uint8_t empty[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
     emptyChunk.insert(at, empty, empty + sizeof(empty));
     std::shared_ptr<Texture> plain, withEmpty;
-    ASSERT_EQ(device.CreateTextureFromFileInMemory(pngBytes.data(), pngBytes.size(), plain, nullptr),
-              S_OK);
+    ASSERT_EQ(
+        device.CreateTextureFromFileInMemory(pngBytes.data(), pngBytes.size(), plain, nullptr),
+        S_OK);
     ASSERT_EQ(device.CreateTextureFromFileInMemory(emptyChunk.data(), emptyChunk.size(), withEmpty,
                                                    nullptr),
               S_OK);

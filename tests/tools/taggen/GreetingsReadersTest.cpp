@@ -53,8 +53,8 @@ TEST(GreetingsReadersTest, TheBuildAndTheToolReadAListTheSameWay) {
     for (const char* text : cases) {
         std::ofstream(list, std::ios::binary) << text;
         const Reading tool = RunReader(std::string(KVT_TAGGEN) + " --list " + list, dir);
-        const Reading build =
-            RunReader(std::string(KVT_CMAKE) + " -DLIST=" + list + " -P " + KVT_READ_GREETINGS, dir);
+        const Reading build = RunReader(
+            std::string(KVT_CMAKE) + " -DLIST=" + list + " -P " + KVT_READ_GREETINGS, dir);
         EXPECT_EQ(tool.status == 0, build.status == 0) << text << "\n" << build.err;
         EXPECT_EQ(build.out, tool.out) << text;
         if (tool.status != 0) {

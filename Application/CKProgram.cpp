@@ -29,9 +29,11 @@ void ShowLogMessage(const char16_t* title, const char16_t* text) {
 
 // The first media failure of a run with a window: the run goes on, so say where the rest is.
 void ShowFirstError(const char16_t* text) {
+    const CKLogFile* log = CKLogFile::GetProcessLog();
+    const std::string logName = log ? log->GetFileName().ToUtf8() : std::string("demo.log");
     Platform::ShowErrorMessage("kvt", CKWString(text).ToUtf8() +
-                                          "\n\nThe production goes on without it; demo.log "
-                                          "beside the program lists every failure.");
+                                          "\n\nThe production goes on without it; " + logName +
+                                          " lists every failure.");
 }
 
 // The main loop on the render window and its device.

@@ -283,7 +283,8 @@ TEST_F(ProgramRunTest, TheFirstMediaFailureOfARunWithAWindowIsShownOnce) {
     const std::size_t first = shown.find(message);
     ASSERT_NE(first, std::string::npos) << shown;
     EXPECT_EQ(shown.find(message, first + 1), std::string::npos) << shown;
-    EXPECT_NE(shown.find("demo.log beside the program lists every failure"), std::string::npos);
+    EXPECT_NE(shown.find((app / "demo.log").string() + " lists every failure"), std::string::npos)
+        << shown;
     // The log has them all.
     bool mark = false;
     const auto lines = kvt_test::LogLines(kvt_test::ReadFile((app / "demo.log").string()), &mark);

@@ -6,6 +6,7 @@
 #include "Application/CKMainLoop.h"
 #include "Application/CKOfflineRun.h"
 #include "Application/CKRenderWindow.h"
+#include "Application/CKWindowLoopPlatform.h"
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/CKWString.h"
@@ -15,11 +16,9 @@
 #include "Platform/SDL/MessageBox.h"
 #include "Platform/SDL/Window.h"
 
-#include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -35,31 +34,6 @@ void ShowFirstError(const char16_t* text) {
                                           "\n\nThe production goes on without it; " + logName +
                                           " lists every failure.");
 }
-
-// The main loop on the render window and its device.
-class CKWindowLoopPlatform : public CKLoopPlatform {
-public:
-    CKWindowLoopPlatform(sRenderWindow& window, Platform::EventPump& pump)
-        : m_window(window), m_pump(pump) {}
-
-    bool PollEvent(Platform::Event& event) override { return m_pump.Poll(event); }
-    void PostQuit() override { m_pump.PostQuit(); }
-    void Sleep(std::uint32_t milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
-    KResult TestCooperativeLevel() override { return m_window.device->TestCooperativeLevel(); }
-    KResult ResetDevice() override {
-        return m_window.device->Reset(m_window.windowObject->m_presentParameters);
-    }
-    void BeginWindowDrag() override { m_window.window->BeginDrag(); }
-    bool ConsumeEvent(const Platform::Event& event) override {
-        return m_window.window->TrackDrag(event);
-    }
-
-private:
-    sRenderWindow& m_window;
-    Platform::EventPump& m_pump;
-};
 
 // 0 for a run that played (whatever ended it) or was cancelled in the launcher; 1 when the
 // window it needs could not be made.
@@ -90,7 +64,8 @@ int RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
         return 0;
     }
     g_demo->CreateTimeline();
-    window.window->SetCursorVisible(false);
+    // The authors point at keys and drag them; the production itself hides the pointer.
+    window.window->SetCursorVisible(commandLine.development);
 
     Platform::EventPump pump;
     g_keyState = &pump.Keys();

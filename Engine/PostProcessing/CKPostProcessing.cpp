@@ -2,6 +2,8 @@
 
 #include "Engine/CKD3DWindow.h"
 #include "Engine/CKEffectFile.h"
+#include "Generic/CKLogFile.h"
+#include "Generic/CKWString.h"
 #include "Platform/Effects/Effect.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Surface.h"
@@ -134,7 +136,8 @@ KResult CKPostProcessing::Init(CKD3DWindow* window) {
     }
     m_effectFile->m_compileFlags = 0;
     result = m_effectFile->Load();
-    if (Failed(result)) {
+    // Without its file (logged by Load) the composite's plain copy still shows the picture.
+    if (Failed(result) && Failed(m_effectFile->LoadStandIn())) {
         return result;
     }
     TakeCompositeHandles();
@@ -291,8 +294,12 @@ KResult CKPostProcessing::BindSceneTargets(CKD3DWindow* window) {
 }
 
 KResult CKPostProcessing::BeginEffectList() {
+    if (!m_skippedLists.Append(false)) {
+        return E_OUTOFMEMORY;
+    }
     EffectList* list = m_effectLists.Append();
     if (!list) {
+        m_skippedLists.RemoveAt(m_skippedLists.GetCount() - 1);
         return E_OUTOFMEMORY;
     }
     m_currentList = list;
@@ -313,6 +320,7 @@ KResult CKPostProcessing::AddEffectToList(std::int32_t effectIndex) {
     }
     instance->effectIndex = effectIndex;
     const CKPostProcessingEffect& effect = m_effects[effectIndex];
+    SkipListWithout(effect, effectIndex);
     const KResult targets = MakeSceneTargetsRead(effect);
     if (Failed(targets)) {
         m_currentList->RemoveAt(m_currentList->GetCount() - 1);
@@ -333,6 +341,21 @@ KResult CKPostProcessing::AddEffectToList(std::int32_t effectIndex) {
         }
     }
     return m_currentList->GetCount() - 1;
+}
+
+void CKPostProcessing::SkipListWithout(const CKPostProcessingEffect& effect,
+                                       std::int32_t effectIndex) {
+    const std::int32_t listIndex =
+        static_cast<std::int32_t>(m_currentList - m_effectLists.GetData());
+    if (effect.m_loaded || listIndex < 0 || listIndex >= m_skippedLists.GetCount() ||
+        m_skippedLists[listIndex]) {
+        return;
+    }
+    m_skippedLists[listIndex] = true;
+    CKWString message(u"Effect list skipped, the scene is shown without it: it needs the effect "
+                      u"file that could not be loaded: ");
+    message += kEffectFiles[effectIndex];
+    KVT_LOG_ERROR(u"KPostProcessing::CKPostProcessing::AddEffectToList", message);
 }
 
 KResult CKPostProcessing::MakeSceneTargetsRead(const CKPostProcessingEffect& effect) {
@@ -414,6 +437,9 @@ KResult CKPostProcessing::Process(CKD3DWindow* window, std::int32_t listIndex) {
     }
     if (listIndex < 0 || listIndex >= m_effectLists.GetCount()) {
         return E_INVALIDARG;
+    }
+    if (listIndex < m_skippedLists.GetCount() && m_skippedLists[listIndex]) {
+        return S_OK;
     }
     KResult result = CopySceneTargets();
     if (Failed(result)) {

@@ -48,7 +48,8 @@ public:
     KResult BindSceneTargets(CKD3DWindow* window);
     // Index of a new, empty list that becomes the current one.
     KResult BeginEffectList();
-    // Index of the new instance in the current list; E_FAIL without a current list.
+    // Index of the new instance in the current list; E_FAIL without a current list. An effect
+    // whose file did not load makes the list skipped (logged once).
     KResult AddEffectToList(std::int32_t effectIndex);
     KResult EndEffectList();
     // Copies the scene targets into the scene textures and runs the list over them.
@@ -63,6 +64,9 @@ public:
     sPostProcessInstance* GetInstance(std::int32_t listIndex, std::int32_t instanceIndex);
 
     CKArray<EffectList> m_effectLists;
+    // Lists with an effect whose file did not load; Process skips them, so the scene is shown as
+    // it is rather than through half a list.
+    CKArray<bool> m_skippedLists;
     // Not owned.
     CKD3DWindow* m_window = nullptr;
     std::shared_ptr<Platform::VertexDeclaration> m_quadDeclaration;
@@ -80,6 +84,7 @@ public:
     bool m_quadBuilt = false;
 
 private:
+    void SkipListWithout(const CKPostProcessingEffect& effect, std::int32_t effectIndex);
     KResult CopySceneTargets();
     void ReleaseTargets();
     // Makes the two surfaces and textures of slot i's chain unless it has them. Only slot 0's

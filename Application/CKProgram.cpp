@@ -1,5 +1,6 @@
 #include "Application/CKProgram.h"
 
+#include "Application/CKBenchmarkRun.h"
 #include "Application/CKCommandLine.h"
 #include "Application/CKContactSheet.h"
 #include "Application/CKKVTDemo.h"
@@ -118,6 +119,9 @@ int RunKvt(int argc, const char* const* argv) {
             break;
         case sCommandLine::eMode::CONTACT_SHEET:
             status = RunContactSheet(commandLine);
+            break;
+        case sCommandLine::eMode::BENCHMARK:
+            status = RunBenchmark(commandLine);
             break;
         default:
             RunWithWindow(commandLine, window);

@@ -317,4 +317,9 @@ void Device::ResetStatistics() {
     return m_impl->ResetStatistics();
 }
 
+void Device::SetConstantFragments(bool on) {
+    m_impl->EnsureCurrent();
+    m_impl->SetConstantFragments(on);
+}
+
 } // namespace Platform

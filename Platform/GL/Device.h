@@ -152,6 +152,9 @@ public:
 
     DeviceStatistics GetStatistics() const;
     void ResetStatistics();
+    // While on, every draw runs its program's vertex stage with a fragment stage that writes a
+    // constant colour: what the frame costs without its shading, for benchmarks.
+    void SetConstantFragments(bool on);
 
     DeviceImpl& GetImpl() { return *m_impl; }
 

@@ -107,6 +107,7 @@ DeviceImpl::~DeviceImpl() {
         resource->Invalidate();
     }
     m_resources.clear();
+    m_constantPrograms.clear();
     m_programs.Clear();
     m_userPrograms.clear();
     for (const Framebuffer& framebuffer : m_framebuffers) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Platform/GL/DeviceImpl.h"
+#include "Platform/GL/ConstantFragments.h"
 #include "Platform/GL/IndexBuffer.h"
 #include "Platform/GL/MatrixMath.h"
 #include "Platform/GL/ShaderInterface.h"
@@ -714,6 +715,11 @@ KResult DeviceImpl::PrepareDraw() {
     if (m_program == nullptr) {
         return DeviceResult::DriverInternalError;
     }
+    ShaderProgram* const drawn =
+        m_constantFragments ? ConstantFragmentProgram(*m_program, m_userProgram != 0) : m_program;
+    if (drawn == nullptr) {
+        return DeviceResult::DriverInternalError;
+    }
     if (generated) {
         ++m_programMisses;
     } else {
@@ -747,8 +753,8 @@ KResult DeviceImpl::PrepareDraw() {
     if (m_derivedDirty) {
         UpdateDerived();
     }
-    m_gl.UseProgram(m_program->program);
-    UploadUniforms(*m_program);
+    m_gl.UseProgram(drawn->program);
+    UploadUniforms(*drawn);
     const std::uint32_t stages = std::max<std::uint32_t>(m_stageCount, 1);
     for (std::uint32_t s = 0; s < stages; ++s) {
         const Texture* texture = m_textures[s].get();
@@ -907,6 +913,29 @@ KResult DeviceImpl::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t min
                              static_cast<GLint>(start / stride));
     ++m_draws;
     return S_OK;
+}
+
+ShaderProgram* DeviceImpl::ConstantFragmentProgram(const ShaderProgram& program, bool user) {
+    auto found = m_constantPrograms.find(&program);
+    if (found != m_constantPrograms.end() && found->second->program != 0) {
+        return found->second.get();
+    }
+    std::string log;
+    auto entry = std::make_unique<ShaderProgram>();
+    entry->program = BuildConstantFragmentProgram(program.program, log);
+    if (entry->program == 0) {
+        return nullptr;
+    }
+    // The device's own uniforms keep their names in the vertex stage: "u" in the generated
+    // programs, "kvt_" in the effects'.
+    entry->FindLocations(user ? "kvt_" : "u");
+    ShaderProgram* const result = entry.get();
+    m_constantPrograms[&program] = std::move(entry);
+    return result;
+}
+
+void DeviceImpl::SetConstantFragments(bool on) {
+    m_constantFragments = on;
 }
 
 KResult DeviceImpl::SetShaderProgram(unsigned int program) {

@@ -131,6 +131,7 @@ public:
     KResult GetDeviceCaps(Caps& caps) const;
     KResult ReadRenderTarget(const std::shared_ptr<Surface>& surface, Image& image);
     KResult SetShaderProgram(unsigned int program);
+    void ForgetShaderProgram(unsigned int program);
     void ForceDeviceLoss(std::uint32_t lostPolls);
     DeviceStatistics GetStatistics() const;
     void ResetStatistics();

@@ -943,35 +943,55 @@ KResult DeviceImpl::SetShaderProgram(unsigned int program) {
         return S_OK;
     }
     if (program != 0) {
-        GLint linked = GL_FALSE;
-        if (!glIsProgram(program)) {
-            return DeviceResult::InvalidCall;
-        }
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            return DeviceResult::InvalidCall;
-        }
         ShaderProgram* entry = nullptr;
         for (const auto& known : m_userPrograms) {
             if (known->program == program) {
                 entry = known.get();
             }
         }
+        // A program seen before is still the one it was until it is forgotten; only a new one
+        // is checked and has its uniforms looked up, not every pass that sets it again.
         if (entry == nullptr) {
+            GLint linked = GL_FALSE;
+            if (!glIsProgram(program)) {
+                return DeviceResult::InvalidCall;
+            }
+            glGetProgramiv(program, GL_LINK_STATUS, &linked);
+            if (!linked) {
+                return DeviceResult::InvalidCall;
+            }
             m_userPrograms.push_back(std::make_unique<ShaderProgram>());
             entry = m_userPrograms.back().get();
             entry->program = program;
             entry->owned = false;
+            entry->FindLocations("kvt_");
         }
-        // A name the GL recycled after its program was deleted is another program: look its
-        // uniforms up afresh whenever it is set.
-        entry->FindLocations("kvt_");
     }
     m_userProgram = program;
     m_keyDirty = true;
     m_program = nullptr;
     m_gbufferMask = 0xFFFFFFFFu;
     return S_OK;
+}
+
+void DeviceImpl::ForgetShaderProgram(unsigned int program) {
+    if (program == 0) {
+        return;
+    }
+    if (m_userProgram == program) {
+        m_userProgram = 0;
+        m_keyDirty = true;
+        m_program = nullptr;
+        m_gbufferMask = 0xFFFFFFFFu;
+    }
+    for (auto it = m_userPrograms.begin(); it != m_userPrograms.end();) {
+        if ((*it)->program == program) {
+            m_constantPrograms.erase(it->get());
+            it = m_userPrograms.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace Platform

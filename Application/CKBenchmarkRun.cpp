@@ -78,7 +78,7 @@ void PrintHeader(const sCommandLine& commandLine, std::int32_t width, std::int32
     std::printf("benchmark %dx%d %s, %g s windows at %d frames/s (ms per frame; floor: the same "
                 "frames with constant-colour shading)\n",
                 width, height,
-                !commandLine.benchmarkOnWindow   ? "offscreen"
+                !commandLine.benchmarkOnWindow  ? "offscreen"
                 : commandLine.settings.windowed ? "windowed"
                                                 : "fullscreen",
                 static_cast<double>(commandLine.benchmarkSeconds), kBenchmarkFramesPerSecond);

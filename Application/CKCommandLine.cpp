@@ -1,8 +1,8 @@
 #include "Application/CKCommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

@@ -659,8 +659,8 @@ KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessing
     sRenderTargetChain& target = m_renderTargetChains[effect->m_renderTarget];
     for (std::uint32_t q = 0; q < passes; ++q) {
         const Platform::EffectHandle pass = fx.GetPass(effect->m_technique, q);
-        if (ScaleQuad(quad, PassScale(fx, pass, "fScaleX"), PassScale(fx, pass, "fScaleY"),
-                      extentX, extentY)) {
+        if (ScaleQuad(quad, PassScale(fx, pass, "fScaleX"), PassScale(fx, pass, "fScaleY"), extentX,
+                      extentY)) {
             UploadQuad(*vertexBuffer, quad);
             m_quadBufferCurrent = vertexBuffer == m_quadBuffer && quad == m_quad;
         }
@@ -746,9 +746,8 @@ KResult CKPostProcessing::RenderFolded(Platform::Device& device) {
     for (int p = 0; p < 2; ++p) {
         const char* name = nullptr;
         Platform::EffectParameterDesc desc{};
-        if (blendEffect.m_parameterHandles[p] &&
-            Succeeded(blendEffect.m_effect->GetParameterDesc(blendEffect.m_parameterHandles[p],
-                                                             desc))) {
+        if (blendEffect.m_parameterHandles[p] && Succeeded(blendEffect.m_effect->GetParameterDesc(
+                                                     blendEffect.m_parameterHandles[p], desc))) {
             name = desc.name;
         }
         handles[p] = name ? effect.GetParameterByName(name) : nullptr;

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cmath>
 
-#include "Platform/GL/DeviceImpl.h"
 #include "Platform/GL/ConstantFragments.h"
+#include "Platform/GL/DeviceImpl.h"
 #include "Platform/GL/IndexBuffer.h"
 #include "Platform/GL/MatrixMath.h"
 #include "Platform/GL/ShaderInterface.h"

@@ -50,7 +50,8 @@ TEST(CKBenchmarkRunTest, FiguresOfAWindowAndItsCsv) {
     EXPECT_DOUBLE_EQ(f.ratio, 2.0);
     EXPECT_DOUBLE_EQ(SummariseBenchmarkFrames({}).median, 0.0);
 
-    const std::vector<sBenchmarkFrame> two = {{5.0f, 5.0, 12.5, 8.25}, {5.0f, 5.0 + 1.0 / 60, 13, 9}};
+    const std::vector<sBenchmarkFrame> two = {{5.0f, 5.0, 12.5, 8.25},
+                                              {5.0f, 5.0 + 1.0 / 60, 13, 9}};
     EXPECT_EQ(BenchmarkCsv(two), "window,time,ms,floor_ms\n"
                                  "5,5.0000,12.500,8.250\n"
                                  "5,5.0167,13.000,9.000\n");

@@ -94,8 +94,8 @@ TEST(CKCommandLineTest, BenchmarkTakesItsWindowsSizeAndDisplay) {
     sCommandLine line;
     ASSERT_EQ(Parse({"--benchmark"}, line), 0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::BENCHMARK);
-    EXPECT_EQ(line.benchmarkWindows, (std::vector<float>{5, 20, 40, 60, 70, 85, 100, 115, 125, 138,
-                                                         150, 180, 210, 238}));
+    EXPECT_EQ(line.benchmarkWindows,
+              (std::vector<float>{5, 20, 40, 60, 70, 85, 100, 115, 125, 138, 150, 180, 210, 238}));
     EXPECT_FLOAT_EQ(line.benchmarkSeconds, 2.0f);
     EXPECT_FALSE(line.benchmarkOnWindow);
     EXPECT_TRUE(line.benchmarkCsvPath.empty());

@@ -550,6 +550,10 @@ KResult CKPostProcessing::Process(CKD3DWindow* window, std::int32_t listIndex) {
 }
 
 KResult CKPostProcessing::MakeQuadBuffer(Platform::Device& device) {
+    // A reset the chain was not told about leaves the buffer without its device.
+    if (m_quadBuffer && !m_quadBuffer->IsValid()) {
+        m_quadBuffer.reset();
+    }
     if (!m_quadBuffer) {
         const KResult made = device.CreateVertexBuffer(
             kQuadBytes, Platform::Usage::Dynamic | Platform::Usage::WriteOnly, 0,

@@ -1008,13 +1008,19 @@ KResult DeviceImpl::Present() {
     m_gl.BindReadFramebuffer(readFramebuffer);
     m_gl.BindDrawFramebuffer(0);
     m_gl.Enable(GLState::CapScissorTest, false);
-    const float black[4] = {0, 0, 0, 1};
-    m_gl.ColorMask(0, ColorWrite::All);
-    glClearBufferfv(GL_COLOR, 0, black);
+    // A window of the back buffer's own size gets every pixel from the copy, texel for pixel:
+    // nothing to clear first and nothing to filter.
+    const bool sameSize = width == static_cast<int>(m_parameters.backBufferWidth) &&
+                          height == static_cast<int>(m_parameters.backBufferHeight);
+    if (!sameSize) {
+        const float black[4] = {0, 0, 0, 1};
+        m_gl.ColorMask(0, ColorWrite::All);
+        glClearBufferfv(GL_COLOR, 0, black);
+    }
     // The window's rows run from the bottom, the back buffer's from the top: the copy flips.
     glBlitFramebuffer(0, 0, static_cast<GLint>(m_parameters.backBufferWidth),
                       static_cast<GLint>(m_parameters.backBufferHeight), 0, height, width, 0,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     if (temporary != 0) {
         ForgetRenderbuffer(temporary);
         glDeleteRenderbuffers(1, &temporary);

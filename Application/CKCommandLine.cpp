@@ -127,8 +127,10 @@ const char* CommandLineUsage() {
            "  --capture DIR --fps N [--from S] [--to S] [--size WxH] [--quality Q]\n"
            "                         render offline: numbered PNG frames and the sound as WAV;\n"
            "                         DIR ending in .mp4 encodes a video with ffmpeg\n"
-           "  --screenshot FILE.png --at S [--size WxH] [--quality Q]\n"
-           "                         render the one frame at S seconds\n"
+           "  --screenshot FILE.png --at S [--size WxH] [--quality Q] [--hide NAME ...]\n"
+           "                         render the one frame at S seconds, optionally without\n"
+           "                         the scene objects named (\"titleTag\", \"flowersA\",\n"
+           "                         \"greetingsTags[30]\")\n"
            "  --contact-sheet FILE.png [--every S] [--size WxH] [--quality Q]\n"
            "                         one small frame every S seconds (default 5) of the whole\n"
            "                         production in a grid, each with its time under it\n"
@@ -299,6 +301,11 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
                 return fail("--every takes seconds above 0");
             }
             everyGiven = true;
+        } else if (option == "--hide") {
+            if (!value(text) || text[0] == '\0') {
+                return fail("--hide takes the name of a scene object");
+            }
+            out.hidden.emplace_back(text);
         } else if (option == "--at") {
             // Seconds for a screenshot, a list of them for a benchmark: read once the run is known.
             if (!value(text)) {
@@ -362,6 +369,9 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     }
     if (everyGiven && !contactSheet) {
         return fail("--every belongs to --contact-sheet");
+    }
+    if (!out.hidden.empty() && !screenshot) {
+        return fail("--hide belongs to --screenshot");
     }
     if (offline == 1 && (out.noLauncher || displayOption)) {
         return fail("the display options belong to a run with a window");

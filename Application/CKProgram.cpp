@@ -1,5 +1,6 @@
 #include "Application/CKProgram.h"
 
+#include "Application/CKBenchmarkRun.h"
 #include "Application/CKCommandLine.h"
 #include "Application/CKContactSheet.h"
 #include "Application/CKKVTDemo.h"
@@ -123,6 +124,9 @@ int RunKvt(int argc, const char* const* argv) {
             break;
         case sCommandLine::eMode::CONTACT_SHEET:
             status = RunContactSheet(commandLine);
+            break;
+        case sCommandLine::eMode::BENCHMARK:
+            status = RunBenchmark(commandLine);
             break;
         default:
             status = RunWithWindow(commandLine, window);

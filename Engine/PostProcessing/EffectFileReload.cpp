@@ -104,6 +104,7 @@ KResult ReloadChainFile(CKPostProcessing& chain, std::int32_t index, std::string
     if (Failed(result)) {
         return result;
     }
+    chain.OnEffectReloaded(index);
     return FollowParameterSizes(chain, index, before);
 }
 

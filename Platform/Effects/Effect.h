@@ -66,6 +66,10 @@ public:
 
     KResult GetTechniqueDesc(EffectHandle technique, EffectTechniqueDesc& desc) const;
     KResult GetPassDesc(EffectHandle pass, EffectPassDesc& desc) const;
+    // The value a pass gives a render state: S_OK, or S_FALSE when it leaves the state as it is.
+    KResult GetPassRenderState(EffectHandle pass, std::uint32_t state, std::uint32_t& value) const;
+    // Whether the pass's pixel shader may drop pixels instead of writing them.
+    bool PassMayDiscard(EffectHandle pass) const;
     // Parameters and annotations.
     KResult GetParameterDesc(EffectHandle parameter, EffectParameterDesc& desc) const;
 

@@ -185,8 +185,10 @@ TEST(EffectSourceTest, ShippedEffectFilesParseAndFollowTheProtocol) {
         ASSERT_TRUE(ParseEffectSource(text.str(), entry.path().string(), source, error)) << error;
         const std::string name = entry.path().filename().string();
         if (name == "fxPostProcessing.fx") {
-            ASSERT_EQ(source.techniques.size(), 1u);
+            // The copy, and the end of the glow list drawn in the same pass.
+            ASSERT_EQ(source.techniques.size(), 2u);
             EXPECT_EQ(source.techniques[0].name, "RenderNoLight");
+            EXPECT_EQ(source.techniques[1].name, "RenderGlow");
             EXPECT_EQ(source.parameters[0].name, "g_txScene");
             continue;
         }

@@ -1,5 +1,6 @@
 #include "Application/CKProgram.h"
 
+#include "Application/CKCaptureRun.h"
 #include "Application/CKCommandLine.h"
 #include "Application/CKContactSheet.h"
 #include "Application/CKKVTDemo.h"

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
-CKCaptureProgress::CKCaptureProgress(std::FILE* out, bool terminal, std::int64_t total)
-    : m_out(out), m_terminal(terminal), m_total(total) {}
+CKCaptureProgress::CKCaptureProgress(std::FILE* out, bool terminal, std::int64_t total,
+                                     std::int64_t first)
+    : m_out(out), m_terminal(terminal), m_total(total), m_first(first), m_done(first),
+      m_lastTenth(total > 0 ? static_cast<int>(first * 10 / total) : 0) {}
 
 CKCaptureProgress::~CKCaptureProgress() {
     Finish();
@@ -16,7 +18,7 @@ bool CKCaptureProgress::StandardErrorIsTerminal() {
 double CKCaptureProgress::Rate() const {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-    return elapsed > 0.0 ? static_cast<double>(m_done) / elapsed : 0.0;
+    return elapsed > 0.0 ? static_cast<double>(m_done - m_first) / elapsed : 0.0;
 }
 
 void CKCaptureProgress::Update(std::int64_t done, const std::string& text) {

@@ -9,8 +9,9 @@
 
 class CKCaptureProgress {
 public:
-    // `total` steps; `terminal` chooses the rewritten line.
-    CKCaptureProgress(std::FILE* out, bool terminal, std::int64_t total);
+    // `total` steps, `first` of them done already (they count for no time); `terminal` chooses
+    // the rewritten line.
+    CKCaptureProgress(std::FILE* out, bool terminal, std::int64_t total, std::int64_t first = 0);
     ~CKCaptureProgress();
     CKCaptureProgress(const CKCaptureProgress&) = delete;
     CKCaptureProgress& operator=(const CKCaptureProgress&) = delete;
@@ -28,8 +29,9 @@ private:
     std::FILE* m_out;
     bool m_terminal;
     std::int64_t m_total;
-    int m_lastTenth = 0;
+    std::int64_t m_first;
+    std::int64_t m_done;
+    int m_lastTenth;
     bool m_open = false;
-    std::int64_t m_done = 0;
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
 };

@@ -258,7 +258,8 @@ private:
     // ffmpeg still encodes the frames it holds after the last one; its count shows meanwhile.
     void WaitForEncoder(std::int64_t written) {
         m_stream.EndInput();
-        CKCaptureProgress progress(stderr, CKCaptureProgress::StandardErrorIsTerminal(), written);
+        CKCaptureProgress progress(stderr, CKCaptureProgress::StandardErrorIsTerminal(), written,
+                                   std::min(m_stream.EncodedFrames(), written));
         while (m_stream.Running()) {
             const std::int64_t encoded = std::min(m_stream.EncodedFrames(), written);
             progress.Update(encoded, "encoding frame " + std::to_string(encoded) + "/" +
@@ -309,7 +310,8 @@ public:
     bool Write(std::int64_t, const Platform::Image&,
                const std::vector<std::uint8_t>& encoded) override {
         if (!WriteFully(m_fd, encoded.data(), encoded.size())) {
-            writeError = m_target == "-" ? "standard output was closed" : "cannot write " + m_target;
+            writeError =
+                m_target == "-" ? "standard output was closed" : "cannot write " + m_target;
             return false;
         }
         return true;
@@ -407,8 +409,7 @@ std::unique_ptr<CKCaptureSink> MakeSink(const sCommandLine& commandLine, eCaptur
 // rendered.
 class CKCaptureLoop {
 public:
-    CKCaptureLoop(sOfflineDemo& offline, CKCaptureSink& sink, const sCaptureRange& range,
-                  bool mute)
+    CKCaptureLoop(sOfflineDemo& offline, CKCaptureSink& sink, const sCaptureRange& range, bool mute)
         : m_offline(offline), m_sink(sink), m_range(range), m_mute(mute),
           m_pool(CKFrameWriterPool::DefaultWorkers(),
                  CKFrameWriterPool::DefaultWorkers() * kFramesPerWorker, sink.Encoder(),
@@ -440,8 +441,7 @@ public:
             failed = i > 0 && !HandOver(i - 1);
             char text[96];
             std::snprintf(text, sizeof(text), "frame %lld/%lld  music %.2f s",
-                          static_cast<long long>(i + 1), static_cast<long long>(m_range.frames),
-                          t);
+                          static_cast<long long>(i + 1), static_cast<long long>(m_range.frames), t);
             progress.Update(i + 1, text + m_sink.Progress());
         }
         if (!failed && rendered > 0) {

@@ -35,7 +35,9 @@ std::unique_ptr<CKFrameWriterPool::sJob> CKFrameWriterPool::TakeSpare() {
 
 bool CKFrameWriterPool::Submit(Platform::Image& frame) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_room.wait(lock, [&] { return m_failed || m_submitted - m_done < static_cast<std::int64_t>(m_capacity); });
+    m_room.wait(lock, [&] {
+        return m_failed || m_submitted - m_done < static_cast<std::int64_t>(m_capacity);
+    });
     if (m_failed || m_closing) {
         return false;
     }

@@ -19,7 +19,8 @@
 class CKFrameWriterPool {
 public:
     // Turns a frame into the bytes to write; false when it cannot.
-    using Encode = std::function<bool(const Platform::Image& frame, std::vector<std::uint8_t>& out)>;
+    using Encode =
+        std::function<bool(const Platform::Image& frame, std::vector<std::uint8_t>& out)>;
     // Writes frame `index` (its picture, and the encoded bytes when there is an encoder); false
     // when it cannot. Called for 0, 1, 2, ... in order, from one thread.
     using Write = std::function<bool(std::int64_t index, const Platform::Image& frame,

@@ -22,30 +22,32 @@ constexpr std::size_t kLongestMessage = 400;
 // collide with one of them.
 constexpr int kLowestOwnFd = 10;
 
+// A few encoder threads keep up with the renderer; x264's default of one and a half a core
+// would double ffmpeg's memory for no speed on a machine the renderer already fills.
 const sVideoFormat kFormats[] = {
     {".mp4",
      "mp4",
      "libx264",
      "aac",
-     {"-pix_fmt", "yuv420p", "-preset", "veryfast", "-crf", "18", "-b:a", "192k"}},
+     {"-pix_fmt", "yuv420p", "-preset", "veryfast", "-crf", "18", "-threads", "4", "-b:a", "192k"}},
     {".mkv",
      "matroska",
      "libx264",
      "aac",
-     {"-pix_fmt", "yuv420p", "-preset", "veryfast", "-crf", "18", "-b:a", "192k"}},
+     {"-pix_fmt", "yuv420p", "-preset", "veryfast", "-crf", "18", "-threads", "4", "-b:a", "192k"}},
     {".webm",
      "webm",
      "libvpx-vp9",
      "libopus",
      {"-pix_fmt", "yuv420p", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf",
-      "30", "-b:v", "0", "-ar", "48000", "-b:a", "160k"}},
+      "30", "-b:v", "0", "-threads", "4", "-ar", "48000", "-b:a", "160k"}},
 };
 
 // The keys of ffmpeg's -progress output; any other line it writes is a message.
 bool IsProgressKey(const std::string& key) {
-    static const char* const keys[] = {
-        "frame",       "fps",      "bitrate",    "total_size", "out_time_us", "out_time_ms",
-        "out_time",    "dup_frames", "drop_frames", "speed",    "progress"};
+    static const char* const keys[] = {"frame",       "fps",         "bitrate",  "total_size",
+                                       "out_time_us", "out_time_ms", "out_time", "dup_frames",
+                                       "drop_frames", "speed",       "progress"};
     if (key.rfind("stream_", 0) == 0) {
         return true;
     }
@@ -164,7 +166,8 @@ std::vector<std::string> CKVideoStream::ListEncoders(const std::string& ffmpeg) 
     std::string text;
     char buffer[4096];
     ssize_t got = 0;
-    while (child > 0 && ((got = read(out[0], buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR))) {
+    while (child > 0 &&
+           ((got = read(out[0], buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR))) {
         if (got > 0) {
             text.append(buffer, static_cast<std::size_t>(got));
         }
@@ -220,20 +223,19 @@ bool CKVideoStream::Start(const std::string& ffmpeg, const sVideoFormat& format,
         return false;
     }
     std::vector<std::string> arguments = {
-        ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-nostats", "-progress",
-        "pipe:2",
+        ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-nostats", "-progress", "pipe:2",
         // The run made the file it writes into (a temporary name beside the video).
         "-y",
         // Raw inputs need no probing: without these ffmpeg would read seconds of one input
         // before it reads the other, while the run cannot write the one without the other.
         // The picture: raw frames on standard input.
-        "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "rgb0", "-video_size",
-        std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(fps),
-        "-i", "pipe:0",
+        "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "rgb0",
+        "-video_size", std::to_string(width) + "x" + std::to_string(height), "-framerate",
+        std::to_string(fps), "-i", "pipe:0",
         // The sound: raw samples on descriptor 3.
-        "-probesize", "32", "-analyzeduration", "0", "-f", "f32le", "-ar", std::to_string(kSampleRate), "-ac", std::to_string(kChannels), "-i",
-        "pipe:3", "-map", "0:v:0", "-map", "1:a:0", "-c:v", format.videoEncoder, "-c:a",
-        format.audioEncoder};
+        "-probesize", "32", "-analyzeduration", "0", "-f", "f32le", "-ar",
+        std::to_string(kSampleRate), "-ac", std::to_string(kChannels), "-i", "pipe:3", "-map",
+        "0:v:0", "-map", "1:a:0", "-c:v", format.videoEncoder, "-c:a", format.audioEncoder};
     arguments.insert(arguments.end(), format.options.begin(), format.options.end());
     arguments.insert(arguments.end(), {"-f", format.muxer, output});
 

@@ -12,17 +12,19 @@ std::uint8_t Clamp(int value) {
 
 } // namespace
 
-// The integer form of BT.601 in studio range (Y 16..235, U and V 16..240 around 128).
+// BT.601 in studio range (Y 16..235, U and V 16..240 around 128), as fixed-point coefficients of
+// 16 fraction bits: the weights 0.299, 0.587 and 0.114 scaled by 219/255 (or 224/255 for the
+// colour differences), rounded to the nearest step, so values round as the real numbers do.
 std::uint8_t CKYuvStream::Luma(int r, int g, int b) {
-    return Clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+    return Clamp((16829 * r + 33039 * g + 6416 * b + (16 << 16) + 32768) >> 16);
 }
 
 std::uint8_t CKYuvStream::BlueDifference(int r, int g, int b) {
-    return Clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+    return Clamp((-9714 * r - 19071 * g + 28784 * b + (128 << 16) + 32768) >> 16);
 }
 
 std::uint8_t CKYuvStream::RedDifference(int r, int g, int b) {
-    return Clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    return Clamp((28784 * r - 24103 * g - 4681 * b + (128 << 16) + 32768) >> 16);
 }
 
 std::string CKYuvStream::Header(std::int32_t width, std::int32_t height, int fps) {

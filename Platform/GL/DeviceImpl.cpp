@@ -1081,8 +1081,7 @@ KResult DeviceImpl::QueueBackBufferRead(std::uint32_t slot) {
     }
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer.name);
     if (buffer.bytes != bytes) {
-        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr,
-                     GL_STREAM_READ);
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
         buffer.bytes = bytes;
     }
     const KResult read = ReadPixelsOf(target, nullptr);

@@ -3,8 +3,8 @@
 #include <png.h>
 
 #include <cstdio>
-#include <new>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 namespace Platform {

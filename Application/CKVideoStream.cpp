@@ -105,18 +105,20 @@ struct sSpawnSetup {
     sSpawnSetup& operator=(const sSpawnSetup&) = delete;
 };
 
-pid_t Spawn(const std::vector<std::string>& arguments, sSpawnSetup& setup) {
+// The child, or -1 with the reason in `error`.
+pid_t Spawn(const std::vector<std::string>& arguments, sSpawnSetup& setup, int* error = nullptr) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
     pid_t child = -1;
-    if (posix_spawn(&child, arguments[0].c_str(), &setup.actions, &setup.attributes, argv.data(),
-                    environ) != 0) {
-        return -1;
+    const int failed = posix_spawn(&child, arguments[0].c_str(), &setup.actions, &setup.attributes,
+                                   argv.data(), environ);
+    if (error) {
+        *error = failed;
     }
-    return child;
+    return failed == 0 ? child : -1;
 }
 
 } // namespace
@@ -237,15 +239,17 @@ bool CKVideoStream::Start(const std::string& ffmpeg, const sVideoFormat& format,
         std::to_string(kSampleRate), "-ac", std::to_string(kChannels), "-i", "pipe:3", "-map",
         "0:v:0", "-map", "1:a:0", "-c:v", format.videoEncoder, "-c:a", format.audioEncoder};
     arguments.insert(arguments.end(), format.options.begin(), format.options.end());
-    arguments.insert(arguments.end(), {"-f", format.muxer, output});
+    // "file:" keeps a name that starts with '-' or holds a ':' from reading as an option or
+    // another protocol.
+    arguments.insert(arguments.end(), {"-f", format.muxer, "file:" + output});
 
     sSpawnSetup setup;
     posix_spawn_file_actions_adddup2(&setup.actions, video[0], 0);
     posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&setup.actions, messages[1], 2);
     posix_spawn_file_actions_adddup2(&setup.actions, audio[0], 3);
-    m_child = Spawn(arguments, setup);
-    const int spawnError = errno;
+    int spawnError = 0;
+    m_child = Spawn(arguments, setup, &spawnError);
     close(video[0]);
     close(audio[0]);
     close(messages[1]);

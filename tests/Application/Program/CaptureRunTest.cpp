@@ -288,6 +288,29 @@ TEST_F(CaptureRunTest, WhatCannotWorkIsRefusedBeforeTheFirstFrame) {
               "earlier frame");
 }
 
+TEST_F(CaptureRunTest, AnEncoderThatFailsIsReportedWithItsOwnMessageAndLeavesNothing) {
+    kvt_test::LogLock lock;
+    // An ffmpeg that has the encoders but refuses the job, as one with a broken library would.
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "ffmpeg");
+        script << "#!/bin/sh\n"
+                  "case \"$*\" in *-encoders*) printf ' V....D libx264  H.264\\n A..... aac  "
+                  "AAC\\n'; exit 0;; esac\n"
+                  "echo 'Error initializing output stream: broken encoder' >&2\n"
+                  "exit 1\n";
+    }
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    const auto run = RunProgram({"--capture", (folder / "film.mp4").string(), "--fps", "10", "--to",
+                                 "5", "--size", "64x36"},
+                                folder.string(), "PATH=" + bin.string() + ":/usr/bin:/bin");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("ffmpeg could not make"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("broken encoder"), std::string::npos) << run.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bin"}));
+}
+
 TEST_F(CaptureRunTest, OverwriteReplacesTheVideoAndRemovesStaleFrames) {
     kvt_test::LogLock lock;
     std::ofstream(folder / "old.mp4") << "earlier video";

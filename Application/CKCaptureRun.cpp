@@ -260,7 +260,7 @@ private:
         m_stream.EndInput();
         CKCaptureProgress progress(stderr, CKCaptureProgress::StandardErrorIsTerminal(), written,
                                    std::min(m_stream.EncodedFrames(), written));
-        while (m_stream.Running()) {
+        while (written > 0 && m_stream.Running()) {
             const std::int64_t encoded = std::min(m_stream.EncodedFrames(), written);
             progress.Update(encoded, "encoding frame " + std::to_string(encoded) + "/" +
                                          std::to_string(written));
@@ -504,6 +504,9 @@ int RunCapture(const sCommandLine& commandLine) {
         Fail(problem);
         return 1;
     }
+    // From here on a signal lets the run end tidily: one during the set-up stops it before the
+    // first frame, with nothing made.
+    const CKCaptureStop stop;
     g_displaySettings = commandLine.settings;
     sOfflineDemo offline;
     if (Failed(offline.Create(width, height, false))) {
@@ -529,7 +532,6 @@ int RunCapture(const sCommandLine& commandLine) {
         Fail(error);
         return 1;
     }
-    const CKCaptureStop stop;
     bool failed = false;
     std::int64_t written = 0;
     int signal = 0;

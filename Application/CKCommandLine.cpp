@@ -1,5 +1,7 @@
 #include "Application/CKCommandLine.h"
 
+#include "Application/ProgramVersion.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -79,6 +81,7 @@ float DetailFactorForQuality(int quality) {
 const char* CommandLineUsage() {
     return "usage: kvt [options]\n"
            "  --help                 this text\n"
+           "  --version              the program's version\n"
            "  --no-launcher          start without the dialog, with the settings below\n"
            "  --windowed | --fullscreen  (default --windowed)\n"
            "  --size WxH             back-buffer size (default 1024x768)\n"
@@ -105,6 +108,19 @@ const char* CommandLineUsage() {
            "                         production in a grid, each with its time under it\n";
 }
 
+std::string CommandLineErrorText(const std::string& error) {
+    return "kvt: " + error + "\nTry 'kvt --help'.\n";
+}
+
+std::string CommandLineVersion() {
+    std::string text = std::string("kvt ") + ProgramVersion();
+    const std::string revision = ProgramRevision();
+    if (!revision.empty()) {
+        text += " (" + revision + ")";
+    }
+    return text + "\n";
+}
+
 int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::string& error) {
     out = sCommandLine();
     bool windowChoice = false;
@@ -119,6 +135,7 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     bool contactSheet = false;
     bool everyGiven = false;
     bool help = false;
+    bool version = false;
 
     auto fail = [&](const std::string& reason) {
         error = reason;
@@ -138,6 +155,8 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         const char* text = nullptr;
         if (option == "--help" || option == "-h") {
             help = true;
+        } else if (option == "--version") {
+            version = true;
         } else if (option == "--no-launcher") {
             out.noLauncher = true;
         } else if (option == "--windowed" || option == "--fullscreen") {
@@ -252,6 +271,10 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
 
     if (help) {
         out.mode = sCommandLine::eMode::HELP;
+        return 0;
+    }
+    if (version) {
+        out.mode = sCommandLine::eMode::VERSION;
         return 0;
     }
     const int offline = (capture ? 1 : 0) + (screenshot ? 1 : 0) + (contactSheet ? 1 : 0) +

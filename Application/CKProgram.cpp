@@ -10,6 +10,7 @@
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/CKWString.h"
+#include "Generic/ProgramFolders.h"
 #include "Platform/GL/Device.h"
 #include "Platform/SDL/EventPump.h"
 #include "Platform/SDL/MessageBox.h"
@@ -83,17 +84,28 @@ void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     g_keyState = nullptr;
 }
 
+// Which of the places the media can be in this run reads (MediaFolder).
+void LogMediaFolder(CKLogFile* log) {
+    if (log) {
+        log->Write((u"Media folder: " + CKWString::FromUtf8(MediaFolder())).c_str());
+    }
+}
+
 } // namespace
 
 int RunKvt(int argc, const char* const* argv) {
     sCommandLine commandLine;
     std::string error;
     if (ParseCommandLine(argc, argv, commandLine, error) != 0) {
-        std::fprintf(stderr, "kvt: %s\n%s", error.c_str(), CommandLineUsage());
+        std::fputs(CommandLineErrorText(error).c_str(), stderr);
         return 2;
     }
     if (commandLine.mode == sCommandLine::eMode::HELP) {
         std::fputs(CommandLineUsage(), stdout);
+        return 0;
+    }
+    if (commandLine.mode == sCommandLine::eMode::VERSION) {
+        std::fputs(CommandLineVersion().c_str(), stdout);
         return 0;
     }
 
@@ -103,6 +115,7 @@ int RunKvt(int argc, const char* const* argv) {
         log->Open();
     }
     CKLogFile::SetProcessLog(log);
+    LogMediaFolder(log);
 
     int status = 0;
     // Lives until the end of the run: the demo's objects draw with its device to the last.

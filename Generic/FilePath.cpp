@@ -1,6 +1,7 @@
 #include "Generic/FilePath.h"
 
 #include "Generic/CKWString.h"
+#include "Generic/ProgramFolders.h"
 
 #include <filesystem>
 #include <system_error>
@@ -40,7 +41,7 @@ std::string ResolveMediaPath(const char16_t* path) {
     if (!native.empty() && native[0] == '/') {
         return native;
     }
-    return ExecutableDirectory() + native;
+    return MediaFolder() + native;
 }
 
 std::string ResolveMediaPath(const CKWString& path) {

@@ -6,6 +6,7 @@
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/FilePath.h"
+#include "Generic/ProgramFolders.h"
 #include "Timeline/KeyPointFile.h"
 
 #include <cmath>
@@ -658,6 +659,10 @@ bool CKFxTimeLine::cameraSplinesChanged() const {
         return false;
     }
     return encodeCameraSplines(m_sliceList) != m_savedCameraSplines;
+}
+
+CKWString CKFxTimeLine::AutosavePath() {
+    return CKWString::FromUtf8(WritableFolder()) + kAutosaveFileName;
 }
 
 KResult CKFxTimeLine::saveUnsavedCameraSplines(const CKWString& fileName) {

@@ -145,10 +145,12 @@ public:
     // when neither happened).
     bool cameraSplinesChanged() const;
     // Run at the end of a run: when the camera splines have changes that were never saved, writes
-    // them in the camera spline format (a relative name lands beside the executable) and says so
+    // them in the camera spline format (a relative name lands in the media folder) and says so
     // in the log and on standard error. S_FALSE when there was nothing to keep, E_FAIL when the
     // file could not be written.
-    KResult saveUnsavedCameraSplines(const CKWString& fileName = CKWString(kAutosaveFileName));
+    KResult saveUnsavedCameraSplines(const CKWString& fileName = AutosavePath());
+    // kAutosaveFileName in the folder the program writes into (WritableFolder).
+    static CKWString AutosavePath();
     // The key point file "camera.dat" in the working folder.
     KResult saveKeyPoints();
     KResult loadKeyPoints();

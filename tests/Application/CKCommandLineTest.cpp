@@ -1,4 +1,5 @@
 #include "Application/CKCommandLine.h"
+#include "Application/ProgramVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,31 @@ TEST(CKCommandLineTest, CaptureScreenshotExecAndHelp) {
 
     ASSERT_EQ(Parse({"--help"}, line), 0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::HELP);
+
+    ASSERT_EQ(Parse({"--version"}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::VERSION);
+    // --help wins over --version, whatever their order.
+    ASSERT_EQ(Parse({"--version", "--help"}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::HELP);
+}
+
+TEST(CKCommandLineTest, AnErrorSaysWhyAndPointsAtTheUsage) {
+    sCommandLine line;
+    std::string error;
+    const char* argv[] = {"kvt", "--frobnicate"};
+    ASSERT_EQ(ParseCommandLine(2, argv, line, error), 2);
+    EXPECT_EQ(CommandLineErrorText(error), "kvt: unknown option --frobnicate\nTry 'kvt --help'.\n");
+    // The usage itself is only for --help, and it lists --version.
+    EXPECT_EQ(CommandLineErrorText(error).find("usage"), std::string::npos);
+    EXPECT_NE(std::string(CommandLineUsage()).find("--version"), std::string::npos);
+}
+
+TEST(CKCommandLineTest, TheVersionLineNamesTheProgram) {
+    const std::string version = CommandLineVersion();
+    ASSERT_FALSE(version.empty());
+    EXPECT_EQ(version.rfind(std::string("kvt ") + ProgramVersion(), 0), 0u) << version;
+    EXPECT_EQ(version.back(), '\n');
+    EXPECT_EQ(version.find('\n'), version.size() - 1);
 }
 
 TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {

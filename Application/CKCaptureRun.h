@@ -11,6 +11,3 @@
 // 0; 1 with a message on standard error when the run could not be made or written; 130 or 143
 // when SIGINT or SIGTERM stopped it (what was captured is kept and finished).
 int RunCapture(const sCommandLine& commandLine);
-
-// The sound frames (44100 a second) that `frames` picture frames at fps cover, rounded up.
-std::int64_t CaptureSoundFrames(std::int64_t frames, int fps);

@@ -101,8 +101,10 @@ const char* CommandLineUsage() {
            "                         a name ending in .mp4, .mkv or .webm streams a video into\n"
            "                         ffmpeg; .y4m, or - for standard output, a YUV4MPEG2 stream\n"
            "  --overwrite            replace an existing video, or the frames in DIR\n"
-           "  --screenshot FILE.png --at S [--size WxH] [--quality Q]\n"
-           "                         render the one frame at S seconds\n"
+           "  --screenshot FILE.png --at S [--size WxH] [--quality Q] [--hide NAME ...]\n"
+           "                         render the one frame at S seconds, optionally without\n"
+           "                         the scene objects named (\"titleTag\", \"flowersA\",\n"
+           "                         \"greetingsTags[30]\")\n"
            "  --contact-sheet FILE.png [--every S] [--size WxH] [--quality Q]\n"
            "                         one small frame every S seconds (default 5) of the whole\n"
            "                         production in a grid, each with its time under it\n";
@@ -259,6 +261,11 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
                 return fail("--every takes seconds above 0");
             }
             everyGiven = true;
+        } else if (option == "--hide") {
+            if (!value(text) || text[0] == '\0') {
+                return fail("--hide takes the name of a scene object");
+            }
+            out.hidden.emplace_back(text);
         } else if (option == "--at") {
             if (!value(text) || !ParseSeconds(text, out.at)) {
                 return fail("--at takes seconds");
@@ -284,6 +291,9 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     }
     if (everyGiven && !contactSheet) {
         return fail("--every belongs to --contact-sheet");
+    }
+    if (!out.hidden.empty() && !screenshot) {
+        return fail("--hide belongs to --screenshot");
     }
     if (offline == 1 && (out.noLauncher || displayOption)) {
         return fail("the display options belong to a run with a window");

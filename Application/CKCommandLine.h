@@ -32,6 +32,8 @@ struct sCommandLine {
 
     std::string screenshotPath;
     float at = -1.0f;
+    // Scene objects the screenshot leaves out, by the demo's names for them.
+    std::vector<std::string> hidden;
     // One small frame every `every` seconds of the whole production, in a grid, into this PNG.
     std::string contactSheetPath;
     float every = 5.0f;

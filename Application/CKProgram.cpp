@@ -7,6 +7,7 @@
 #include "Application/CKMainLoop.h"
 #include "Application/CKOfflineRun.h"
 #include "Application/CKRenderWindow.h"
+#include "Application/CKWindowLoopPlatform.h"
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/CKWString.h"
@@ -16,42 +17,15 @@
 #include "Platform/SDL/MessageBox.h"
 #include "Platform/SDL/Window.h"
 
-#include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
-#include <thread>
 
 namespace {
 
 void ShowLogMessage(const char16_t* title, const char16_t* text) {
     Platform::ShowErrorMessage(CKWString(title).ToUtf8(), CKWString(text).ToUtf8());
 }
-
-// The main loop on the render window and its device.
-class CKWindowLoopPlatform : public CKLoopPlatform {
-public:
-    CKWindowLoopPlatform(sRenderWindow& window, Platform::EventPump& pump)
-        : m_window(window), m_pump(pump) {}
-
-    bool PollEvent(Platform::Event& event) override { return m_pump.Poll(event); }
-    void PostQuit() override { m_pump.PostQuit(); }
-    void Sleep(std::uint32_t milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
-    KResult TestCooperativeLevel() override { return m_window.device->TestCooperativeLevel(); }
-    KResult ResetDevice() override {
-        return m_window.device->Reset(m_window.windowObject->m_presentParameters);
-    }
-    void BeginWindowDrag() override { m_window.window->BeginDrag(); }
-    bool ConsumeEvent(const Platform::Event& event) override {
-        return m_window.window->TrackDrag(event);
-    }
-
-private:
-    sRenderWindow& m_window;
-    Platform::EventPump& m_pump;
-};
 
 void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     if (commandLine.noLauncher) {
@@ -75,7 +49,8 @@ void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
         return;
     }
     g_demo->CreateTimeline();
-    window.window->SetCursorVisible(false);
+    // The authors point at keys and drag them; the production itself hides the pointer.
+    window.window->SetCursorVisible(commandLine.development);
 
     Platform::EventPump pump;
     g_keyState = &pump.Keys();

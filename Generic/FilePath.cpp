@@ -47,3 +47,16 @@ std::string ResolveMediaPath(const char16_t* path) {
 std::string ResolveMediaPath(const CKWString& path) {
     return ResolveMediaPath(path.c_str());
 }
+
+std::string ResolveWorkingPath(const CKWString& path) {
+    std::string native = ToNativePath(path);
+    if (native.empty() || native[0] == '/') {
+        return native;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error) {
+        return native;
+    }
+    return (folder / native).lexically_normal().string();
+}

@@ -14,3 +14,6 @@ std::string ToNativePath(const char16_t* path);
 // its installed share/kvt); absolute paths stay as they are.
 std::string ResolveMediaPath(const CKWString& path);
 std::string ResolveMediaPath(const char16_t* path);
+// A name an author typed, resolved against the working folder the program was started from;
+// absolute paths stay as they are (and so does the name when the working folder is gone).
+std::string ResolveWorkingPath(const CKWString& path);

@@ -548,6 +548,11 @@ void CKFxTimeLine::moveTargetsToKeys() {
     }
 }
 
+void CKFxTimeLine::holdTargetsOnKeys() {
+    if (m_visible && PlayMode() == kPlayModeEdit)
+        moveTargetsToKeys();
+}
+
 void CKFxTimeLine::recordKeys(bool zero) {
     for (std::int32_t s = 0; s < m_splines.GetCount(); ++s) {
         const CKTimeLineSlice<float>* slice = editedSlice(s);

@@ -100,6 +100,11 @@ public:
     void recordKeys(bool zero);
     // Puts every enabled shown spline's target on its key at the cursor, if it has one there.
     void moveTargetsToKeys();
+    // Run after the slice list has been applied: while keys are recorded (EDIT, view shown) the
+    // camera stands exactly on the keys at the cursor. The music stops on a sample, a little off
+    // the key's time, and the curve there is a little off the key: recording that back would
+    // creep the keys away frame by frame with nobody touching them.
+    void holdTargetsOnKeys();
     // A key starting a segment within 0.001 s of the cursor.
     bool isAtCursor(float keyTime) const;
 

@@ -89,6 +89,13 @@ TEST(CKCommandLineTest, CaptureScreenshotExecAndHelp) {
     ASSERT_EQ(Parse({"--screenshot", "a.png", "--at", "12"}, line), 0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::SCREENSHOT);
     EXPECT_FLOAT_EQ(line.at, 12.0f);
+    EXPECT_TRUE(line.hidden.empty());
+
+    ASSERT_EQ(Parse({"--screenshot", "a.png", "--hide", "greebleA", "--at", "80", "--hide",
+                     "greetingsTags[30]"},
+                    line),
+              0);
+    EXPECT_EQ(line.hidden, (std::vector<std::string>{"greebleA", "greetingsTags[30]"}));
 
     ASSERT_EQ(Parse({"--exec", "stat timeline", "--exec", "-"}, line), 0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::EXEC);
@@ -151,6 +158,10 @@ TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
         {"--overwrite"},
         {"--fps", "10"},
         {"--at", "3"},
+        {"--screenshot", "a.png", "--at", "3", "--hide"},
+        {"--screenshot", "a.png", "--at", "3", "--hide", ""},
+        {"--contact-sheet", "a.png", "--hide", "titleTag"},
+        {"--hide", "titleTag"},
         {"--exec", "echo", "--size", "640x480"},
     };
     for (const auto& arguments : bad) {

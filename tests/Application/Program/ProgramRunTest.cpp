@@ -108,6 +108,20 @@ TEST_F(ProgramRunTest, ConsoleLinesRunOnTheDemosOwnSetUp) {
     EXPECT_NE(run.out.find("done\n"), std::string::npos);
 }
 
+TEST_F(ProgramRunTest, ConsoleLinesLeaveNoAutosaveBehind) {
+    kvt_test::LogLock lock;
+    const fs::path beside = fs::path(kvt_test::ProgramDir()) / "camera.autosave.dat";
+    const fs::path state = folder / "state";
+    fs::remove(beside);
+    const auto run = RunProgram({"--exec", "spline create set", "--exec", "spline create x"},
+                                folder.string(), "XDG_STATE_HOME=" + kvt_test::Quoted(state));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("-- Created new spline set. "), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(beside));
+    EXPECT_FALSE(fs::exists(state / "kvt" / "camera.autosave.dat"));
+    EXPECT_EQ(run.err.find("camera.autosave.dat"), std::string::npos) << run.err;
+}
+
 TEST_F(ProgramRunTest, ADashReadsConsoleLinesFromStandardInput) {
     kvt_test::LogLock lock;
     const fs::path input = folder / "lines.txt";

@@ -733,12 +733,17 @@ bool DeviceImpl::BindTargets() {
         return false;
     }
     FramebufferKey key;
+    const std::uint32_t previousCount = m_targetCount;
     m_targetCount = 0;
     for (std::uint32_t i = 0; i < MaxRenderTargets; ++i) {
         key.color[i] = AttachmentOf(m_targets[i].get());
         if (key.color[i].kind != 0) {
             m_targetCount = i + 1;
         }
+    }
+    // Generated programs write as many targets as are bound.
+    if (m_targetCount != previousCount) {
+        m_keyDirty = true;
     }
     m_depthAttached = false;
     const Surface* depth = m_depthStencil.get();

@@ -325,6 +325,7 @@ void DeviceImpl::BuildKey(FixedFunctionKey& key) {
     key.hasNormal = layout.hasNormal;
     key.hasDiffuse = layout.hasDiffuse;
     key.hasSpecular = layout.hasSpecular;
+    key.targetCount = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(m_targetCount, 1, 3));
     for (int i = 0; i < 8; ++i) {
         key.texSetDims[i] = layout.texSetDims[i];
     }

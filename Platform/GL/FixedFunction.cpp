@@ -402,9 +402,15 @@ std::string GenerateFragmentShader(const FixedFunctionKey& key) {
           "in vec3 vViewNormal;\n"
           "uniform vec4 uTextureFactor;\nuniform vec4 uFogColor;\nuniform vec4 uFogParams;\n"
           "uniform float uAlphaRef;\n"
-          "layout(location = 0) out vec4 oColor0;\n"
-          "layout(location = 1) out vec4 oColor1;\n"
-          "layout(location = 2) out vec4 oColor2;\n";
+          "layout(location = 0) out vec4 oColor0;\n";
+    // Normals and positions are written only where targets receive them: otherwise they are
+    // carried per vertex and interpolated per pixel for nothing.
+    if (key.targetCount > 1) {
+        fs += "layout(location = 1) out vec4 oColor1;\n";
+    }
+    if (key.targetCount > 2) {
+        fs += "layout(location = 2) out vec4 oColor2;\n";
+    }
     for (unsigned int s = 0; s < key.stageCount; ++s) {
         Append(fs, "in vec4 vTex%u;\nuniform sampler2D uTex%u;\n", s, s);
     }
@@ -458,9 +464,14 @@ std::string GenerateFragmentShader(const FixedFunctionKey& key) {
     if (key.alphaFunc != 0) {
         Append(fs, "    if (!(%s)) discard;\n", AlphaComparison(key.alphaFunc));
     }
-    fs += "    oColor0 = current;\n"
-          "    oColor1 = vec4(vViewNormal, 1.0);\n"
-          "    oColor2 = vec4(vViewPos, 1.0);\n}\n";
+    fs += "    oColor0 = current;\n";
+    if (key.targetCount > 1) {
+        fs += "    oColor1 = vec4(vViewNormal, 1.0);\n";
+    }
+    if (key.targetCount > 2) {
+        fs += "    oColor2 = vec4(vViewPos, 1.0);\n";
+    }
+    fs += "}\n";
     return fs;
 }
 

@@ -34,7 +34,8 @@ struct FixedFunctionKey {
     std::uint8_t fogEnable, fogVertexMode, fogTableMode, rangeFog;
     std::uint8_t alphaFunc; // 0: no alpha test
     std::uint8_t stageCount;
-    std::uint8_t pad[2];
+    std::uint8_t targetCount; // colour targets bound: 1 to 3
+    std::uint8_t pad[1];
     Stage stages[8];
 
     bool operator==(const FixedFunctionKey& other) const;

@@ -31,10 +31,6 @@ TEST_F(DeviceTest, SceneTargetsReceiveColourNormalAndPosition) {
     std::shared_ptr<Texture> positions;
     auto normalSurface = TargetTexture(device, normals);
     auto positionSurface = TargetTexture(device, positions);
-    ASSERT_EQ(device.SetRenderTarget(1, normalSurface), S_OK);
-    ASSERT_EQ(device.SetRenderTarget(2, positionSurface), S_OK);
-    device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000u, 1.0f, 0);
-
     // A square at camera depth 0.75 offset by (0.25, 0.5), with a tilted normal whose
     // camera-space value the view matrix (a translation) leaves unchanged.
     Matrix projection{};
@@ -56,6 +52,13 @@ TEST_F(DeviceTest, SceneTargetsReceiveColourNormalAndPosition) {
                                    {-0.25f, 0.0f, 0.5f, 0.6f, 0.0f, -0.8f, 0xFFFF8000u},
                                    {0.25f, 0.0f, 0.5f, 0.6f, 0.0f, -0.8f, 0xFFFF8000u}};
     device.SetFVF(ColoredNormalFvf);
+    // Drawn first into the colour target alone, so the same states must give a program that
+    // writes the normal and position targets once those are bound.
+    ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(ColoredNormal)),
+              S_OK);
+    ASSERT_EQ(device.SetRenderTarget(1, normalSurface), S_OK);
+    ASSERT_EQ(device.SetRenderTarget(2, positionSurface), S_OK);
+    device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000u, 1.0f, 0);
     ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(ColoredNormal)),
               S_OK);
     // Overlays (pre-transformed) leave normals and positions alone.

@@ -238,6 +238,49 @@ TEST(Mp3SampleSourceTest, ACutOrDamagedFileKeepsItsAnnouncedLengthTheSameEitherW
     }
 }
 
+// Short files of about 8.7 kB, damaged in many ways: each opens or is refused the same way both
+// ways, and what opens reads the same decoded on demand as decoded whole, in any order.
+TEST(Mp3SampleSourceTest, ShortDamagedFilesReadTheSameEitherWay) {
+    struct Damage {
+        const char* name;
+        size_t at;    // in eighths of the bytes kept
+        size_t count; // bytes overwritten
+        char fill;    // 0: every byte's bits flipped
+    };
+    const Damage damages[] = {
+        {"zeros", 4, 300, '\0'}, {"text", 4, 900, 'x'},  {"ones", 2, 40, '\xff'},
+        {"flipped", 5, 64, 0},   {"header", 0, 24, 'x'}, {"tail", 7, 500, '\0'},
+    };
+    for (const char* file : {"sine1k.mp3", "mono1k.mp3", "longvbr.mp3"}) {
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(std::string(file) + " " + d.name);
+            std::vector<char> bytes = ReadAll(TestTones::Path(file));
+            bytes.resize(8709);
+            const size_t at = bytes.size() * d.at / 8;
+            for (size_t i = at; i < std::min(bytes.size(), at + d.count); ++i) {
+                bytes[i] = d.fill != 0 ? d.fill : static_cast<char>(~bytes[i]);
+            }
+            const std::filesystem::path path =
+                ScratchFolder() / (std::string("short-") + d.name + "-" + file);
+            WriteFile(path, bytes);
+            Pair pair;
+            std::string wholeError, streamedError;
+            const KResult whole = Mp3Decoder::DecodeFile(path.string(), pair.whole, wholeError);
+            const KResult streamed =
+                Mp3Decoder::OpenFile(path.string(), pair.streamed, streamedError);
+            ASSERT_EQ(streamed, whole) << wholeError << " / " << streamedError;
+            EXPECT_EQ(streamedError, wholeError);
+            if (Failed(whole)) {
+                continue;
+            }
+            const int64_t frames = pair.whole.Frames();
+            ASSERT_EQ(pair.streamed.Frames(), frames);
+            EXPECT_TRUE(Same(Copy(pair.streamed, 0, frames), Copy(pair.whole, 0, frames)));
+            EXPECT_EQ(RandomReadsDiffer(pair, 13, 60), 0);
+        }
+    }
+}
+
 // The bytes are held from the opening on: the file changing or going away changes nothing.
 TEST(Mp3SampleSourceTest, TheFileChangingAfterOpeningChangesNothing) {
     const std::filesystem::path path = ScratchFolder() / "replaced.mp3";

@@ -991,6 +991,7 @@ KResult DeviceImpl::Present() {
         m_loss = Loss::Lost;
         return DeviceResult::Lost;
     }
+    ++m_presents;
     if (!m_context->HasWindow()) {
         glFlush();
         return S_OK;

@@ -131,6 +131,7 @@ public:
     KResult ReadRenderTarget(const std::shared_ptr<Surface>& surface, Image& image);
     KResult SetShaderProgram(unsigned int program);
     void ForceDeviceLoss(std::uint32_t lostPolls);
+    std::uint64_t PresentCount() const { return m_presents; }
     DeviceStatistics GetStatistics() const;
     void ResetStatistics();
 
@@ -297,6 +298,7 @@ private:
 
     Loss m_loss = Loss::None;
     std::uint32_t m_lostPolls = 0;
+    std::uint64_t m_presents = 0; // frames presented, for buffers to tell a rewrite every frame
     bool m_inScene = false;
 
     std::uint64_t m_draws = 0;

@@ -1,5 +1,7 @@
 #include "Application/CKCommandLine.h"
 
+#include "Application/ProgramVersion.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -78,6 +80,7 @@ float DetailFactorForQuality(int quality) {
 const char* CommandLineUsage() {
     return "usage: kvt [options]\n"
            "  --help                 this text\n"
+           "  --version              the program's version\n"
            "  --no-launcher          start without the dialog, with the settings below\n"
            "  --windowed | --fullscreen  (default --windowed)\n"
            "  --size WxH             back-buffer size (default 1024x768)\n"
@@ -95,11 +98,26 @@ const char* CommandLineUsage() {
            "  --capture DIR --fps N [--from S] [--to S] [--size WxH] [--quality Q]\n"
            "                         render offline: numbered PNG frames and the sound as WAV;\n"
            "                         DIR ending in .mp4 encodes a video with ffmpeg\n"
-           "  --screenshot FILE.png --at S [--size WxH] [--quality Q]\n"
-           "                         render the one frame at S seconds\n"
+           "  --screenshot FILE.png --at S [--size WxH] [--quality Q] [--hide NAME ...]\n"
+           "                         render the one frame at S seconds, optionally without\n"
+           "                         the scene objects named (\"titleTag\", \"flowersA\",\n"
+           "                         \"greetingsTags[30]\")\n"
            "  --contact-sheet FILE.png [--every S] [--size WxH] [--quality Q]\n"
            "                         one small frame every S seconds (default 5) of the whole\n"
            "                         production in a grid, each with its time under it\n";
+}
+
+std::string CommandLineErrorText(const std::string& error) {
+    return "kvt: " + error + "\nTry 'kvt --help'.\n";
+}
+
+std::string CommandLineVersion() {
+    std::string text = std::string("kvt ") + ProgramVersion();
+    const std::string revision = ProgramRevision();
+    if (!revision.empty()) {
+        text += " (" + revision + ")";
+    }
+    return text + "\n";
 }
 
 int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::string& error) {
@@ -116,6 +134,7 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     bool contactSheet = false;
     bool everyGiven = false;
     bool help = false;
+    bool version = false;
 
     auto fail = [&](const std::string& reason) {
         error = reason;
@@ -135,6 +154,8 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         const char* text = nullptr;
         if (option == "--help" || option == "-h") {
             help = true;
+        } else if (option == "--version") {
+            version = true;
         } else if (option == "--no-launcher") {
             out.noLauncher = true;
         } else if (option == "--windowed" || option == "--fullscreen") {
@@ -235,6 +256,11 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
                 return fail("--every takes seconds above 0");
             }
             everyGiven = true;
+        } else if (option == "--hide") {
+            if (!value(text) || text[0] == '\0') {
+                return fail("--hide takes the name of a scene object");
+            }
+            out.hidden.emplace_back(text);
         } else if (option == "--at") {
             if (!value(text) || !ParseSeconds(text, out.at)) {
                 return fail("--at takes seconds");
@@ -249,6 +275,10 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         out.mode = sCommandLine::eMode::HELP;
         return 0;
     }
+    if (version) {
+        out.mode = sCommandLine::eMode::VERSION;
+        return 0;
+    }
     const int offline = (capture ? 1 : 0) + (screenshot ? 1 : 0) + (contactSheet ? 1 : 0) +
                         (out.execLines.empty() ? 0 : 1);
     if (offline > 1) {
@@ -256,6 +286,9 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     }
     if (everyGiven && !contactSheet) {
         return fail("--every belongs to --contact-sheet");
+    }
+    if (!out.hidden.empty() && !screenshot) {
+        return fail("--hide belongs to --screenshot");
     }
     if (offline == 1 && (out.noLauncher || displayOption)) {
         return fail("the display options belong to a run with a window");

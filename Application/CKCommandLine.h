@@ -7,7 +7,7 @@
 #include <vector>
 
 struct sCommandLine {
-    enum class eMode { RUN, HELP, EXEC, CAPTURE, SCREENSHOT, CONTACT_SHEET };
+    enum class eMode { RUN, HELP, VERSION, EXEC, CAPTURE, SCREENSHOT, CONTACT_SHEET };
 
     eMode mode = eMode::RUN;
     // The display settings come from the line instead of the dialog.
@@ -29,6 +29,8 @@ struct sCommandLine {
 
     std::string screenshotPath;
     float at = -1.0f;
+    // Scene objects the screenshot leaves out, by the demo's names for them.
+    std::vector<std::string> hidden;
     // One small frame every `every` seconds of the whole production, in a grid, into this PNG.
     std::string contactSheetPath;
     float every = 5.0f;
@@ -43,6 +45,12 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
 
 // The text of --help.
 const char* CommandLineUsage();
+// What a command line that cannot be used prints on standard error: the reason, then where the
+// usage is, the way GNU programs answer a bad option.
+std::string CommandLineErrorText(const std::string& error);
+// The text of --version: the program's name and version, then its build's source revision when
+// it was built from a checkout.
+std::string CommandLineVersion();
 
 // The quality level -2 .. 3 as the detail factor the dialog's Quality list stores for it.
 float DetailFactorForQuality(int quality);

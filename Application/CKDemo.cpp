@@ -6,6 +6,7 @@
 #include "Console/sCommandContext.h"
 #include "Engine/CKCamera.h"
 #include "Engine/CKD3DWindow.h"
+#include "Engine/EngineMath.h"
 #include "Generic/CKTimer.h"
 #include "Platform/GL/DeviceConstants.h"
 #include "Platform/SDL/KeyState.h"
@@ -18,26 +19,6 @@
 namespace {
 
 using Platform::Vector3;
-
-Vector3 Add(Vector3 a, Vector3 b, float s) {
-    return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
-}
-
-Vector3 Cross(Vector3 a, Vector3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Dot(Vector3 a, Vector3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-Vector3 Normalise(Vector3 v) {
-    const float length = std::sqrt(Dot(v, v));
-    if (length == 0.0f) {
-        return v;
-    }
-    return {v.x / length, v.y / length, v.z / length};
-}
 
 // Each turns a row vector as the device's axis rotations do (v times the rotation matrix).
 Vector3 RotateX(Vector3 v, float angle) {
@@ -185,16 +166,16 @@ void CKDemo::UpdateFreeCamera(float ms) {
     const float dt = ms / 1000.0f;
     const float step = dt * speed;
     if (IsKeyDown(kKeyForward)) {
-        p = Add(p, forward, step);
+        p = AddScaled(p, forward, step);
     }
     if (IsKeyDown(kKeyBack)) {
-        p = Add(p, forward, -step);
+        p = AddScaled(p, forward, -step);
     }
     if (IsKeyDown(kKeyLeft)) {
-        p = Add(p, camera->m_side, step);
+        p = AddScaled(p, camera->m_side, step);
     }
     if (IsKeyDown(kKeyRight)) {
-        p = Add(p, camera->m_side, -step);
+        p = AddScaled(p, camera->m_side, -step);
     }
     if (IsKeyDown(kKeyRollLeft)) {
         angles.z -= step;

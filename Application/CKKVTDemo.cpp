@@ -4,6 +4,7 @@
 #include "Application/sDisplaySettings.h"
 #include "Console/CKConsole.h"
 #include "Console/CommandInterpreter.h"
+#include "Console/GUIText.h"
 #include "Console/sCommandContext.h"
 #include "Engine/CKCamera.h"
 #include "Engine/CKD3DWindow.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -35,9 +37,8 @@ constexpr std::int32_t kEffectList[] = {6, 10, 11, 15};
 constexpr std::int32_t kLevelEffect = 0;
 constexpr std::uint8_t kConsoleToggleKey = 0xDC;
 constexpr std::uint8_t kTabKey = 0x09;
-constexpr std::uint8_t kEditKey = 0x45;   // E
-constexpr std::uint8_t kPauseKey = 0x50;  // P
-constexpr int kConsoleOpenCharacter = 94; // '^', typed with the console key on some layouts
+constexpr std::uint8_t kEditKey = 0x45;  // E
+constexpr std::uint8_t kPauseKey = 0x50; // P
 
 const char16_t* const kStartupCommands[] = {u"timeline load data/camera.dat", u"timeline add set 0",
                                             u"timeline add set 1", u"timeline add set 2",
@@ -65,6 +66,10 @@ KResult LinkSeekMusic(CKDemo* demo, float seconds) {
     return demo->m_music ? demo->m_music->Seek(seconds) : E_POINTER;
 }
 
+constexpr std::uint32_t kStatisticsColour = 0xFFFFFFFFu;
+const char16_t* const kStatisticsLabels[CKKVTDemo::kStatisticsLines] = {u"avg", u"cur", u"cnt",
+                                                                        u"tme"};
+
 double SecondsSinceStart(const CKTimer& timer) {
     return static_cast<double>(timer.GetLastReading() - timer.GetStartReading()) /
            timer.GetTicksPerSecond();
@@ -81,7 +86,7 @@ CKKVTDemo::CKKVTDemo() {
 
 CKKVTDemo::~CKKVTDemo() {
     // An author's camera edits that were never saved are kept before anything is released.
-    if (m_timeLine) {
+    if (m_timeLine && m_autosave) {
         m_timeLine->saveUnsavedCameraSplines();
     }
     Destroy(m_sceneCamera);
@@ -225,8 +230,15 @@ KResult CKKVTDemo::CreateTimeline() {
     if (m_timeLine) {
         m_timeLine->SetSliceList(m_sliceList);
     }
+    // The script's own lines name the production's media, beside the executable.
+    if (m_commandContext) {
+        m_commandContext->mediaFileNames = true;
+    }
     for (const char16_t* command : kStartupCommands) {
         RunCommand(CKWString(command));
+    }
+    if (m_commandContext) {
+        m_commandContext->mediaFileNames = false;
     }
     if (m_music) {
         m_music->Play();
@@ -272,6 +284,9 @@ KResult CKKVTDemo::Update() {
     if (m_sliceList) {
         applySlices(m_sliceList, t);
         collectActiveEffects(&m_activeEffects, m_sliceList, t);
+    }
+    if (m_developmentMode && m_timeLine) {
+        m_timeLine->holdTargetsOnKeys();
     }
 
     m_freeCamera = m_sceneCamera;
@@ -321,9 +336,15 @@ KResult CKKVTDemo::Render() {
     std::shared_ptr<Platform::Surface> target;
     device.GetRenderTarget(0, target);
 
+    // Found again every frame: the objects may have been made anew since they were hidden.
+    if (!m_hiddenNames.empty()) {
+        ResolveHiddenObjects();
+    }
     device.BeginScene();
     for (std::int32_t i = 0; i < m_activeEffects.GetCount(); ++i) {
-        m_activeEffects[i]->Render(m_window);
+        if (!IsHidden(m_activeEffects[i])) {
+            m_activeEffects[i]->Render(m_window);
+        }
     }
     device.EndScene();
 
@@ -375,15 +396,50 @@ void CKKVTDemo::DrawStatistics() {
         m_framesSinceRate = 0;
     }
     const double average = seconds > 0.0 ? static_cast<double>(m_frameCount) / seconds : 0.0;
-    CKWString text;
-    text.Format(u"avg%f\ncur%f\ncnt%u\ntme%f", average, m_currentRate, m_frameCount, seconds);
-    CKFont* font = m_fontSet->GetFont(kStatisticsFontHeight);
-    if (!font || !font->m_font) {
-        return;
+    CKWString values[kStatisticsLines];
+    values[0].Format(u"%f", average);
+    values[1].Format(u"%f", m_currentRate);
+    values[2].Format(u"%u", m_frameCount);
+    values[3].Format(u"%f", seconds);
+    const sStatisticsLayout layout = LayoutStatistics(values);
+    for (std::int32_t i = 0; i < kStatisticsLines; ++i) {
+        const sStatisticsLayout::sLine& line = layout.lines[i];
+        DrawGUIText(m_fontSet, kStatisticsFontHeight, nullptr, kStatisticsLabels[i], -1,
+                    static_cast<float>(line.labelX), static_cast<float>(line.y), kStatisticsColour);
+        DrawGUIText(m_fontSet, kStatisticsFontHeight, nullptr, values[i].c_str(),
+                    values[i].GetLength(), static_cast<float>(line.valueX),
+                    static_cast<float>(line.y), kStatisticsColour);
     }
-    Platform::Rect rect{m_window->m_width - 80, 5, m_window->m_width, 5 + 4 * 20};
-    font->m_font->DrawText(nullptr, text.c_str(), -1, &rect, Platform::TextFormat::NoClip,
-                           0xFFFFFFFFu);
+}
+
+CKKVTDemo::sStatisticsLayout
+CKKVTDemo::LayoutStatistics(const CKWString (&values)[kStatisticsLines]) const {
+    // A small table against the top right corner: the labels in one column, the numbers
+    // right-aligned in the next, everything inside the picture.
+    std::int32_t labelWidth = 0;
+    std::int32_t valueWidth = 0;
+    std::int32_t widths[kStatisticsLines];
+    for (std::int32_t i = 0; i < kStatisticsLines; ++i) {
+        labelWidth = std::max(
+            labelWidth, GUITextWidth(m_fontSet, kStatisticsFontHeight, kStatisticsLabels[i], -1));
+        widths[i] = GUITextWidth(m_fontSet, kStatisticsFontHeight, values[i].c_str(),
+                                 values[i].GetLength());
+        valueWidth = std::max(valueWidth, widths[i]);
+    }
+    const std::int32_t lineHeight =
+        std::max(GUILineHeight(m_fontSet, kStatisticsFontHeight), kStatisticsFontHeight);
+    const std::int32_t width = m_window ? m_window->m_width : 0;
+    const std::int32_t right = width - kStatisticsMargin;
+    const std::int32_t left =
+        std::max(kStatisticsMargin, right - valueWidth - kStatisticsGap - labelWidth);
+    sStatisticsLayout layout;
+    for (std::int32_t i = 0; i < kStatisticsLines; ++i) {
+        layout.lines[i].labelX = left;
+        layout.lines[i].valueX = std::max(left + labelWidth + kStatisticsGap, right - widths[i]);
+        layout.lines[i].y = kStatisticsMargin + i * lineHeight;
+    }
+    layout.right = right;
+    return layout;
 }
 
 // Our device loses its render targets, dynamic buffers, state blocks and states in a reset, so
@@ -391,27 +447,96 @@ void CKKVTDemo::DrawStatistics() {
 // reset; without that the loop would reset a device whose frames then draw nothing.
 template <typename Visit>
 void CKKVTDemo::ForEachSceneObject(Visit&& visit) {
-    auto one = [&](auto& object) {
+    ForEachNamedSceneObject([&](const char*, std::int32_t, CKFx& object) { visit(object); });
+}
+
+template <typename Visit>
+void CKKVTDemo::ForEachNamedSceneObject(Visit&& visit) {
+    auto one = [&](const char* name, auto& object) {
         if (object) {
-            visit(*object);
+            visit(name, -1, *object);
         }
     };
-    auto each = [&](auto&... objects) { (one(objects), ...); };
-    auto all = [&](auto&... arrays) {
-        auto array = [&](auto& list) {
-            for (std::int32_t i = 0; i < list.GetCount(); ++i) {
-                one(list[i]);
+    auto array = [&](const char* name, auto& list) {
+        for (std::int32_t i = 0; i < list.GetCount(); ++i) {
+            if (list[i]) {
+                visit(name, i, *list[i]);
             }
-        };
-        (array(arrays), ...);
+        }
     };
-    each(m_lights, m_titleTag);
-    all(m_greetingsTags, m_flowersA, m_flowersB, m_flowersC, m_linesA, m_linesB);
-    each(m_particlesA, m_particlesB, m_particleCloudA, m_particleCloudB, m_fibreOverlay1,
-         m_fibreOverlay2, m_fibreOverlay3, m_grungeOverlay0, m_grungeOverlay1, m_grungeOverlay2,
-         m_cityOverlay, m_alienOverlay, m_whiteOverlay, m_blackOverlayA, m_blackOverlayB,
-         m_letterbox, m_debris, m_greebleA, m_greebleB, m_cubeVolumeA, m_cubeVolumeB,
-         m_textWriter2DA, m_textWriter2DB, m_textWriter3D);
+    one("lights", m_lights);
+    one("titleTag", m_titleTag);
+    array("greetingsTags", m_greetingsTags);
+    array("flowersA", m_flowersA);
+    array("flowersB", m_flowersB);
+    array("flowersC", m_flowersC);
+    array("linesA", m_linesA);
+    array("linesB", m_linesB);
+    one("particlesA", m_particlesA);
+    one("particlesB", m_particlesB);
+    one("particleCloudA", m_particleCloudA);
+    one("particleCloudB", m_particleCloudB);
+    one("fibreOverlay1", m_fibreOverlay1);
+    one("fibreOverlay2", m_fibreOverlay2);
+    one("fibreOverlay3", m_fibreOverlay3);
+    one("grungeOverlay0", m_grungeOverlay0);
+    one("grungeOverlay1", m_grungeOverlay1);
+    one("grungeOverlay2", m_grungeOverlay2);
+    one("cityOverlay", m_cityOverlay);
+    one("alienOverlay", m_alienOverlay);
+    one("whiteOverlay", m_whiteOverlay);
+    one("blackOverlayA", m_blackOverlayA);
+    one("blackOverlayB", m_blackOverlayB);
+    one("letterbox", m_letterbox);
+    one("debris", m_debris);
+    one("greebleA", m_greebleA);
+    one("greebleB", m_greebleB);
+    one("cubeVolumeA", m_cubeVolumeA);
+    one("cubeVolumeB", m_cubeVolumeB);
+    one("textWriter2DA", m_textWriter2DA);
+    one("textWriter2DB", m_textWriter2DB);
+    one("textWriter3D", m_textWriter3D);
+}
+
+namespace {
+
+// "name" or "name[index]" against an object's field name and index in its array.
+bool NameMatches(const std::string& wanted, const char* name, std::int32_t index) {
+    if (wanted == name) {
+        return true;
+    }
+    return index >= 0 && wanted == std::string(name) + "[" + std::to_string(index) + "]";
+}
+
+} // namespace
+
+bool CKKVTDemo::HideSceneObjects(const std::string& name) {
+    bool found = false;
+    ForEachNamedSceneObject([&](const char* field, std::int32_t index, CKFx&) {
+        found = found || NameMatches(name, field, index);
+    });
+    if (!found) {
+        return false;
+    }
+    m_hiddenNames.push_back(name);
+    return true;
+}
+
+void CKKVTDemo::ResolveHiddenObjects() {
+    m_hiddenObjects.clear();
+    ForEachNamedSceneObject([&](const char* field, std::int32_t index, CKFx& object) {
+        for (const std::string& name : m_hiddenNames) {
+            if (NameMatches(name, field, index)) {
+                m_hiddenObjects.push_back(&object);
+                return;
+            }
+        }
+    });
+}
+
+bool CKKVTDemo::IsHidden(const CKFx* object) const {
+    return std::find(m_hiddenObjects.begin(), m_hiddenObjects.end(), object) !=
+           m_hiddenObjects.end();
 }
 
 KResult CKKVTDemo::OnLostDevice() {
@@ -565,22 +690,32 @@ int CKKVTDemo::OnChar(int character) {
     if (!m_developmentMode) {
         return 0;
     }
-    if (character != kConsoleOpenCharacter && m_console && m_console->IsVisible()) {
+    if (!m_toggleKeyHeld && m_console && m_console->IsVisible()) {
         m_console->OnChar(character);
     }
     return 0;
 }
 
-int CKKVTDemo::OnKeyDown(int) {
+bool CKKVTDemo::IsToolToggleKey(int virtualKey) {
+    return virtualKey == kConsoleToggleKey || virtualKey == kTabKey;
+}
+
+int CKKVTDemo::OnKeyDown(int virtualKey) {
     if (!m_developmentMode) {
         return 0;
     }
+    // The console key and Tab type a character of their own after their press (the console
+    // key's depends on the layout); that character is theirs, not the input line's.
+    m_toggleKeyHeld = IsToolToggleKey(virtualKey);
     return m_console ? 0 : E_NOINTERFACE;
 }
 
 int CKKVTDemo::OnKeyUp(int virtualKey) {
     if (!m_developmentMode) {
         return 0;
+    }
+    if (IsToolToggleKey(virtualKey)) {
+        m_toggleKeyHeld = false;
     }
     if (virtualKey == kConsoleToggleKey) {
         if (!m_console) {

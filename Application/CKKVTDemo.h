@@ -24,6 +24,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CKCamera;
 class CKFontSet;
@@ -34,6 +36,20 @@ class CKKVTDemo : public CKDemo {
 public:
     static constexpr std::int32_t kTempo = 183;
     static constexpr std::int32_t kStatisticsFontHeight = 14;
+    // The statistics text: four lines of a label and a number, kept this far from the edges, with
+    // this much room between a label and its number.
+    static constexpr std::int32_t kStatisticsLines = 4;
+    static constexpr std::int32_t kStatisticsMargin = 5;
+    static constexpr std::int32_t kStatisticsGap = 8;
+    struct sStatisticsLayout {
+        struct sLine {
+            std::int32_t labelX = 0;
+            std::int32_t valueX = 0;
+            std::int32_t y = 0;
+        };
+        sLine lines[kStatisticsLines];
+        std::int32_t right = 0;
+    };
     // The soundtrack's length: without its file the picture still plays in full, to silence.
     static constexpr float kFallbackMusicLength = 246.0f;
 
@@ -65,11 +81,18 @@ public:
     // 50 times the mean of the spectrum, summed in index order in float.
     static float LevelOfSpectrum(const float* spectrum, std::int32_t count);
 
+    // Where the statistics' labels ("avg", "cur", "cnt", "tme") and their numbers go on the back
+    // buffer.
+    sStatisticsLayout LayoutStatistics(const CKWString (&values)[kStatisticsLines]) const;
+
     // The level sum per millisecond of frames, as the volume statistics show it.
     float AverageLevel() const;
 
     // Before Init: keep the authors' tools and the statistics text on (the run's --dev).
     void KeepDevelopmentMode(bool keep) { m_keepDevelopmentMode = keep; }
+    // Whether camera splines changed and never saved are written out when the demo ends; off
+    // for runs without a window, whose lines are the author's to save or not.
+    void SetAutosave(bool autosave) { m_autosave = autosave; }
 
     CKArray<CKFx*> m_activeEffects;
     CKCamera* m_sceneCamera = nullptr;
@@ -94,8 +117,14 @@ private:
     static KResult SetProjection(CKD3DWindow* window);
     bool InPanel(int y) const;
     void DrawStatistics();
+    // The keys that show and hide the console and the timeline view.
+    static bool IsToolToggleKey(int virtualKey);
 
     bool m_keepDevelopmentMode = false;
+    bool m_autosave = true;
+    // Between the press of a toggle key and the press of another key or its own release: the
+    // characters typed meanwhile are the toggle key's.
+    bool m_toggleKeyHeld = false;
     sDemoLink m_demoLink;
     sTimeLineLink m_timeLineLink;
     // The current frame rate, recomputed every tenth of a second.
@@ -110,6 +139,13 @@ public:
     KResult CreateSequence(float musicLength);
     // The texture of the table of KVTSceneTextures.h, or null before it is loaded.
     CKD3DTexture* SceneTexture(std::int32_t index) const;
+    // Leaves the scene objects of that name out of every frame drawn from now on; they are
+    // still switched and updated as the sequence says, so the rest of the frame is the one
+    // they would be drawn in. A name is a field's without "m_" ("titleTag", "greebleA"); one of
+    // an array names all of it ("flowersA") or one element ("greetingsTags[30]"). False, and
+    // nothing hidden, for a name no object has.
+    bool HideSceneObjects(const std::string& name);
+    bool IsHidden(const CKFx* object) const;
 
     std::unique_ptr<CKFxLights> m_lights;
     std::unique_ptr<CKFxGraffiti> m_titleTag;
@@ -159,6 +195,13 @@ private:
     // Every scene object that exists, in field order (for the device's lost/reset cycle).
     template <typename Visit>
     void ForEachSceneObject(Visit&& visit);
+    // The same, each with its field's name and its index in an array (-1 for a single object).
+    template <typename Visit>
+    void ForEachNamedSceneObject(Visit&& visit);
+    // The objects the hidden names stand for.
+    void ResolveHiddenObjects();
+    std::vector<std::string> m_hiddenNames;
+    std::vector<const CKFx*> m_hiddenObjects;
     std::int32_t SequenceBeatsPerMinute() const;
     // Appends the sequence's slices to `list`.
     void AppendSequence(sSliceList* list, float musicLength);

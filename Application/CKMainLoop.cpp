@@ -20,9 +20,15 @@ std::int32_t AsSigned16(std::int32_t value) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
-void TrackCursor(const Platform::Event& event) {
-    g_cursorX = AsSigned16(event.x);
-    g_cursorY = AsSigned16(event.y);
+bool IsPointerEvent(Platform::EventType type) {
+    using Platform::EventType;
+    return type == EventType::MouseMove || type == EventType::MouseDown ||
+           type == EventType::MouseUp || type == EventType::MouseWheel;
+}
+
+void TrackCursor(std::int32_t x, std::int32_t y) {
+    g_cursorX = x;
+    g_cursorY = y;
 }
 
 } // namespace
@@ -36,8 +42,12 @@ bool DispatchEvent(CKDemo* demo, const Platform::Event& event, CKLoopPlatform& p
     if (platform.ConsumeEvent(event)) {
         return false;
     }
-    const std::int32_t x = AsSigned16(event.x);
-    const std::int32_t y = AsSigned16(event.y);
+    std::int32_t x = AsSigned16(event.x);
+    std::int32_t y = AsSigned16(event.y);
+    if (IsPointerEvent(event.type)) {
+        // Everything that reads the pointer (the tools, mouse look) works in back-buffer pixels.
+        platform.MapPointer(x, y);
+    }
     switch (event.type) {
         case EventType::WindowMoved:
             g_windowX = x;
@@ -61,13 +71,13 @@ bool DispatchEvent(CKDemo* demo, const Platform::Event& event, CKLoopPlatform& p
             }
             break;
         case EventType::MouseMove:
-            TrackCursor(event);
+            TrackCursor(x, y);
             if (demo) {
                 demo->OnMouseMove(x, y);
             }
             break;
         case EventType::MouseDown:
-            TrackCursor(event);
+            TrackCursor(x, y);
             if (event.button == MouseButton::Left) {
                 const int claimed = demo ? demo->OnMouseDown(x, y) : 0;
                 if (claimed == 0) {
@@ -78,7 +88,7 @@ bool DispatchEvent(CKDemo* demo, const Platform::Event& event, CKLoopPlatform& p
             }
             break;
         case EventType::MouseUp:
-            TrackCursor(event);
+            TrackCursor(x, y);
             if (event.button == MouseButton::Left) {
                 if (demo) {
                     demo->OnMouseUp(x, y);
@@ -90,7 +100,7 @@ bool DispatchEvent(CKDemo* demo, const Platform::Event& event, CKLoopPlatform& p
         case EventType::MouseWheel:
             // The platform reports the wheel's pointer in client pixels already, which is the
             // screen position less the window's.
-            TrackCursor(event);
+            TrackCursor(x, y);
             if (demo) {
                 demo->OnMouseWheel(event.wheelDelta, x, y, event.keyFlags);
             }

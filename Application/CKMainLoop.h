@@ -47,6 +47,12 @@ public:
         (void)event;
         return false;
     }
+    // A pointer position in the window's client coordinates as a back-buffer pixel: the window
+    // may be of another size than the back buffer that is scaled into it.
+    virtual void MapPointer(std::int32_t& x, std::int32_t& y) {
+        (void)x;
+        (void)y;
+    }
 };
 
 // The render window's handling of one event: the demo's input operations, the window position,

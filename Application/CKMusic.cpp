@@ -2,6 +2,7 @@
 
 #include "Generic/CKLogFile.h"
 #include "Generic/FilePath.h"
+#include "Generic/ProgramFolders.h"
 #include "Generic/Utf8.h"
 #include "Platform/Audio/Mp3Decoder.h"
 #include "Platform/Audio/MusicStream.h"
@@ -17,9 +18,9 @@ std::u16string Wide(const std::string& text) {
     return Utf8ToUtf16(text);
 }
 
-// Media live beside the executable, wherever the program was started from.
+// Media live in the media folder, wherever the program was started from.
 std::string DefaultSoundtrackPath() {
-    return ExecutableDirectory() + CKMusic::kDefaultFileName;
+    return MediaFolder() + CKMusic::kDefaultFileName;
 }
 
 // Finite seconds only. Far beyond any music the value is held, so that the rounding stays defined

@@ -132,6 +132,8 @@ KResult sOfflineDemo::Create(std::int32_t width, std::int32_t height, bool devel
     demo = std::make_unique<CKKVTDemo>();
     g_demo = demo.get();
     demo->KeepDevelopmentMode(development);
+    // Nobody edits by hand here; what console lines change is theirs to save.
+    demo->SetAutosave(false);
     KResult result = demo->CreateServices();
     if (Failed(result)) {
         Fail("The demo's services could not be made.");
@@ -342,6 +344,12 @@ int RunScreenshot(const sCommandLine& commandLine) {
     if (commandLine.at > offline.demo->m_music->GetLength()) {
         Fail("--at lies after the end of the music");
         return 1;
+    }
+    for (const std::string& name : commandLine.hidden) {
+        if (!offline.demo->HideSceneObjects(name)) {
+            Fail("--hide: no scene object is called " + name);
+            return 1;
+        }
     }
     offline.RenderFrameAt(commandLine.at, 0.0);
     Platform::Image image;

@@ -6,50 +6,25 @@
 #include "Application/CKMainLoop.h"
 #include "Application/CKOfflineRun.h"
 #include "Application/CKRenderWindow.h"
+#include "Application/CKWindowLoopPlatform.h"
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/CKWString.h"
+#include "Generic/ProgramFolders.h"
 #include "Platform/GL/Device.h"
 #include "Platform/SDL/EventPump.h"
 #include "Platform/SDL/MessageBox.h"
 #include "Platform/SDL/Window.h"
 
-#include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
-#include <thread>
 
 namespace {
 
 void ShowLogMessage(const char16_t* title, const char16_t* text) {
     Platform::ShowErrorMessage(CKWString(title).ToUtf8(), CKWString(text).ToUtf8());
 }
-
-// The main loop on the render window and its device.
-class CKWindowLoopPlatform : public CKLoopPlatform {
-public:
-    CKWindowLoopPlatform(sRenderWindow& window, Platform::EventPump& pump)
-        : m_window(window), m_pump(pump) {}
-
-    bool PollEvent(Platform::Event& event) override { return m_pump.Poll(event); }
-    void PostQuit() override { m_pump.PostQuit(); }
-    void Sleep(std::uint32_t milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
-    KResult TestCooperativeLevel() override { return m_window.device->TestCooperativeLevel(); }
-    KResult ResetDevice() override {
-        return m_window.device->Reset(m_window.windowObject->m_presentParameters);
-    }
-    void BeginWindowDrag() override { m_window.window->BeginDrag(); }
-    bool ConsumeEvent(const Platform::Event& event) override {
-        return m_window.window->TrackDrag(event);
-    }
-
-private:
-    sRenderWindow& m_window;
-    Platform::EventPump& m_pump;
-};
 
 void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     if (commandLine.noLauncher) {
@@ -73,7 +48,8 @@ void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
         return;
     }
     g_demo->CreateTimeline();
-    window.window->SetCursorVisible(false);
+    // The authors point at keys and drag them; the production itself hides the pointer.
+    window.window->SetCursorVisible(commandLine.development);
 
     Platform::EventPump pump;
     g_keyState = &pump.Keys();
@@ -82,17 +58,28 @@ void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     g_keyState = nullptr;
 }
 
+// Which of the places the media can be in this run reads (MediaFolder).
+void LogMediaFolder(CKLogFile* log) {
+    if (log) {
+        log->Write((u"Media folder: " + CKWString::FromUtf8(MediaFolder())).c_str());
+    }
+}
+
 } // namespace
 
 int RunKvt(int argc, const char* const* argv) {
     sCommandLine commandLine;
     std::string error;
     if (ParseCommandLine(argc, argv, commandLine, error) != 0) {
-        std::fprintf(stderr, "kvt: %s\n%s", error.c_str(), CommandLineUsage());
+        std::fputs(CommandLineErrorText(error).c_str(), stderr);
         return 2;
     }
     if (commandLine.mode == sCommandLine::eMode::HELP) {
         std::fputs(CommandLineUsage(), stdout);
+        return 0;
+    }
+    if (commandLine.mode == sCommandLine::eMode::VERSION) {
+        std::fputs(CommandLineVersion().c_str(), stdout);
         return 0;
     }
 
@@ -102,6 +89,7 @@ int RunKvt(int argc, const char* const* argv) {
         log->Open();
     }
     CKLogFile::SetProcessLog(log);
+    LogMediaFolder(log);
 
     int status = 0;
     // Lives until the end of the run: the demo's objects draw with its device to the last.

@@ -166,8 +166,10 @@ KResult CreateRenderWindow(bool runLauncher, sRenderWindow& out) {
     Platform::PrepareDeviceWindow(deviceType);
     out.window = std::make_unique<Platform::Window>();
     Platform::WindowDesc desc;
-    desc.width = kWindowWidth;
-    desc.height = kWindowHeight;
+    // The window takes the chosen size (made smaller, keeping its aspect, on a smaller display);
+    // the back buffer is scaled into it whatever size the user gives it later.
+    desc.width = settings.width > 0 ? settings.width : kWindowWidth;
+    desc.height = settings.height > 0 ? settings.height : kWindowHeight;
     desc.adapter = settings.adapter;
     desc.fullScreen = settings.windowed == 0;
     desc.fullScreenMode = {settings.width, settings.height, settings.refreshRate};

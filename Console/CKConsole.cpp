@@ -14,6 +14,10 @@ namespace {
 constexpr std::uint32_t kPanelColour = 0xB4000000u;
 constexpr std::uint32_t kInputStripColour = 0xB4FFFFFFu;
 constexpr std::uint32_t kTextColour = 0xFFFFFFFFu;
+// The input strip is light, so what is typed into it is dark.
+constexpr std::uint32_t kInputTextColour = 0xFF000000u;
+constexpr float kOutputRowHeight = 15.0f;
+constexpr const char16_t* kCaret = u"|";
 constexpr float kInputStripHeight = 20.0f;
 constexpr std::int32_t kInputFontHeight = 18;
 constexpr std::int32_t kOutputFontHeight = 15;
@@ -106,17 +110,39 @@ KResult CKConsole::Render(CKD3DWindow* window) {
     const float strip =
         static_cast<float>(static_cast<std::int32_t>(PanelBottom())) - kInputStripHeight;
     DrawGUIText(m_fontCache, kInputFontHeight, sprite, m_inputLine.c_str(), m_inputLine.GetLength(),
-                x, strip, kTextColour);
+                x, strip, kInputTextColour);
+    // Where the next character goes.
+    const float typed = static_cast<float>(
+        GUITextWidth(m_fontCache, kInputFontHeight, m_inputLine.c_str(), m_inputLine.GetLength()));
+    DrawGUIText(m_fontCache, kInputFontHeight, sprite, kCaret, -1, x + typed, strip,
+                kInputTextColour);
+    drawOutputLines(sprite, x);
+    if (sprite != nullptr)
+        sprite->End();
+    return S_OK;
+}
+
+void CKConsole::drawOutputLines(Platform::Sprite* sprite, float x) {
+    // A row of output is 15 pixels, and the font's lines are a little taller: each row of a
+    // reply is drawn on its own row, its descenders at the row's foot, so that neither the next
+    // row nor the input strip covers them.
+    const std::int32_t lineHeight = GUILineHeight(m_fontCache, kOutputFontHeight);
+    const float lift = lineHeight > kOutputRowHeight ? lineHeight - kOutputRowHeight : 0.0f;
     CKArray<sLinePlacement> placed;
     PlaceOutputLines(PanelBottom(), &placed);
     for (const sLinePlacement& line : placed) {
         const CKWString& text = m_outputLines[line.line];
-        DrawGUIText(m_fontCache, kOutputFontHeight, sprite, text.c_str(), text.GetLength(), x,
-                    line.y, kTextColour);
+        float y = line.y - lift;
+        std::int32_t start = 0;
+        for (std::int32_t i = 0; i <= text.GetLength(); ++i) {
+            if (i < text.GetLength() && text[i] != u'\n')
+                continue;
+            DrawGUIText(m_fontCache, kOutputFontHeight, sprite, text.c_str() + start, i - start, x,
+                        y, kTextColour);
+            y += kOutputRowHeight;
+            start = i + 1;
+        }
     }
-    if (sprite != nullptr)
-        sprite->End();
-    return S_OK;
 }
 
 KResult CKConsole::OnLostDevice() {

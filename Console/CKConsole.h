@@ -82,6 +82,7 @@ public:
 private:
     KResult recordRenderStates(CKD3DWindow* window);
     KResult createSprite(CKD3DWindow* window);
+    void drawOutputLines(Platform::Sprite* sprite, float x);
 
     const sDemoLink* m_demoLink = nullptr;
 };

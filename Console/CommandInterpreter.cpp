@@ -37,7 +37,7 @@ KResult runEcho(const CKWString& line, const CKArray<CKWString>& words, sCommand
     return S_OK;
 }
 
-KResult runStat(const CKArray<CKWString>& words, sCommandContext* ctx) {
+KResult runStat(const CKWString&, const CKArray<CKWString>& words, sCommandContext* ctx) {
     if (ctx->demo == nullptr || ctx->console == nullptr || ctx->demoLink == nullptr ||
         ctx->demoLink->getStats == nullptr)
         return E_NOINTERFACE;
@@ -53,7 +53,7 @@ KResult runStat(const CKArray<CKWString>& words, sCommandContext* ctx) {
     return S_OK;
 }
 
-KResult runBeat(const CKArray<CKWString>& words, sCommandContext* ctx) {
+KResult runBeat(const CKWString&, const CKArray<CKWString>& words, sCommandContext* ctx) {
     if (ctx->console == nullptr || ctx->music == nullptr || ctx->timer == nullptr)
         return E_NOINTERFACE;
     const std::int32_t bpm = ctx->timer->GetBeatsPerMinute();
@@ -72,14 +72,77 @@ KResult runBeat(const CKArray<CKWString>& words, sCommandContext* ctx) {
     return S_OK;
 }
 
-KResult runTime(sCommandContext* ctx) {
+KResult runTime(const CKWString&, const CKArray<CKWString>&, sCommandContext* ctx) {
     if (ctx->console == nullptr || ctx->timer == nullptr)
         return E_NOINTERFACE;
     ctx->console->PrintLine(FormatTrimmed(ctx->timer->GetCurrentTime()));
     return S_OK;
 }
 
+KResult runTimeline(const CKWString&, const CKArray<CKWString>& words, sCommandContext* ctx) {
+    return RunTimelineCommand(words, ctx);
+}
+
+KResult runSpline(const CKWString&, const CKArray<CKWString>& words, sCommandContext* ctx) {
+    return RunSplineCommand(words, ctx);
+}
+
+KResult runHelp(const CKWString& line, const CKArray<CKWString>& words, sCommandContext* ctx);
+
+constexpr sConsoleCommand kCommands[] = {
+    {u"echo", false, u"echo <text>", u"Prints the text as typed.", &runEcho},
+    {u"stat", false, u"stat <timeline/volume>",
+     u"Prints the counts of the timeline's slices, or the music's peak and average volume.",
+     &runStat},
+    {u"timeline", false, kTimelineUsage,
+     u"Chooses the camera splines the timeline view shows and enables; saves and loads the "
+     u"camera spline file (a relative name is taken in the working folder); show toggles the "
+     u"view.",
+     &runTimeline},
+    {u"spline", false, kSplineUsage,
+     u"Lists the camera spline sets or the splines of one axis; creates a set or one spline.",
+     &runSpline},
+    {u"beat", true, u"beat [beat number]",
+     u"Prints the current beat, or seeks the music to the beat given.", &runBeat},
+    {u"time", true, u"time", u"Prints the music time in seconds.", &runTime},
+    {u"help", true, u"help [command]",
+     u"Lists every command with its usage, or shows one command's usage and what it does.",
+     &runHelp},
+};
+
+const sConsoleCommand* findCommand(const CKWString& name) {
+    for (const sConsoleCommand& command : kCommands) {
+        if (name == command.name)
+            return &command;
+    }
+    return nullptr;
+}
+
+KResult runHelp(const CKWString&, const CKArray<CKWString>& words, sCommandContext* ctx) {
+    if (ctx->console == nullptr)
+        return E_NOINTERFACE;
+    CKConsole* console = ctx->console;
+    if (words.GetCount() < 2 || words[1].IsEmpty()) {
+        console->PrintLine(CKWString(u"Commands (help <command> for one):"));
+        for (const sConsoleCommand& command : kCommands)
+            console->PrintLine(u"  " + CKWString(command.usage));
+        return S_OK;
+    }
+    const sConsoleCommand* command = findCommand(words[1]);
+    if (command == nullptr) {
+        console->PrintLine(u"-- No such command: " + words[1] + u". Type help for the list.");
+        return S_OK;
+    }
+    console->PrintLine(u"Usage: " + CKWString(command->usage));
+    console->PrintLine(CKWString(command->summary));
+    return S_OK;
+}
+
 } // namespace
+
+std::span<const sConsoleCommand> ConsoleCommands() {
+    return kCommands;
+}
 
 KResult ExecuteCommand(const CKWString& line, sCommandContext* context) {
     if (context == nullptr)
@@ -88,25 +151,16 @@ KResult ExecuteCommand(const CKWString& line, sCommandContext* context) {
     if (SplitWords(line, &words, u' ', u'\'') == 0)
         return S_OK;
 
-    // Most commands are named by the text before the first space; "beat" and "time" by the
-    // first word of the split line.
+    // Most commands are named by the text before the first space; "beat", "time" and "help" by
+    // the first word of the split line.
     std::int32_t space = 0;
     while (space < line.GetLength() && line[space] != u' ')
         ++space;
     const CKWString head = line.Mid(0, space);
-
-    if (head == u"echo")
-        return runEcho(line, words, context);
-    if (head == u"stat")
-        return runStat(words, context);
-    if (head == u"timeline")
-        return RunTimelineCommand(words, context);
-    if (head == u"spline")
-        return RunSplineCommand(words, context);
-    if (words[0] == u"beat")
-        return runBeat(words, context);
-    if (words[0] == u"time")
-        return runTime(context);
+    for (const sConsoleCommand& command : kCommands) {
+        if ((command.namedByFirstWord ? words[0] : head) == command.name)
+            return command.run(line, words, context);
+    }
 
     if (context->console == nullptr)
         return E_NOINTERFACE;

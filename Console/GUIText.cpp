@@ -23,3 +23,23 @@ KResult DrawGUIText(CKFontSet* fonts, std::int32_t height, Platform::Sprite* spr
                            colour);
     return S_OK;
 }
+
+std::int32_t GUITextWidth(CKFontSet* fonts, std::int32_t height, const char16_t* text,
+                          std::int32_t count) {
+    if (fonts == nullptr || text == nullptr)
+        return 0;
+    CKFont* font = fonts->GetFont(height);
+    if (font == nullptr || !font->m_font)
+        return 0;
+    Platform::Rect rect{0, 0, 0, 0};
+    font->m_font->DrawText(nullptr, text, count, &rect,
+                           Platform::TextFormat::Left | Platform::TextFormat::Top |
+                               Platform::TextFormat::NoClip | Platform::TextFormat::CalcRect,
+                           0u);
+    return rect.right - rect.left;
+}
+
+std::int32_t GUILineHeight(CKFontSet* fonts, std::int32_t height) {
+    CKFont* font = fonts != nullptr ? fonts->GetFont(height) : nullptr;
+    return font != nullptr && font->m_font ? font->m_font->GetLineHeight() : 0;
+}

@@ -16,3 +16,11 @@ class Sprite;
 KResult DrawGUIText(CKFontSet* fonts, std::int32_t height, Platform::Sprite* sprite,
                     const char16_t* text, std::int32_t count, float x, float y,
                     std::uint32_t colour);
+
+// The width in pixels of count characters of text (-1: up to its terminator) in the font of that
+// height, as DrawGUIText would draw them; 0 without a font.
+std::int32_t GUITextWidth(CKFontSet* fonts, std::int32_t height, const char16_t* text,
+                          std::int32_t count);
+// Pixels from the top of a line of the font of that height to the top of the next; 0 without a
+// font.
+std::int32_t GUILineHeight(CKFontSet* fonts, std::int32_t height);

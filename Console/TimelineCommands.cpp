@@ -4,16 +4,18 @@
 #include "Console/CKConsole.h"
 #include "Console/CommandText.h"
 #include "Engine/CKCamera.h"
+#include "Generic/FilePath.h"
 #include "Timeline/CKFxTimeLine.h"
 #include "Timeline/CameraSplines.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
-constexpr const char16_t* kTimelineMissing =
-    u"-- Missing parameter. Usage: timeline <add/remove/clear/save/load/enable/disable/show> "
-    u"[slice id/set/filename] [set id]";
-constexpr const char16_t* kSplineMissing =
-    u"-- Missing parameter. Usage: spline <list/create/delete> <set/x/y/z/rx/ry/rz>";
+CKWString missingReply(const char16_t* usage) {
+    return u"-- Missing parameter. Usage: " + CKWString(usage);
+}
 
 // Replies go to the console when there is one; the actions happen either way.
 struct Replier {
@@ -38,12 +40,12 @@ struct sSetOrIndexForm {
 void runSetOrIndex(const sSetOrIndexForm& form, const CKArray<CKWString>& words,
                    CKFxTimeLine* timeline, const Replier& reply) {
     if (words.GetCount() < 3) {
-        reply(kTimelineMissing);
+        reply(missingReply(kTimelineUsage));
         return;
     }
     if (words[2] == u"set") {
         if (words.GetCount() < 4) {
-            reply(kTimelineMissing);
+            reply(missingReply(kTimelineUsage));
             return;
         }
         const KResult result = (timeline->*form.setOperation)(ParseCommandInt(words[3]));
@@ -54,14 +56,20 @@ void runSetOrIndex(const sSetOrIndexForm& form, const CKArray<CKWString>& words,
     reply(Succeeded(result) ? form.indexSuccess : form.indexFailure);
 }
 
+// The file a line names: the author's names are taken in the working folder, the demo's own
+// media names are left for the timeline to find beside the executable.
+CKWString fileName(const CKWString& typed, const sCommandContext* ctx) {
+    return ctx->mediaFileNames ? typed : CKWString::FromUtf8(ResolveWorkingPath(typed));
+}
+
 void runAdd(const CKArray<CKWString>& words, CKFxTimeLine* timeline, const Replier& reply) {
     if (words.GetCount() < 3) {
-        reply(kTimelineMissing);
+        reply(missingReply(kTimelineUsage));
         return;
     }
     if (words[2] == u"set") {
         if (words.GetCount() < 4) {
-            reply(kTimelineMissing);
+            reply(missingReply(kTimelineUsage));
             return;
         }
         if (!IsNumber(words[3].c_str())) {
@@ -85,7 +93,7 @@ KResult RunTimelineCommand(const CKArray<CKWString>& words, sCommandContext* ctx
         return E_NOINTERFACE;
     const Replier reply{ctx->console};
     if (words.GetCount() < 2) {
-        reply(kTimelineMissing);
+        reply(missingReply(kTimelineUsage));
         return S_OK;
     }
     const CKWString& verb = words[1];
@@ -103,18 +111,25 @@ KResult RunTimelineCommand(const CKArray<CKWString>& words, sCommandContext* ctx
         reply(u"-- Timeline cleared. ");
     } else if (verb == u"save") {
         if (words.GetCount() < 3) {
-            reply(kTimelineMissing);
+            reply(missingReply(kTimelineUsage));
             return S_OK;
         }
-        // Reported as saved whether or not the file could be written.
-        timeline->saveCameraSplines(words[2]);
-        reply(u"-- Timeline saved. ");
+        const CKWString file = fileName(words[2], ctx);
+        errno = 0;
+        if (Succeeded(timeline->saveCameraSplines(file))) {
+            reply(u"-- Timeline saved. ");
+        } else {
+            // The writer leaves the system's reason in errno.
+            const int error = errno;
+            const char* reason = error != 0 ? std::strerror(error) : "it could not be written";
+            reply(u"-- Error saving timeline to " + file + u": " + CKWString::FromUtf8(reason));
+        }
     } else if (verb == u"load") {
         if (words.GetCount() < 3) {
-            reply(kTimelineMissing);
+            reply(missingReply(kTimelineUsage));
             return S_OK;
         }
-        const KResult result = timeline->loadCameraSplines(words[2], ctx->camera);
+        const KResult result = timeline->loadCameraSplines(fileName(words[2], ctx), ctx->camera);
         reply(Succeeded(result) ? u"-- Timeline loaded. " : u"-- Error loading timeline. ");
     } else if (verb == u"show") {
         timeline->ToggleVisible();
@@ -199,7 +214,7 @@ KResult RunSplineCommand(const CKArray<CKWString>& words, sCommandContext* ctx) 
         return E_NOINTERFACE;
     CKConsole* console = ctx->console;
     if (words.GetCount() < 3) {
-        console->PrintLine(CKWString(kSplineMissing));
+        console->PrintLine(missingReply(kSplineUsage));
         return S_OK;
     }
     const CKWString& verb = words[1];

@@ -20,4 +20,7 @@ struct sCommandContext {
     CKCamera* camera = nullptr;
     // How "stat" reaches the demo; without it the demo cannot be asked.
     const sDemoLink* demoLink = nullptr;
+    // Relative file names in lines are the author's and are taken in the working folder; the
+    // demo's own start-up lines name its media, which lie beside the executable.
+    bool mediaFileNames = false;
 };

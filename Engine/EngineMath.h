@@ -2,8 +2,33 @@
 // The helpers that build an object's world transform and its packed colours. Matrices are stored
 // row by row and multiply row vectors from the right (v * M), the device's convention.
 #include "Platform/GL/DeviceTypes.h"
+#include "Platform/GL/MatrixMath.h"
 
 #include <cstdint>
+
+// Small vector helpers, the one place the engine and its effects take them from. The products
+// are the device's own (Platform/GL/MatrixMath), which its view and lighting helpers share.
+inline Platform::Vector3 Add(const Platform::Vector3& a, const Platform::Vector3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Platform::Vector3 Subtract(const Platform::Vector3& a, const Platform::Vector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+// a + s * b.
+inline Platform::Vector3 AddScaled(const Platform::Vector3& a, const Platform::Vector3& b,
+                                   float s) {
+    return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z};
+}
+inline float Dot(const Platform::Vector3& a, const Platform::Vector3& b) {
+    return Platform::Vec3Dot(a, b);
+}
+inline Platform::Vector3 Cross(const Platform::Vector3& a, const Platform::Vector3& b) {
+    return Platform::Vec3Cross(a, b);
+}
+// Divided by its length; a vector of length 0 gives 0.
+inline Platform::Vector3 Normalise(const Platform::Vector3& v) {
+    return Platform::Vec3Normalize(v);
+}
 
 // The rotation part of a world transform, row by row.
 struct sMatrix3 {

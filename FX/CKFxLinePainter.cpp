@@ -1,5 +1,6 @@
 #include "FX/CKFxLinePainter.h"
 
+#include "Engine/EngineMath.h"
 #include "FX/SceneDrawing.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/HashRandom.h"
@@ -13,10 +14,6 @@ namespace {
 // A hash value centred on 0, in [-0.5, 0.5].
 float CentredHash(std::uint32_t seed) {
     return hashFloat(seed) - 0.5f;
-}
-
-Platform::Vector3 Add(const Platform::Vector3& a, const Platform::Vector3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "FX/CKFxParticleSystem.h"
 
 #include "Engine/CKD3DWindow.h"
+#include "Engine/EngineMath.h"
 #include "FX/SceneDrawing.h"
 #include "Generic/HashRandom.h"
 #include "Platform/GL/DeviceConstants.h"
@@ -14,10 +15,6 @@ bool g_spinToggle = false;
 
 // How far behind a plane a particle may go before it responds.
 constexpr float kPlaneTolerance = 0.001f;
-
-float Dot(const Platform::Vector3& a, const Platform::Vector3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 
 sSimParticle* NewParticle() {
     sSimParticle* particle = new (std::nothrow) sSimParticle{};

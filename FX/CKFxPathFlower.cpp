@@ -1,5 +1,6 @@
 #include "FX/CKFxPathFlower.h"
 
+#include "Engine/EngineMath.h"
 #include "FX/SceneDrawing.h"
 #include "Generic/HashRandom.h"
 #include "Platform/GL/DeviceConstants.h"
@@ -18,17 +19,6 @@ float Centred(std::uint32_t s) {
     return (hashFloat(s) - 0.5f) * 1000.0f;
 }
 
-Platform::Vector3 Add(const Platform::Vector3& a, const Platform::Vector3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-Platform::Vector3 Sub(const Platform::Vector3& a, const Platform::Vector3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Platform::Vector3 Cross(const Platform::Vector3& a, const Platform::Vector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 } // namespace
 
 CKFxPathFlower::CKFxPathFlower() {
@@ -145,7 +135,7 @@ KResult CKFxPathFlower::buildIndices() {
                 sColoredTexturedVertexNormal& c = m_vertices[segment[t + 2]];
                 const Platform::Vector3 pa = {a.x, a.y, a.z};
                 const Platform::Vector3 n =
-                    Cross(Sub(pa, {b.x, b.y, b.z}), Sub(pa, {c.x, c.y, c.z}));
+                    Cross(Subtract(pa, {b.x, b.y, b.z}), Subtract(pa, {c.x, c.y, c.z}));
                 const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
                 const Platform::Vector3 normal =
                     length > 0.0f ? Platform::Vector3{-n.x / length, -n.y / length, -n.z / length}

@@ -1,5 +1,6 @@
 #include "FX/CKFxTorusKnot.h"
 
+#include "Engine/EngineMath.h"
 #include "FX/SceneDrawing.h"
 
 #include <cmath>
@@ -10,27 +11,7 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHundredPi = 628.31854f;
 
-struct sVec {
-    float x, y, z;
-};
-
-sVec operator+(const sVec& a, const sVec& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-sVec operator-(const sVec& a, const sVec& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-sVec Cross(const sVec& a, const sVec& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-// A vector of length 0 stays as it is.
-sVec Normalise(const sVec& v) {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (length == 0.0f) {
-        return v;
-    }
-    return {v.x / length, v.y / length, v.z / length};
-}
+using sVec = Platform::Vector3;
 
 } // namespace
 
@@ -126,8 +107,8 @@ void CKFxTorusKnot::BuildMesh(sColoredTexturedVertexNormal* vertices, std::uint1
     for (std::int32_t i = 0; i < rings; ++i) {
         const sVec& pi = points[i];
         const sVec& next = points[i + 1 < rings ? i + 1 : 0];
-        const sVec chord = next - pi;
-        const sVec twiceMid = next + pi;
+        const sVec chord = Subtract(next, pi);
+        const sVec twiceMid = Add(next, pi);
         const sVec side = Cross(twiceMid, chord);
         const sVec b = Normalise(side);
         const sVec m = Normalise(Cross(chord, side));
@@ -169,7 +150,8 @@ void CKFxTorusKnot::BuildMesh(sColoredTexturedVertexNormal* vertices, std::uint1
         sColoredTexturedVertexNormal& y = vertices[indices[3 * k + 1]];
         sColoredTexturedVertexNormal& z = vertices[indices[3 * k + 2]];
         const sVec px = {x.x, x.y, x.z};
-        const sVec n3 = Normalise(Cross(px - sVec{y.x, y.y, y.z}, px - sVec{z.x, z.y, z.z}));
+        const sVec n3 =
+            Normalise(Cross(Subtract(px, {y.x, y.y, y.z}), Subtract(px, {z.x, z.y, z.z})));
         for (sColoredTexturedVertexNormal* corner : {&x, &y, &z}) {
             corner->nx = -n3.x;
             corner->ny = -n3.y;

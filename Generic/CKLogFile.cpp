@@ -1,6 +1,7 @@
 #include "Generic/CKLogFile.h"
 
 #include "Generic/FilePath.h"
+#include "Generic/ProgramFolders.h"
 
 #include <bit>
 #include <cerrno>
@@ -126,7 +127,7 @@ KResult CKLogFile::Open() {
         return E_FAIL;
     }
     if (!HasFolder(m_fileName)) {
-        std::string folder = ExecutableDirectory();
+        std::string folder = WritableFolder();
         if (folder.empty()) {
             ShowMessage(u"Could not get module filename!\nLogging disabled.");
             return E_FAIL;

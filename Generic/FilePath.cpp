@@ -1,6 +1,7 @@
 #include "Generic/FilePath.h"
 
 #include "Generic/CKWString.h"
+#include "Generic/ProgramFolders.h"
 
 #include <filesystem>
 #include <system_error>
@@ -40,9 +41,22 @@ std::string ResolveMediaPath(const char16_t* path) {
     if (!native.empty() && native[0] == '/') {
         return native;
     }
-    return ExecutableDirectory() + native;
+    return MediaFolder() + native;
 }
 
 std::string ResolveMediaPath(const CKWString& path) {
     return ResolveMediaPath(path.c_str());
+}
+
+std::string ResolveWorkingPath(const CKWString& path) {
+    std::string native = ToNativePath(path);
+    if (native.empty() || native[0] == '/') {
+        return native;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error) {
+        return native;
+    }
+    return (folder / native).lexically_normal().string();
 }

@@ -47,6 +47,20 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& index) {
     return codePoint;
 }
 
+char32_t DecodeUtf16(std::u16string_view text, std::size_t& index) {
+    const char32_t unit = text[index];
+    ++index;
+    if (unit < 0xD800 || unit > 0xDFFF) {
+        return unit;
+    }
+    if (unit <= 0xDBFF && index < text.size() && text[index] >= 0xDC00 && text[index] <= 0xDFFF) {
+        const char32_t low = text[index];
+        ++index;
+        return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    return kReplacement;
+}
+
 int EncodeUtf16(char32_t codePoint, char16_t out[2]) {
     if (codePoint >= 0x10000 && codePoint <= 0x10FFFF) {
         codePoint -= 0x10000;
@@ -94,14 +108,9 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        AppendUtf8(out, unit);
+    std::size_t index = 0;
+    while (index < text.size()) {
+        AppendUtf8(out, DecodeUtf16(text, index));
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/FilePath.h"
+#include "Generic/ProgramFolders.h"
 #include "Timeline/KeyPointFile.h"
 
 #include <cmath>
@@ -547,6 +548,11 @@ void CKFxTimeLine::moveTargetsToKeys() {
     }
 }
 
+void CKFxTimeLine::holdTargetsOnKeys() {
+    if (m_visible && PlayMode() == kPlayModeEdit)
+        moveTargetsToKeys();
+}
+
 void CKFxTimeLine::recordKeys(bool zero) {
     for (std::int32_t s = 0; s < m_splines.GetCount(); ++s) {
         const CKTimeLineSlice<float>* slice = editedSlice(s);
@@ -658,6 +664,10 @@ bool CKFxTimeLine::cameraSplinesChanged() const {
         return false;
     }
     return encodeCameraSplines(m_sliceList) != m_savedCameraSplines;
+}
+
+CKWString CKFxTimeLine::AutosavePath() {
+    return CKWString::FromUtf8(WritableFolder()) + kAutosaveFileName;
 }
 
 KResult CKFxTimeLine::saveUnsavedCameraSplines(const CKWString& fileName) {

@@ -100,6 +100,11 @@ public:
     void recordKeys(bool zero);
     // Puts every enabled shown spline's target on its key at the cursor, if it has one there.
     void moveTargetsToKeys();
+    // Run after the slice list has been applied: while keys are recorded (EDIT, view shown) the
+    // camera stands exactly on the keys at the cursor. The music stops on a sample, a little off
+    // the key's time, and the curve there is a little off the key: recording that back would
+    // creep the keys away frame by frame with nobody touching them.
+    void holdTargetsOnKeys();
     // A key starting a segment within 0.001 s of the cursor.
     bool isAtCursor(float keyTime) const;
 
@@ -145,10 +150,12 @@ public:
     // when neither happened).
     bool cameraSplinesChanged() const;
     // Run at the end of a run: when the camera splines have changes that were never saved, writes
-    // them in the camera spline format (a relative name lands beside the executable) and says so
+    // them in the camera spline format (a relative name lands in the media folder) and says so
     // in the log and on standard error. S_FALSE when there was nothing to keep, E_FAIL when the
     // file could not be written.
-    KResult saveUnsavedCameraSplines(const CKWString& fileName = CKWString(kAutosaveFileName));
+    KResult saveUnsavedCameraSplines(const CKWString& fileName = AutosavePath());
+    // kAutosaveFileName in the folder the program writes into (WritableFolder).
+    static CKWString AutosavePath();
     // The key point file "camera.dat" in the working folder.
     KResult saveKeyPoints();
     KResult loadKeyPoints();

@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioFormat.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -28,9 +29,16 @@ public:
 private:
     uint32_t m_device;
 };
+// ALSA writes every failure of its configuration to standard error ("ALSA lib ..."), eight lines
+// on a machine without a sound card before SDL gives up on it. SDL's own error says why a device
+// could not be opened, and the caller reports that once, so ALSA's lines are dropped. SDL loads
+// the same libasound, so the handler set here is the one its calls see.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
 } // namespace
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::Open(bool allowDummy, std::string& error) {
+    snd_lib_error_set_handler(&IgnoreAlsaMessage);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("no audio driver: ") + SDL_GetError();
         return nullptr;

@@ -7,6 +7,7 @@
 #include "Platform/GL/FormatTable.h"
 #include "Platform/GL/Image.h"
 #include "Platform/GL/IndexBuffer.h"
+#include "Platform/GL/PresentArea.h"
 #include "Platform/GL/StateBlock.h"
 #include "Platform/GL/Surface.h"
 #include "Platform/GL/Texture.h"
@@ -1011,10 +1012,13 @@ KResult DeviceImpl::Present() {
     const float black[4] = {0, 0, 0, 1};
     m_gl.ColorMask(0, ColorWrite::All);
     glClearBufferfv(GL_COLOR, 0, black);
-    // The window's rows run from the bottom, the back buffer's from the top: the copy flips.
-    glBlitFramebuffer(0, 0, static_cast<GLint>(m_parameters.backBufferWidth),
-                      static_cast<GLint>(m_parameters.backBufferHeight), 0, height, width, 0,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // The picture keeps its aspect in a window of another shape, between black bars. The window's
+    // rows run from the bottom, the back buffer's from the top: the copy flips.
+    const GLint bufferWidth = static_cast<GLint>(m_parameters.backBufferWidth);
+    const GLint bufferHeight = static_cast<GLint>(m_parameters.backBufferHeight);
+    const PresentArea area = FitBackBuffer(width, height, bufferWidth, bufferHeight);
+    glBlitFramebuffer(0, 0, bufferWidth, bufferHeight, area.x, height - area.y, area.x + area.width,
+                      height - area.y - area.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     if (temporary != 0) {
         ForgetRenderbuffer(temporary);
         glDeleteRenderbuffers(1, &temporary);

@@ -153,22 +153,6 @@ Matrix MatrixLookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up) 
     return m;
 }
 
-Vector3 Vec3Normalize(const Vector3& v) {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (length == 0.0f) {
-        return Vector3{0.0f, 0.0f, 0.0f};
-    }
-    return Vector3{v.x / length, v.y / length, v.z / length};
-}
-
-Vector3 Vec3Cross(const Vector3& a, const Vector3& b) {
-    return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Vec3Dot(const Vector3& a, const Vector3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 Vector4 Vec4Transform(const Vector4& v, const Matrix& m) {
     Vector4 r{};
     r.x = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + v.w * m.m[3][0];

@@ -42,6 +42,11 @@ public:
             return false;
         }
         const Uint32 flags = SDL_GetWindowFlags(m_window);
+        // A full-screen device whose window the user has made a window again (Alt+Enter) or has
+        // put on the desktop's own mode loses nothing when it is hidden.
+        if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN) {
+            return false;
+        }
         return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
                SDL_GetWindowDisplayIndex(m_window) < 0;
     }

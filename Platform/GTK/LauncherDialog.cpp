@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <map>
 
 namespace Platform {
@@ -66,6 +67,18 @@ constexpr const char* dialogStyle = R"css(
     margin: 0px 4px 0px 0px;
 }
 )css";
+
+// What each state of the three-state box leaves the presentation to.
+const char* VSyncTooltip(CheckState state) {
+    switch (state) {
+        case CheckState::Checked:
+            return "VSync: on";
+        case CheckState::Indeterminate:
+            return "VSync: the device's default";
+        default:
+            return "VSync: off";
+    }
+}
 
 struct GObjectUnref {
     void operator()(gpointer object) const {
@@ -139,20 +152,33 @@ gboolean LauncherDialog::Impl::OnDrawPicture(GtkWidget* widget, cairo_t* cr, gpo
     auto* impl = static_cast<Impl*>(data);
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
-    // The frame's outline, then the picture over its top-left corner, unscaled.
+    // The picture fills the frame, scaled evenly and centred, its overhang cut off; without one
+    // the frame stays dark.
+    cairo_save(cr);
+    cairo_rectangle(cr, 0.0, 0.0, width, height);
+    cairo_clip(cr);
+    GdkPixbuf* picture = impl->picture.get();
+    const int pictureWidth = picture != nullptr ? gdk_pixbuf_get_width(picture) : 0;
+    const int pictureHeight = picture != nullptr ? gdk_pixbuf_get_height(picture) : 0;
+    if (pictureWidth > 0 && pictureHeight > 0) {
+        const double scale = std::max(static_cast<double>(width) / pictureWidth,
+                                      static_cast<double>(height) / pictureHeight);
+        cairo_translate(cr, (width - pictureWidth * scale) / 2.0,
+                        (height - pictureHeight * scale) / 2.0);
+        cairo_scale(cr, scale, scale);
+        gdk_cairo_set_source_pixbuf(cr, picture, 0.0, 0.0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+    } else {
+        cairo_set_source_rgb(cr, 0.08, 0.08, 0.09);
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+    // The frame's outline over the picture's edge.
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
     cairo_rectangle(cr, 0.5, 0.5, width - 1.0, height - 1.0);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
-    if (impl->picture != nullptr) {
-        gdk_cairo_set_source_pixbuf(cr, impl->picture.get(), 0.0, 0.0);
-        cairo_rectangle(cr, 0.0, 0.0, gdk_pixbuf_get_width(impl->picture.get()),
-                        gdk_pixbuf_get_height(impl->picture.get()));
-    } else {
-        cairo_set_source_rgb(cr, 0.08, 0.08, 0.09);
-        cairo_rectangle(cr, 0.0, 0.0, PictureWidth, PictureHeight);
-    }
-    cairo_fill(cr);
     return TRUE;
 }
 
@@ -173,6 +199,7 @@ void LauncherDialog::Impl::ApplyThreeState(CheckState state) {
     updating = true;
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(box), state == CheckState::Checked);
     gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(box), state == CheckState::Indeterminate);
+    gtk_widget_set_tooltip_text(box, VSyncTooltip(state));
     updating = false;
 }
 
@@ -324,7 +351,7 @@ KResult LauncherDialog::Create(std::string_view title, std::string_view pictureP
         gtk_fixed_put(GTK_FIXED(fixed), widget, UnitsToPixelsX(control.x),
                       UnitsToPixelsY(control.y));
     }
-    d.vsyncState = CheckState::Unchecked;
+    d.ApplyThreeState(CheckState::Unchecked);
 
     gtk_widget_set_can_default(d.Find(LC::Ok), TRUE);
     gtk_widget_show_all(content);

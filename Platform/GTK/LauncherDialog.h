@@ -44,7 +44,7 @@ public:
     static constexpr int TemplateHeight = 166;
     static constexpr int UnitsToPixelsX(int units) { return MulDivRounded(units, 7, 4); }
     static constexpr int UnitsToPixelsY(int units) { return MulDivRounded(units, 15, 8); }
-    // The picture is painted unscaled into the top-left corner of its frame.
+    // The picture's size as made; it is scaled to fill its frame.
     static constexpr int PictureWidth = 381;
     static constexpr int PictureHeight = 270;
 

@@ -4,10 +4,71 @@
 
 namespace Platform {
 
+namespace {
+
+// The frameless window's corners resize it; everything else is the program's own (a drag
+// anywhere else moves the window when the demo does not take the press). The edges stay the
+// program's: the timeline's first keys lie on the left edge.
+SDL_HitTestResult HitTestCorners(SDL_Window* window, const SDL_Point* point, void*) {
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
+        return SDL_HITTEST_NORMAL;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const int corner = Window::ResizeCorner;
+    const bool left = point->x < corner;
+    const bool right = point->x >= width - corner;
+    const bool top = point->y < corner;
+    const bool bottom = point->y >= height - corner;
+    if (top && left) {
+        return SDL_HITTEST_RESIZE_TOPLEFT;
+    }
+    if (top && right) {
+        return SDL_HITTEST_RESIZE_TOPRIGHT;
+    }
+    if (bottom && left) {
+        return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    }
+    if (bottom && right) {
+        return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    }
+    return SDL_HITTEST_NORMAL;
+}
+
+} // namespace
+
+void FitWindowSize(std::int32_t areaWidth, std::int32_t areaHeight, std::int32_t& width,
+                   std::int32_t& height) {
+    if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0) {
+        return;
+    }
+    if (width > areaWidth || height > areaHeight) {
+        // The smaller of the two scales, in whole pixels, rounded down so that both fit.
+        const std::int64_t byWidth = static_cast<std::int64_t>(areaWidth) * height;
+        const std::int64_t byHeight = static_cast<std::int64_t>(areaHeight) * width;
+        if (byWidth <= byHeight) {
+            height = static_cast<std::int32_t>(byWidth / width);
+            width = areaWidth;
+        } else {
+            width = static_cast<std::int32_t>(byHeight / height);
+            height = areaHeight;
+        }
+    }
+    width = width < 1 ? 1 : width;
+    height = height < 1 ? 1 : height;
+}
+
 struct Window::Impl {
     SdlSubsystem video{SDL_INIT_VIDEO};
     SDL_Window* window = nullptr;
     std::string error;
+    bool openedFullScreen = false;
+    // The window's place before it last went full screen.
+    int windowedX = 0;
+    int windowedY = 0;
+    int windowedWidth = 0;
+    int windowedHeight = 0;
 
     bool dragging = false;
     int dragPointerX = 0;
@@ -41,14 +102,20 @@ KResult Window::Create(const WindowDesc& desc) {
     }
     const int displays = SDL_GetNumVideoDisplays();
     const int adapter = (desc.adapter >= 0 && desc.adapter < displays) ? desc.adapter : 0;
-    const int width = desc.fullScreen ? desc.fullScreenMode.width : desc.width;
-    const int height = desc.fullScreen ? desc.fullScreenMode.height : desc.height;
+    int width = desc.fullScreen ? desc.fullScreenMode.width : desc.width;
+    int height = desc.fullScreen ? desc.fullScreenMode.height : desc.height;
     if (width <= 0 || height <= 0) {
         return d.Fail("The window size " + std::to_string(width) + "x" + std::to_string(height) +
                       " is not usable.");
     }
+    if (!desc.fullScreen) {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(adapter, &usable) == 0) {
+            FitWindowSize(usable.w, usable.h, width, height);
+        }
+    }
 
-    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (desc.openGL) {
         flags |= SDL_WINDOW_OPENGL;
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -75,6 +142,11 @@ KResult Window::Create(const WindowDesc& desc) {
                           std::to_string(height) + " could not be set: " + reason);
         }
     }
+    d.openedFullScreen = desc.fullScreen;
+    SDL_SetWindowMinimumSize(d.window, MinimumWidth, MinimumHeight);
+    // Not every window system lets a program resize its own frameless window; it then keeps the
+    // size it was given, which is no reason to fail.
+    SDL_SetWindowHitTest(d.window, &HitTestCorners, nullptr);
     SDL_ShowWindow(d.window);
     SDL_StartTextInput();
     d.error.clear();
@@ -182,6 +254,26 @@ bool Window::TrackDrag(const Event& event) {
 
 bool Window::IsDragging() const {
     return m_impl->dragging;
+}
+
+void Window::ToggleFullScreen() {
+    Impl& d = *m_impl;
+    if (d.window == nullptr) {
+        return;
+    }
+    d.EndDrag();
+    if (IsFullScreen()) {
+        // Not every window system gives the window its place back by itself.
+        if (SDL_SetWindowFullscreen(d.window, 0) == 0 && d.windowedWidth > 0) {
+            SDL_SetWindowSize(d.window, d.windowedWidth, d.windowedHeight);
+            SDL_SetWindowPosition(d.window, d.windowedX, d.windowedY);
+        }
+        return;
+    }
+    SDL_GetWindowSize(d.window, &d.windowedWidth, &d.windowedHeight);
+    SDL_GetWindowPosition(d.window, &d.windowedX, &d.windowedY);
+    SDL_SetWindowFullscreen(d.window, d.openedFullScreen ? SDL_WINDOW_FULLSCREEN
+                                                         : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void Window::SetCursorVisible(bool visible) {

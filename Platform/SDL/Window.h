@@ -12,7 +12,9 @@
 namespace Platform {
 
 struct WindowDesc {
-    std::int32_t width = 1024; // client size when windowed
+    // Client size when windowed; a window larger than its display's usable area is made smaller,
+    // keeping its aspect.
+    std::int32_t width = 1024;
     std::int32_t height = 768;
     std::int32_t adapter = 0; // display ordinal the window opens on
     bool fullScreen = false;
@@ -20,9 +22,19 @@ struct WindowDesc {
     bool openGL = true;         // the window carries an OpenGL surface for the device
 };
 
+// The largest size of the width:height aspect that fits in the area, never larger than asked
+// for; at least 1 x 1.
+void FitWindowSize(std::int32_t areaWidth, std::int32_t areaHeight, std::int32_t& width,
+                   std::int32_t& height);
+
 class Window {
 public:
     static constexpr const char* Title = "8======D";
+    // A windowed window has no frame: it is resized by dragging one of its corners, this many
+    // pixels square.
+    static constexpr int ResizeCorner = 16;
+    static constexpr int MinimumWidth = 160;
+    static constexpr int MinimumHeight = 90;
 
     Window();
     ~Window();
@@ -53,6 +65,11 @@ public:
     bool IsDragging() const;
 
     void SetCursorVisible(bool visible);
+
+    // Between windowed and full screen: a window opened full screen returns to its display mode,
+    // one opened windowed covers its display in the desktop's mode. The device keeps its back
+    // buffer, which is scaled into whatever the window is.
+    void ToggleFullScreen();
 
 private:
     struct Impl;

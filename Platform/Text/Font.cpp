@@ -1,5 +1,6 @@
 #include "Platform/Text/Font.h"
 
+#include "Generic/Utf8.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceConstants.h"
 #include "Platform/GL/Texture.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace Platform {
 namespace {
@@ -36,21 +38,13 @@ std::int32_t CeilPixels(FT_Pos value) {
     return static_cast<std::int32_t>((value + 63) >> 6);
 }
 
-// UTF-16 to code points; an unpaired surrogate becomes U+FFFD.
+// The first `count` units of text (up to its terminating zero) as code points.
 std::vector<char32_t> Decode(const char16_t* text, std::int32_t count) {
+    std::u16string_view units(text, static_cast<std::size_t>(std::max<std::int32_t>(count, 0)));
+    units = units.substr(0, units.find(u'\0'));
     std::vector<char32_t> out;
-    for (std::int32_t i = 0; i < count && text[i]; ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            out.push_back(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
-                          (static_cast<char32_t>(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            out.push_back(0xFFFD);
-        } else {
-            out.push_back(c);
-        }
+    for (std::size_t index = 0; index < units.size();) {
+        out.push_back(DecodeUtf16(units, index));
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "Platform/Text/TextMesh.h"
 
+#include "Generic/Utf8.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceConstants.h"
 #include "Platform/GL/IndexBuffer.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <string_view>
 
 namespace Platform {
 namespace {
@@ -325,12 +327,9 @@ KResult TextMesh::Create(Device& device, const FontDesc& desc, const char16_t* t
     MeshBuilder builder;
     double pen = 0.0;
     const float front = -extrusion;
-    for (std::size_t i = 0; text[i]; ++i) {
-        char32_t code = text[i];
-        if (code >= 0xD800 && code < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
+    const std::u16string_view units(text);
+    for (std::size_t index = 0; index < units.size();) {
+        const char32_t code = DecodeUtf16(units, index);
         if (FT_Load_Char(ft, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
                 0 ||
             ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {

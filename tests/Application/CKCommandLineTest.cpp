@@ -1,4 +1,5 @@
 #include "Application/CKCommandLine.h"
+#include "Application/ProgramVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,13 @@ TEST(CKCommandLineTest, CaptureScreenshotExecAndHelp) {
     ASSERT_EQ(Parse({"--screenshot", "a.png", "--at", "12"}, line), 0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::SCREENSHOT);
     EXPECT_FLOAT_EQ(line.at, 12.0f);
+    EXPECT_TRUE(line.hidden.empty());
+
+    ASSERT_EQ(Parse({"--screenshot", "a.png", "--hide", "greebleA", "--at", "80", "--hide",
+                     "greetingsTags[30]"},
+                    line),
+              0);
+    EXPECT_EQ(line.hidden, (std::vector<std::string>{"greebleA", "greetingsTags[30]"}));
 
     ASSERT_EQ(Parse({"--exec", "stat timeline", "--exec", "-"}, line), 0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::EXEC);
@@ -88,6 +96,31 @@ TEST(CKCommandLineTest, CaptureScreenshotExecAndHelp) {
 
     ASSERT_EQ(Parse({"--help"}, line), 0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::HELP);
+
+    ASSERT_EQ(Parse({"--version"}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::VERSION);
+    // --help wins over --version, whatever their order.
+    ASSERT_EQ(Parse({"--version", "--help"}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::HELP);
+}
+
+TEST(CKCommandLineTest, AnErrorSaysWhyAndPointsAtTheUsage) {
+    sCommandLine line;
+    std::string error;
+    const char* argv[] = {"kvt", "--frobnicate"};
+    ASSERT_EQ(ParseCommandLine(2, argv, line, error), 2);
+    EXPECT_EQ(CommandLineErrorText(error), "kvt: unknown option --frobnicate\nTry 'kvt --help'.\n");
+    // The usage itself is only for --help, and it lists --version.
+    EXPECT_EQ(CommandLineErrorText(error).find("usage"), std::string::npos);
+    EXPECT_NE(std::string(CommandLineUsage()).find("--version"), std::string::npos);
+}
+
+TEST(CKCommandLineTest, TheVersionLineNamesTheProgram) {
+    const std::string version = CommandLineVersion();
+    ASSERT_FALSE(version.empty());
+    EXPECT_EQ(version.rfind(std::string("kvt ") + ProgramVersion(), 0), 0u) << version;
+    EXPECT_EQ(version.back(), '\n');
+    EXPECT_EQ(version.find('\n'), version.size() - 1);
 }
 
 TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
@@ -116,6 +149,10 @@ TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
         {"--screenshot", "a.png"},
         {"--fps", "10"},
         {"--at", "3"},
+        {"--screenshot", "a.png", "--at", "3", "--hide"},
+        {"--screenshot", "a.png", "--at", "3", "--hide", ""},
+        {"--contact-sheet", "a.png", "--hide", "titleTag"},
+        {"--hide", "titleTag"},
         {"--exec", "echo", "--size", "640x480"},
     };
     for (const auto& arguments : bad) {

@@ -229,6 +229,37 @@ TEST_F(MainLoopTest, PendingEventsReachTheDemoBeforeTheFrame) {
     EXPECT_EQ(record.calls, expected);
 }
 
+// A window twice the back buffer's size: the platform halves every pointer position.
+class HalvingPlatform : public FakePlatform {
+public:
+    using FakePlatform::FakePlatform;
+    void MapPointer(std::int32_t& x, std::int32_t& y) override {
+        x /= 2;
+        y /= 2;
+    }
+};
+
+TEST_F(MainLoopTest, PointerPositionsReachTheDemoAndMouseLookMapped) {
+    HalvingPlatform halving{record};
+    Event wheel = Make(EventType::MouseWheel, 30, 40);
+    wheel.wheelDelta = 120;
+    halving.m_queue = {Make(EventType::MouseMove, 100, 60),
+                       Button(EventType::MouseDown, MouseButton::Left, 20, 10),
+                       Button(EventType::MouseUp, MouseButton::Left, 22, 12), wheel,
+                       Make(EventType::WindowMoved, 300, 200)};
+    halving.m_batches = {{Make(EventType::Quit)}};
+    RunMainLoop(&demo, halving);
+    const std::vector<std::string> expected = {
+        "OnMouseMove 50 30",        "OnMouseDown 10 5", "BeginWindowDrag", "OnMouseUp 11 6",
+        "OnMouseWheel 120 15 20 0", "Update",           "Render"};
+    EXPECT_EQ(record.calls, expected);
+    // Mouse look reads the same pixels; the window's own position is not a pointer's.
+    EXPECT_EQ(g_cursorX, 15);
+    EXPECT_EQ(g_cursorY, 20);
+    EXPECT_EQ(g_windowX, 300);
+    EXPECT_EQ(g_windowY, 200);
+}
+
 TEST_F(MainLoopTest, EscapeEndsTheRunUnlessTheDemoClaimsIt) {
     platform.m_queue = {Key(EventType::KeyUp, Platform::VirtualKey::Escape)};
     RunMainLoop(&demo, platform);

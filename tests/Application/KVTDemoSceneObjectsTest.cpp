@@ -10,6 +10,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -231,6 +232,41 @@ TEST(KVTDemoSecondInitTest, TheNewObjectsGetTheSequenceAtItsPlace) {
     EXPECT_EQ(active[4], demo.m_flowersA[0].get());
     EXPECT_EQ(offline.RenderFrameAt(41.0, 16.0), S_OK);
     EXPECT_FLOAT_EQ(demo.m_particleCloudA->m_position.y, -5.0f);
+}
+
+} // namespace
+
+namespace {
+
+// Hidden objects are found by their names, and the names hold for objects made anew. (What a
+// hidden object leaves of the frame is seen with the real media in ProductionLookTest: here,
+// without the glow's shaders, every frame is black.)
+TEST(KVTDemoHiddenObjectsTest, AHiddenObjectIsFoundByItsName) {
+    sOfflineDemo offline;
+    ASSERT_EQ(offline.Create(96, 54, false), S_OK);
+    CKKVTDemo& demo = *offline.demo;
+    for (const char* unknown : {"", "m_titleTag", "greeble", "greetingsTags[81]",
+                                "greetingsTags[-1]", "titleTag[0]", "flowersA[]"}) {
+        EXPECT_FALSE(demo.HideSceneObjects(unknown)) << unknown;
+    }
+    ASSERT_TRUE(demo.HideSceneObjects("greebleA"));
+    ASSERT_TRUE(demo.HideSceneObjects("flowersB"));
+    ASSERT_TRUE(demo.HideSceneObjects("greetingsTags[80]"));
+    EXPECT_EQ(offline.RenderFrameAt(100.0, 0.0), S_OK);
+    EXPECT_TRUE(demo.IsHidden(demo.m_greebleA.get()));
+    EXPECT_FALSE(demo.IsHidden(demo.m_greebleB.get()));
+    for (std::int32_t i = 0; i < demo.m_flowersB.GetCount(); ++i) {
+        EXPECT_TRUE(demo.IsHidden(demo.m_flowersB[i].get())) << i;
+    }
+    EXPECT_FALSE(demo.IsHidden(demo.m_flowersA[0].get()));
+    EXPECT_TRUE(demo.IsHidden(demo.m_greetingsTags[80].get()));
+    EXPECT_FALSE(demo.IsHidden(demo.m_greetingsTags[79].get()));
+
+    ASSERT_EQ(demo.Init(offline.window.windowObject.get()), S_OK);
+    EXPECT_EQ(offline.RenderFrameAt(100.0, 0.0), S_OK);
+    EXPECT_TRUE(demo.IsHidden(demo.m_greebleA.get()));
+    EXPECT_TRUE(demo.IsHidden(demo.m_greetingsTags[80].get()));
+    EXPECT_FALSE(demo.IsHidden(demo.m_titleTag.get()));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The finished look of the production, frame by frame: the program renders single frames on the
 // headless device with all of its media, at times inside every part of the sequence away from
-// its fades and black flashes, and none of them may be blank, flat or burnt out to white.
+// its fades and black flashes, and none of them may be blank, flat or burnt out to white; and
+// the subject of each part must stand out of its frame.
 #include "Platform/GL/StbImage.h"
 
 #include <gtest/gtest.h>
@@ -108,31 +109,49 @@ Platform::DecodedImage ReadPng(const fs::path& path) {
     return image;
 }
 
-TEST(ProductionLookTest, FramesInEveryPartAreNeitherBlankFlatNorBurntOut) {
-    const fs::path program = fs::path(KVT_OUTPUT_DIR) / "kvt";
-    ASSERT_TRUE(fs::exists(program)) << program;
-    // The look depends on the media beside the program: without them this test says nothing.
+const fs::path& Program() {
+    static const fs::path program = fs::path(KVT_OUTPUT_DIR) / "kvt";
+    return program;
+}
+
+// The look depends on the media beside the program: without them these tests say nothing.
+void ExpectMedia() {
+    ASSERT_TRUE(fs::exists(Program())) << Program();
     for (const char* media : {"data/camera.dat", "images/alien_wall.png", "images/Poof_alpha.tga",
                               "shaders/postColorBlend.fx", "soundtrack.mp3"}) {
         ASSERT_TRUE(fs::exists(fs::path(KVT_OUTPUT_DIR) / media)) << media;
     }
-    const fs::path folder = fs::path(KVT_BINARY_DIR) / "tests" / "production_look";
+}
+
+fs::path FreshFolder(const char* name) {
+    const fs::path folder = fs::path(KVT_BINARY_DIR) / "tests" / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
-    auto shotOf = [&](const Moment& moment) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "at_%06.1f.png", moment.seconds);
-        return folder / name;
-    };
-    // Four frames at a time, each by a program of its own, which finds its media beside itself
-    // wherever it is started from; a program that fails leaves its frame missing.
+    return folder;
+}
+
+// One frame to render: its time, the file it goes to and the scene objects left out of it.
+struct Shot {
+    float seconds;
+    fs::path file;
+    std::vector<std::string> hidden;
+};
+
+// Four frames at a time, each by a program of its own, which finds its media beside itself
+// wherever it is started from; a program that fails leaves its frame missing.
+void RenderShots(const std::vector<Shot>& shots) {
     std::string script;
     int running = 0;
-    for (const Moment& moment : kMoments) {
+    for (const Shot& shot : shots) {
         // Appended piece by piece: GCC 12 at -O3 misreads "text" + std::string as an overlap.
         script += '\'';
-        script += program.string() + "' --screenshot '" + shotOf(moment).string() + "' --at " +
-                  std::to_string(moment.seconds) + " --size 320x180 >/dev/null 2>&1 & ";
+        script += Program().string() + "' --screenshot '" + shot.file.string() + "' --at " +
+                  std::to_string(shot.seconds) + " --size 320x180";
+        for (const std::string& name : shot.hidden) {
+            script += " --hide '";
+            script += name + "'";
+        }
+        script += " >/dev/null 2>&1 & ";
         if (++running == 4) {
             script += "wait; ";
             running = 0;
@@ -140,13 +159,35 @@ TEST(ProductionLookTest, FramesInEveryPartAreNeitherBlankFlatNorBurntOut) {
     }
     script += "wait";
     ASSERT_EQ(std::system(script.c_str()), 0) << script;
+}
+
+Platform::DecodedImage ReadShot(const fs::path& shot) {
+    EXPECT_TRUE(fs::exists(shot)) << shot;
+    Platform::DecodedImage image = ReadPng(shot);
+    EXPECT_EQ(image.width, 320u);
+    EXPECT_EQ(image.height, 180u);
+    EXPECT_GE(image.channels, 3u);
+    return image;
+}
+
+TEST(ProductionLookTest, FramesInEveryPartAreNeitherBlankFlatNorBurntOut) {
+    ExpectMedia();
+    const fs::path folder = FreshFolder("production_look");
+    auto shotOf = [&](const Moment& moment) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "at_%06.1f.png", moment.seconds);
+        return folder / name;
+    };
+    std::vector<Shot> shots;
     for (const Moment& moment : kMoments) {
-        const fs::path shot = shotOf(moment);
-        ASSERT_TRUE(fs::exists(shot)) << shot;
-        const Platform::DecodedImage image = ReadPng(shot);
-        ASSERT_EQ(image.width, 320u);
-        ASSERT_EQ(image.height, 180u);
-        ASSERT_GE(image.channels, 3u);
+        shots.push_back({moment.seconds, shotOf(moment), {}});
+    }
+    RenderShots(shots);
+    for (const Moment& moment : kMoments) {
+        const Platform::DecodedImage image = ReadShot(shotOf(moment));
+        if (image.width != 320u || image.height != 180u || image.channels < 3u) {
+            continue;
+        }
         const Look look = Measure(image);
         const std::string where = std::to_string(moment.seconds) + " s (" + moment.what + ")";
         EXPECT_LT(look.whiteBlocks, 0.06) << "white areas at " << where;
@@ -163,6 +204,154 @@ TEST(ProductionLookTest, FramesInEveryPartAreNeitherBlankFlatNorBurntOut) {
                     "  %s\n",
                     moment.seconds, look.nearWhite, look.whiteBlocks, look.nearBlack, look.mean,
                     look.deviation, moment.what);
+    }
+}
+
+// What a part is about, and whether it can be seen: the frame is rendered with and without the
+// subject's objects, and the pixels the subject changes clearly must cover a good share of the
+// picture (of the band between the bars where the part is letterboxed). A subject painted among
+// other things (the title among the flowers and lines) is also rendered with those left out:
+// of the strokes it shows then, most must still show with them in.
+struct Subject {
+    float seconds;
+    const char* what;
+    std::vector<std::string> objects;
+    bool letterboxed;
+    // The share of the picture (or band) the subject must change clearly.
+    double share;
+    // What the subject must stand in front of; empty where nothing is checked for that.
+    std::vector<std::string> surroundings;
+};
+
+// A solid subject (the towers, the cube volume) fills an eighth of the picture. A tag is
+// written in strokes a hundredth of its width wide, and the camera has to hold it whole while
+// it is painted: its strokes cover a few hundredths of the picture at the most, so a tag is
+// asked to show in full and in front, over an area its strokes can reach.
+constexpr double kSolidShare = 0.12;
+constexpr double kTitleShare = 0.015;
+constexpr double kTagShare = 0.01;
+constexpr double kUnoccludedShare = 0.60;
+
+const std::vector<std::string> kTitleSurroundings = {"flowersA", "flowersB", "linesA", "particlesA",
+                                                     "particleCloudA"};
+
+const Subject kSubjects[] = {
+    {40.0f, "title tag being painted", {"titleTag"}, false, kTitleShare, kTitleSurroundings},
+    {45.0f, "title tag painted", {"titleTag"}, false, kTitleShare, kTitleSurroundings},
+    {80.0f, "greeble tower", {"greebleA", "greebleB"}, true, kSolidShare, {}},
+    {90.0f, "greeble tower turning", {"greebleA", "greebleB"}, true, kSolidShare, {}},
+    {100.0f, "both greeble towers", {"greebleA", "greebleB"}, true, kSolidShare, {}},
+    {125.0f, "cube volume", {"cubeVolumeA"}, false, kSolidShare, {}},
+    // Tag 30 is painted from 178.5 to 180.5 s.
+    {180.0f, "greetings tag being painted", {"greetingsTags[30]"}, false, kTagShare, {}},
+};
+
+// A change by this much in any channel is one a viewer sees.
+constexpr int kClearChange = 32;
+
+// Per pixel, whether the two frames differ clearly there.
+std::vector<bool> ClearChanges(const Platform::DecodedImage& a, const Platform::DecodedImage& b) {
+    std::vector<bool> changed(static_cast<std::size_t>(a.width) * a.height, false);
+    if (a.width != b.width || a.height != b.height || a.channels < 3 || b.channels < 3) {
+        return changed;
+    }
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        const std::uint8_t* p = &a.pixels[i * a.channels];
+        const std::uint8_t* q = &b.pixels[i * b.channels];
+        for (int c = 0; c < 3; ++c) {
+            changed[i] = changed[i] || std::abs(int(p[c]) - int(q[c])) >= kClearChange;
+        }
+    }
+    return changed;
+}
+
+TEST(ProductionLookTest, EachPartsSubjectStandsOutOfItsFrame) {
+    ExpectMedia();
+    const fs::path folder = FreshFolder("production_subjects");
+    auto fileOf = [&](const Subject& subject, const char* kind) {
+        char name[48];
+        std::snprintf(name, sizeof(name), "at_%06.1f_%s.png", subject.seconds, kind);
+        return folder / name;
+    };
+    std::vector<Shot> shots;
+    for (const Subject& subject : kSubjects) {
+        shots.push_back({subject.seconds, fileOf(subject, "with"), {}});
+        shots.push_back({subject.seconds, fileOf(subject, "without"), subject.objects});
+        if (!subject.surroundings.empty()) {
+            std::vector<std::string> alone = subject.surroundings;
+            shots.push_back({subject.seconds, fileOf(subject, "alone"), alone});
+            alone.insert(alone.end(), subject.objects.begin(), subject.objects.end());
+            shots.push_back({subject.seconds, fileOf(subject, "neither"), alone});
+        }
+    }
+    // Hiding an object the sequence has off at the time changes nothing: a frame without the
+    // subject is the frame it stands in. The wireframe tower comes on at 96.4 s.
+    const fs::path control = folder / "at_0080.0_without_inactive.png";
+    shots.push_back({80.0f, control, {"greebleB"}});
+    RenderShots(shots);
+    EXPECT_TRUE(ReadShot(control).pixels == ReadShot(fileOf(kSubjects[2], "with")).pixels)
+        << "hiding an object that is off changed the frame";
+    for (const Subject& subject : kSubjects) {
+        const std::string where = std::to_string(subject.seconds) + " s (" + subject.what + ")";
+        const Platform::DecodedImage with = ReadShot(fileOf(subject, "with"));
+        const Platform::DecodedImage without = ReadShot(fileOf(subject, "without"));
+        const std::vector<bool> changed = ClearChanges(with, without);
+        // The letterbox bars are a sixth of the height each.
+        const std::size_t bar = subject.letterboxed ? with.height / 6 : 0;
+        std::size_t inside = 0, count = 0;
+        for (std::size_t y = bar; y < with.height - bar; ++y) {
+            for (std::size_t x = 0; x < with.width; ++x) {
+                inside += changed[y * with.width + x];
+                ++count;
+            }
+        }
+        const double share = count ? static_cast<double>(inside) / static_cast<double>(count) : 0;
+        EXPECT_GE(share, subject.share) << "the subject is hard to see at " << where;
+        std::printf("%6.1f s  changed %5.3f", subject.seconds, share);
+        if (!subject.surroundings.empty()) {
+            const std::vector<bool> strokes = ClearChanges(ReadShot(fileOf(subject, "alone")),
+                                                           ReadShot(fileOf(subject, "neither")));
+            std::size_t shown = 0, seen = 0;
+            for (std::size_t i = 0; i < strokes.size(); ++i) {
+                shown += strokes[i];
+                seen += strokes[i] && changed[i];
+            }
+            const double unoccluded =
+                shown ? static_cast<double>(seen) / static_cast<double>(shown) : 0.0;
+            EXPECT_GT(shown, 0u) << "the subject shows nothing on its own at " << where;
+            EXPECT_GE(unoccluded, kUnoccludedShare) << "the subject is hidden at " << where;
+            std::printf("  strokes %5.3f  unoccluded %5.3f",
+                        static_cast<double>(shown) / static_cast<double>(strokes.size()),
+                        unoccluded);
+        }
+        std::printf("  %s\n", subject.what);
+    }
+}
+
+// From the towers into the cube volumes nothing but the volume is solid, and it opens from
+// nothing: the picture must still move from one moment to the next while it does.
+TEST(ProductionLookTest, TheCubeVolumesOpenInAMovingPicture) {
+    ExpectMedia();
+    const fs::path folder = FreshFolder("production_opening_volume");
+    constexpr float kTimes[] = {112.5f, 113.0f, 114.0f, 116.0f, 118.0f};
+    constexpr double kMoving = 0.05;
+    auto fileOf = [&](float seconds) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "at_%06.1f.png", seconds);
+        return folder / name;
+    };
+    std::vector<Shot> shots;
+    for (float t : kTimes) {
+        shots.push_back({t, fileOf(t), {}});
+    }
+    RenderShots(shots);
+    for (std::size_t i = 0; i + 1 < std::size(kTimes); ++i) {
+        const std::vector<bool> changed =
+            ClearChanges(ReadShot(fileOf(kTimes[i])), ReadShot(fileOf(kTimes[i + 1])));
+        const double share = static_cast<double>(std::count(changed.begin(), changed.end(), true)) /
+                             static_cast<double>(changed.size());
+        EXPECT_GE(share, kMoving) << "still from " << kTimes[i] << " to " << kTimes[i + 1] << " s";
+        std::printf("%6.1f - %6.1f s  changed %5.3f\n", kTimes[i], kTimes[i + 1], share);
     }
 }
 

@@ -1,10 +1,13 @@
 // One console frame on the headless device: the translucent panel, the input strip, the typed
 // line and the printed lines, before and after a device loss.
 #include "Console/CKConsole.h"
+#include "Console/GUIText.h"
 #include "Engine/CKFontSet.h"
 #include "tests/Console/ToolFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,12 +38,31 @@ TEST(CKConsoleFrame, PanelStripAndTextAtTheirPixels) {
         // Below the panel the frame is untouched.
         EXPECT_TRUE(PixelNear(image, 600, 400, 128, 128, 128));
         EXPECT_TRUE(PixelNear(image, 10, 700, 128, 128, 128));
-        // White text: the typed line in the strip, the printed line in the row above it.
+        // The typed line dark on the light strip, the printed line white in the row above it,
+        // clear of the strip.
         auto white = [](int r, int g, int b) { return r > 245 && g > 245 && b > 245; };
-        EXPECT_TRUE(AnyPixel(image, 5, 380, 120, 400, white));
-        EXPECT_TRUE(AnyPixel(image, 5, 365, 120, 380, white));
+        auto dark = [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; };
+        EXPECT_TRUE(AnyPixel(image, 5, 380, 120, 400, dark));
+        EXPECT_TRUE(AnyPixel(image, 5, 363, 120, 380, white));
+        EXPECT_FALSE(AnyPixel(image, 0, 380, 1024, 400, white));
+        // The caret stands right after the typed line, from the top of the strip to near its
+        // foot.
+        const int typed = GUITextWidth(&fonts, 18, u"MMMMMMMM", -1);
+        EXPECT_GT(typed, 60);
+        auto caretColumn = [&](int x) {
+            int rows = 0;
+            for (int y = 380; y < 400; ++y)
+                rows += AnyPixel(image, x, y, x + 1, y + 1,
+                                 [](int r, int g, int b) { return r < 160 && g < 160 && b < 160; });
+            return rows;
+        };
+        int caret = 0;
+        for (int x = 5 + typed; x < 5 + typed + 8; ++x)
+            caret = std::max(caret, caretColumn(x));
+        EXPECT_GE(caret, 12);
         // Nothing is written further right, nor above the only printed line.
         EXPECT_FALSE(AnyPixel(image, 300, 360, 1024, 400, white));
+        EXPECT_FALSE(AnyPixel(image, 300, 380, 1024, 400, dark));
         EXPECT_FALSE(AnyPixel(image, 0, 0, 1024, 360, white));
     };
     check(Frame([&] { EXPECT_EQ(console.Render(window.get()), S_OK); }));
@@ -73,9 +95,9 @@ TEST(CKConsoleFrame, CharactersTypedLaterAppear) {
     for (char c : std::string("aaaaaaaaaaQ%#@&"))
         console.OnChar(c);
     const Platform::Image image = Frame([&] { console.Render(window.get()); });
-    auto white = [](int r, int g, int b) { return r > 245 && g > 245 && b > 245; };
+    auto dark = [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; };
     // The last five characters are new to the font: they stand past the eleven a's.
-    EXPECT_TRUE(AnyPixel(image, 95, 380, 200, 400, white));
+    EXPECT_TRUE(AnyPixel(image, 95, 380, 200, 400, dark));
 }
 
 } // namespace

@@ -5,12 +5,16 @@
 #include "Engine/CKCamera.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/CKTimer.h"
+#include "Generic/FilePath.h"
 #include "Timeline/CKFxTimeLine.h"
 #include "Timeline/CameraSplines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,16 +61,19 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
 
+    // The text with $DIR standing for the test's folder.
+    std::string Expanded(std::string text) const {
+        const std::size_t at = text.find("$DIR");
+        if (at != std::string::npos)
+            text.replace(at, 4, m_folder.string());
+        return text;
+    }
+
     // Runs the lines and returns what the console printed.
     Lines Run(const Lines& lines) {
         const std::int32_t before = m_console.OutputLines().GetCount();
-        for (const std::string& line : lines) {
-            std::string expanded = line;
-            const std::size_t at = expanded.find("$DIR");
-            if (at != std::string::npos)
-                expanded.replace(at, 4, m_folder.string());
-            ExecuteCommand(CKWString::FromUtf8(expanded), &m_context);
-        }
+        for (const std::string& line : lines)
+            ExecuteCommand(CKWString::FromUtf8(Expanded(line)), &m_context);
         Lines printed;
         for (std::int32_t i = before; i < m_console.OutputLines().GetCount(); ++i)
             printed.push_back(m_console.OutputLines()[i].ToUtf8());
@@ -139,7 +146,9 @@ const std::vector<ReplyCase> kReplyCases = {
     {0, {"timeline save"}, {kTimelineUsage}},
     {0, {"timeline load"}, {kTimelineUsage}},
     {0, {"timeline load $DIR/absent.dat"}, {"-- Error loading timeline. "}},
-    {0, {"timeline save $DIR/no/such/folder.dat"}, {"-- Timeline saved. "}},
+    {0,
+     {"timeline save $DIR/no/such/folder.dat"},
+     {"-- Error saving timeline to $DIR/no/such/folder.dat: No such file or directory"}},
     {0, {"timeline show", "timeline show"}, {}},
     {0, {"timeline enable"}, {kTimelineUsage}},
     {0, {"timeline enable set"}, {kTimelineUsage}},
@@ -192,6 +201,20 @@ const std::vector<ReplyCase> kReplyCases = {
      {"-- Created new spline set. ", "-- Timeline saved. ", "-- Timeline loaded. ",
       "0: 1, 2, 3, 4, 5, 6"}},
     {0, {"timeline load '$DIR/with space.dat'"}, {"-- Error loading timeline. "}},
+    // "help" on one command.
+    {0,
+     {"help timeline"},
+     {"Usage: " + kTimelineUsage.substr(kTimelineUsage.find("timeline <")),
+      "Chooses the camera splines the timeline view shows and enables; saves and loads the "
+      "camera spline file (a relative name is taken in the working folder); show toggles the "
+      "view."}},
+    {0, {"help time"}, {"Usage: time", "Prints the music time in seconds."}},
+    {0,
+     {"help help"},
+     {"Usage: help [command]",
+      "Lists every command with its usage, or shows one command's usage and what it does."}},
+    {0, {"help foo"}, {"-- No such command: foo. Type help for the list."}},
+    {0, {"help Echo"}, {"-- No such command: Echo. Type help for the list."}},
 };
 
 class CommandReplies : public CommandContextTest,
@@ -200,10 +223,110 @@ class CommandReplies : public CommandContextTest,
 TEST_P(CommandReplies, PrintsExactly) {
     const ReplyCase& c = GetParam();
     m_timer.SetCurrentTime(c.time);
-    EXPECT_EQ(Run(c.lines), c.replies) << c.lines.back();
+    Lines replies;
+    for (const std::string& reply : c.replies)
+        replies.push_back(Expanded(reply));
+    EXPECT_EQ(Run(c.lines), replies) << c.lines.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandReplies, ::testing::ValuesIn(kReplyCases));
+
+TEST_F(CommandContextTest, HelpListsEveryCommandWithItsUsage) {
+    const Lines printed = Run({"help"});
+    Lines expected = {"Commands (help <command> for one):"};
+    for (const sConsoleCommand& command : ConsoleCommands())
+        expected.push_back("  " + CKWString(command.usage).ToUtf8());
+    EXPECT_EQ(printed, expected);
+    // Every command the interpreter knows is there, each usage starting with its name.
+    const std::vector<std::string> names = {"echo", "stat", "timeline", "spline",
+                                            "beat", "time", "help"};
+    ASSERT_EQ(ConsoleCommands().size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(CKWString(ConsoleCommands()[i].name).ToUtf8(), names[i]);
+        EXPECT_EQ(CKWString(ConsoleCommands()[i].usage).ToUtf8().rfind(names[i], 0), 0u);
+    }
+    // The missing-parameter replies quote the same usage lines.
+    EXPECT_EQ(Run({"spline"}), (Lines{kSplineUsage}));
+    EXPECT_EQ(kSplineUsage,
+              "-- Missing parameter. Usage: " + CKWString(ConsoleCommands()[3].usage).ToUtf8());
+}
+
+// The README's table of console commands is the interpreter's own.
+TEST(ConsoleCommandTable, TheReadmeListsEveryCommandWithItsUsage) {
+    std::ifstream in(std::string(KVT_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in.good());
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("| `", 0) == 0)
+            rows.push_back(line);
+    for (const sConsoleCommand& command : ConsoleCommands()) {
+        const std::string usage = "| `" + CKWString(command.usage).ToUtf8() + "` | " +
+                                  CKWString(command.summary).ToUtf8() + " |";
+        EXPECT_NE(std::find(rows.begin(), rows.end(), usage), rows.end()) << usage;
+    }
+}
+
+TEST_F(CommandContextTest, AFailedSaveSaysSoAndLeavesTheSplinesAndTheFiles) {
+    Run({"spline create set", "timeline add set 0"});
+    const std::string good = (m_folder / "good.dat").string();
+    ASSERT_EQ(Run({"timeline save " + good}), (Lines{"-- Timeline saved. "}));
+    const std::vector<std::uint8_t> saved = encodeCameraSplines(&m_list);
+    dynamic_cast<CKTimeLineSlice<float>*>(m_list.SliceAt(1))->insertKey(50.0f, 2.0f);
+    const std::vector<std::uint8_t> edited = encodeCameraSplines(&m_list);
+    // A folder stands where the file would go: nothing can be renamed over it.
+    std::filesystem::create_directory(m_folder / "taken.dat");
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    for (const Case& c : {Case{(m_folder / "no/such/x.dat").string(), "No such file or directory"},
+                          Case{(m_folder / "taken.dat").string(), "Is a directory"}}) {
+        EXPECT_EQ(Run({"timeline save " + c.file}),
+                  (Lines{"-- Error saving timeline to " + c.file + ": " + c.reason}));
+    }
+    EXPECT_EQ(encodeCameraSplines(&m_list), edited);
+    EXPECT_EQ(m_timeline.GetSplines().GetCount(), 6);
+    EXPECT_TRUE(m_timeline.cameraSplinesChanged());
+    // Nothing was left behind, half written or under another name, and the good file is as it was.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"good.dat", "taken.dat"}));
+    std::vector<std::uint8_t> onDisk;
+    std::ifstream file(good, std::ios::binary);
+    onDisk.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    EXPECT_EQ(onDisk, saved);
+}
+
+// Names the author types are the working folder's; the demo's own start-up lines name its media
+// beside the executable.
+TEST_F(CommandContextTest, RelativeNamesAreTakenInTheWorkingFolder) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::create_directories(m_folder / "work" / "paths");
+    std::filesystem::current_path(m_folder / "work");
+    Run({"spline create set"});
+    EXPECT_EQ(Run({"timeline save paths/typed.dat", "timeline load paths/typed.dat",
+                   "timeline save paths\\back.dat"}),
+              (Lines{"-- Timeline saved. ", "-- Timeline loaded. ", "-- Timeline saved. "}));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "work" / "paths" / "typed.dat"));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "work" / "paths" / "back.dat"));
+    EXPECT_EQ(
+        Run({"timeline save nowhere/typed.dat"}),
+        (Lines{"-- Error saving timeline to " + (m_folder / "work" / "nowhere/typed.dat").string() +
+               ": No such file or directory"}));
+    // The same name from the demo's own lines is beside the executable.
+    const std::filesystem::path beside =
+        std::filesystem::path(ExecutableDirectory()) / "kvt-media-name-test.dat";
+    std::filesystem::remove(beside);
+    m_context.mediaFileNames = true;
+    EXPECT_EQ(Run({"timeline save kvt-media-name-test.dat"}), (Lines{"-- Timeline saved. "}));
+    m_context.mediaFileNames = false;
+    EXPECT_TRUE(std::filesystem::exists(beside));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "work" / "kvt-media-name-test.dat"));
+    std::filesystem::remove(beside);
+    std::filesystem::current_path(before);
+}
 
 TEST_F(CommandContextTest, ResultsAndActions) {
     EXPECT_EQ(ExecuteCommand(CKWString(u""), &m_context), S_OK);
@@ -231,7 +354,7 @@ TEST_F(CommandContextTest, ResultsAndActions) {
 TEST_F(CommandContextTest, MissingContextObjects) {
     sCommandContext empty{};
     for (const char16_t* line : {u"echo hi", u"stat timeline", u"beat", u"time", u"timeline add 0",
-                                 u"spline list set", u"foo"})
+                                 u"spline list set", u"foo", u"help", u"help time"})
         EXPECT_EQ(ExecuteCommand(CKWString(line), &empty), E_NOINTERFACE)
             << CKWString(line).ToUtf8();
     EXPECT_EQ(ExecuteCommand(CKWString(u"echo hi"), nullptr), E_NOINTERFACE);

@@ -4,12 +4,15 @@
 //   kvt_imagegen --to-png IMAGE OUT.png
 //   kvt_imagegen --compose OUT.png BASE LAYER ...
 //   kvt_imagegen --show-tag TAG.bin BASE OUT.png
+//   kvt_imagegen --icon IMAGE SIZE OUT.png
 //
 // Without FILE names every picture is written into DIR; the launcher picture needs the tag
 // font. The other forms are for looking at the results: --to-png converts any picture stb_image
 // reads (TGA included) into a PNG; --compose lays the layers, stretched to the base's size, over
 // the base by their alpha, the way the overlays are drawn; --show-tag paints a path file in
-// black over a picture, about as wide as the screen shows it.
+// black over a picture, about as wide as the screen shows it; --icon cuts the largest square
+// from the middle of a picture and scales it to SIZE x SIZE (the desktop icon is made this way
+// from the launcher picture).
 #include "tools/imagegen/Generators.h"
 #include "tools/taggen/PathData.h"
 
@@ -150,6 +153,48 @@ int ShowTag(const std::string& tag, const std::string& baseFile, const std::stri
     return WritePng(out, image, error) ? 0 : Fail(error);
 }
 
+// Each icon pixel is the mean of the picture's pixels under it (the nearest one when enlarging).
+int Icon(const std::string& in, const std::string& sizeText, const std::string& out) {
+    int size = 0;
+    if (std::sscanf(sizeText.c_str(), "%d", &size) != 1 || size < 16 || size > 1024) {
+        return Fail("--icon takes a size from 16 to 1024, not " + sizeText);
+    }
+    Loaded picture;
+    if (!Load(in, picture)) {
+        return 1;
+    }
+    const int side = std::min(picture.w, picture.h);
+    const int left = (picture.w - side) / 2;
+    const int top = (picture.h - side) / 2;
+    std::vector<uint8_t> icon(static_cast<size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y) {
+        const int y0 = top + y * side / size;
+        const int y1 = std::max(y0 + 1, top + (y + 1) * side / size);
+        for (int x = 0; x < size; ++x) {
+            const int x0 = left + x * side / size;
+            const int x1 = std::max(x0 + 1, left + (x + 1) * side / size);
+            long sum[4] = {};
+            for (int sy = y0; sy < y1; ++sy) {
+                for (int sx = x0; sx < x1; ++sx) {
+                    const uint8_t* p =
+                        &picture.rgba[(static_cast<size_t>(sy) * picture.w + sx) * 4];
+                    for (int c = 0; c < 4; ++c) {
+                        sum[c] += p[c];
+                    }
+                }
+            }
+            const long count = static_cast<long>(x1 - x0) * (y1 - y0);
+            for (int c = 0; c < 4; ++c) {
+                icon[(static_cast<size_t>(y) * size + x) * 4 + c] =
+                    static_cast<uint8_t>((sum[c] + count / 2) / count);
+            }
+        }
+    }
+    return stbi_write_png(out.c_str(), size, size, 4, icon.data(), size * 4)
+               ? 0
+               : Fail("cannot write " + out);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +210,9 @@ int main(int argc, char** argv) {
         }
         if (arg == "--show-tag" && i + 3 < argc) {
             return ShowTag(argv[i + 1], argv[i + 2], argv[i + 3]);
+        }
+        if (arg == "--icon" && i + 3 < argc) {
+            return Icon(argv[i + 1], argv[i + 2], argv[i + 3]);
         }
         if ((arg == "--out" || arg == "--font") && i + 1 < argc) {
             (arg == "--out" ? outDir : font) = argv[++i];

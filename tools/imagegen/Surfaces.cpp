@@ -30,6 +30,8 @@ void ScatterFibres(Image& image, uint64_t seed, const FibreStyle& style, Rgb lig
 
 Image MakeFibreWall() {
     const int size = 1024;
+    // The lit middle: half its width and height (of the picture's), and how it brightens.
+    constexpr float kLitWidth = 0.6f, kLitHeight = 1.2f, kLitGain = 0.5f, kLitLift = 0.1f;
     Image image(size, size);
     const Rgb paper{0.48f, 0.445f, 0.395f};
     const Rgb concrete{0.395f, 0.41f, 0.43f};
@@ -73,10 +75,22 @@ Image MakeFibreWall() {
     fibres.minAlpha = 0.08f;
     fibres.maxAlpha = 0.24f;
     ScatterFibres(image, 0xF1B2E5, fibres, {0.80f, 0.77f, 0.70f}, {0.30f, 0.27f, 0.23f}, 0.4f);
-    // Every pixel stays opaque: the blends above only mix colours over an opaque ground.
+    // The wall is drawn over the whole screen, so its middle is where the scenes stand: a paler
+    // middle, evenly lit from top to bottom and fading out towards the sides, lets the grey
+    // towers (which blend towards their own grey) and the black title stand out, while the
+    // edges keep the mid tone.
     for (int y = 0; y < size; ++y) {
+        const float dy = ((y + 0.5f) / size * 2.0f - 1.0f) / kLitHeight;
         for (int x = 0; x < size; ++x) {
-            image.At(x, y)[3] = 1.0f;
+            const float dx = ((x + 0.5f) / size * 2.0f - 1.0f) / kLitWidth;
+            const float q = dx * dx + dy * dy;
+            const float lit = std::exp(-q * q);
+            float* p = image.At(x, y);
+            for (int c = 0; c < 3; ++c) {
+                p[c] = p[c] * (1.0f + kLitGain * lit) + kLitLift * lit;
+            }
+            // Every pixel stays opaque: the blends above only mix colours over an opaque ground.
+            p[3] = 1.0f;
         }
     }
     return image;
@@ -134,7 +148,11 @@ void Vignette(Image& image, float strength, float start, float seedLayer) {
     }
 }
 
-void Stains(Image& image, float coverage, float strength, float seedLayer) {
+// clearMiddle: the share of the half-diagonal round the middle that stays free of stains, so
+// that they do not hide what the scene shows there (0: stains everywhere).
+void Stains(Image& image, float coverage, float strength, float seedLayer,
+            float clearMiddle = 0.0f) {
+    const float w = static_cast<float>(image.Width()), h = static_cast<float>(image.Height());
     for (int y = 0; y < image.Height(); ++y) {
         for (int x = 0; x < image.Width(); ++x) {
             const float n = Fbm(x / 160.0f, y / 160.0f, seedLayer, 5);
@@ -142,7 +160,11 @@ void Stains(Image& image, float coverage, float strength, float seedLayer) {
             const float a = Smoothstep(1.0f - coverage, 1.0f - coverage + 0.25f, n + 0.5f + edge);
             // Dried stains are darker at their rim.
             const float rim = 1.0f - std::abs(a - 0.5f) * 2.0f;
-            image.BlendOver(x, y, {0.17f, 0.11f, 0.05f}, (a * 0.6f + rim * 0.5f) * strength);
+            const float dx = (x + 0.5f) / w * 2.0f - 1.0f, dy = (y + 0.5f) / h * 2.0f - 1.0f;
+            const float r = std::sqrt(dx * dx + dy * dy) / 1.41421356f;
+            const float away =
+                clearMiddle > 0.0f ? Smoothstep(clearMiddle * 0.5f, clearMiddle, r) : 1.0f;
+            image.BlendOver(x, y, {0.17f, 0.11f, 0.05f}, (a * 0.6f + rim * 0.5f) * strength * away);
         }
     }
 }
@@ -209,9 +231,9 @@ Image MakeGrunge(int variant) {
             Scratches(image, rnd, 12, false);
             Dust(image, rnd, 1200);
             break;
-        default: // the machines: heavier dirt
+        default: // the machines: heavier dirt, kept off the middle where the towers stand
             Vignette(image, 0.5f, 0.5f, 5.1f);
-            Stains(image, 0.16f, 0.40f, 6.9f);
+            Stains(image, 0.16f, 0.40f, 6.9f, 0.45f);
             CoffeeRings(image, rnd, 4);
             Scratches(image, rnd, 70, false);
             Dust(image, rnd, 2200);

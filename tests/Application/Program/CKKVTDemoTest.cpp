@@ -3,6 +3,7 @@
 #include "Application/CKMusic.h"
 #include "Application/CKOfflineRun.h"
 #include "Console/CKConsole.h"
+#include "Console/GUIText.h"
 #include "Console/sCommandContext.h"
 #include "Engine/CKCamera.h"
 #include "Engine/CKD3DWindow.h"
@@ -12,11 +13,13 @@
 #include "Generic/Utf8.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
+#include "Platform/GL/PresentArea.h"
 #include "Timeline/CKFxTimeLine.h"
 #include "Timeline/sSliceList.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -260,19 +263,47 @@ TEST_F(KVTDemoTest, InDevelopmentModeTheKeysDriveTheToolsAndThePlayMode) {
     EXPECT_EQ(demo->m_playMode, CKDemo::EDIT);
     // Escape is never claimed, so it always ends the run.
     EXPECT_EQ(demo->OnKeyUp(27), 0);
-    // The statistics text is drawn in white in the top right corner.
+    // The statistics text is drawn in white in the top right corner, wholly inside the picture.
     EXPECT_EQ(offline.RenderFrameAt(3.0, 16.0), S_OK);
     Platform::Image image;
     ASSERT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);
+    const std::uint32_t margin = CKKVTDemo::kStatisticsMargin;
     int white = 0, elsewhere = 0;
     for (std::uint32_t y = 0; y < 120; ++y) {
         for (std::uint32_t x = 0; x < image.GetWidth(); ++x) {
             const bool lit = (image.GetPixel(x, y) & 0x00FFFFFFu) == 0x00FFFFFFu;
-            (x >= static_cast<std::uint32_t>(kWidth - 80) && y >= 5 ? white : elsewhere) += lit;
+            const bool corner = x >= static_cast<std::uint32_t>(kWidth / 2) &&
+                                x < static_cast<std::uint32_t>(kWidth) - margin && y >= margin;
+            (corner ? white : elsewhere) += lit;
         }
     }
     EXPECT_GT(white, 20);
     EXPECT_EQ(elsewhere, 0);
+}
+
+TEST_F(KVTDemoTest, TheStatisticsAreATableInsideThePicture) {
+    Make(true);
+    CKWString values[CKKVTDemo::kStatisticsLines];
+    values[0].Format(u"%f", 27.873824);
+    values[1].Format(u"%f", 1234.5);
+    values[2].Format(u"%u", 4000000000u);
+    values[3].Format(u"%f", 100000.25);
+    const CKKVTDemo::sStatisticsLayout layout = demo->LayoutStatistics(values);
+    const std::int32_t labelWidth = GUITextWidth(demo->m_fontSet, 14, u"avg", -1);
+    std::int32_t previousY = 0;
+    for (std::int32_t i = 0; i < CKKVTDemo::kStatisticsLines; ++i) {
+        SCOPED_TRACE(i);
+        const auto& line = layout.lines[i];
+        const std::int32_t valueWidth =
+            GUITextWidth(demo->m_fontSet, 14, values[i].c_str(), values[i].GetLength());
+        EXPECT_GE(line.labelX, CKKVTDemo::kStatisticsMargin);
+        // The label stands clear of its number, and the number ends inside the picture.
+        EXPECT_GE(line.valueX, line.labelX + labelWidth + CKKVTDemo::kStatisticsGap);
+        EXPECT_LE(line.valueX + valueWidth, kWidth - CKKVTDemo::kStatisticsMargin);
+        // One line under the other, each a whole line apart.
+        EXPECT_GE(line.y, i == 0 ? CKKVTDemo::kStatisticsMargin : previousY + 14);
+        previousY = line.y;
+    }
 }
 
 } // namespace
@@ -348,7 +379,8 @@ TEST_F(KVTDemoTest, TheSceneDrawsTheSameFrameAfterADeviceReset) {
 // times, saved, then loaded by a new run whose camera follows it.
 TEST_F(KVTDemoTest, AnAuthorKeysACameraPathThatANewRunFollows) {
     Make(true);
-    const CKWString file(u"data/authored-path-test.dat");
+    const std::string path = testing::TempDir() + "authored-path-test.dat";
+    const CKWString file = CKWString::FromUtf8(path);
     for (const char16_t* line : {u"spline create set", u"timeline clear", u"timeline add set 5"}) {
         ASSERT_EQ(demo->RunCommand(CKWString(line)), S_OK) << Utf16ToUtf8(line);
     }
@@ -388,5 +420,156 @@ TEST_F(KVTDemoTest, AnAuthorKeysACameraPathThatANewRunFollows) {
     EXPECT_LT(between.x, 4.0f);
     EXPECT_GT(between.z, 3.0f);
     EXPECT_LT(between.z, 6.0f);
-    std::remove((std::string(KVT_OUTPUT_DIR) + "/data/authored-path-test.dat").c_str());
+    std::remove(path.c_str());
 }
+
+namespace {
+
+// A key as the window delivers it: its press, the characters it types, its release.
+void Press(CKDemo* demo, int virtualKey, const std::u16string& typed = u"") {
+    demo->OnKeyDown(virtualKey);
+    for (char16_t c : typed)
+        demo->OnChar(c);
+    demo->OnKeyUp(virtualKey);
+}
+
+void Type(CKDemo* demo, const std::string& text) {
+    for (char c : text)
+        Press(demo, c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c, std::u16string(1, c));
+}
+
+TEST_F(KVTDemoTest, TheToggleKeysNeverTypeIntoTheInputLine) {
+    Make(true);
+    CKConsole* console = demo->m_console;
+    // On a US layout the console key types a grave accent; open, close, open again.
+    for (int i = 0; i < 3; ++i)
+        Press(demo, 0xDC, u"`");
+    ASSERT_TRUE(console->IsVisible());
+    EXPECT_EQ(console->InputLine().ToUtf8(), "");
+    // Tab shows the timeline view and types no tab.
+    const bool view = demo->m_timeLine->IsVisible();
+    Press(demo, 0x09, u"\t");
+    EXPECT_NE(demo->m_timeLine->IsVisible(), view);
+    EXPECT_EQ(console->InputLine().ToUtf8(), "");
+    // A circumflex typed with another key is the author's.
+    Press(demo, 0xA0);
+    Press(demo, '6', u"^");
+    EXPECT_EQ(console->InputLine().ToUtf8(), "^");
+    Press(demo, 0x08, u"\b");
+    // "time" and Enter answer with the music time.
+    offline.RenderFrameAt(12.5, 16.0);
+    Type(demo, "time");
+    EXPECT_EQ(console->InputLine().ToUtf8(), "time");
+    Press(demo, 0x0D, u"\r");
+    ASSERT_GT(console->OutputLines().GetCount(), 0);
+    const std::string reply =
+        console->OutputLines()[console->OutputLines().GetCount() - 1].ToUtf8();
+    EXPECT_EQ(reply, "12.5");
+    // Backslash is the console key too on a US keyboard: it closes the console, typing nothing.
+    Press(demo, 0xDC, u"\\");
+    EXPECT_FALSE(console->IsVisible());
+    Press(demo, 0xDC, u"\\");
+    EXPECT_EQ(console->InputLine().ToUtf8(), "");
+}
+
+TEST_F(KVTDemoTest, OnAKeyInEditOnlyTheAuthorsChangesCountAsUnsaved) {
+    Make(true);
+    demo->OnKeyUp(0x09); // Tab: the timeline view
+    offline.RenderFrameAt(1.0, 16.0);
+    ASSERT_FALSE(demo->m_timeLine->cameraSplinesChanged());
+    demo->OnKeyUp('E');
+    demo->OnKeyUp(0x22); // Page Down: onto the next key, where the music stops on a sample
+    const double onKey = demo->m_music->GetPosition();
+    ASSERT_NEAR(onKey, demo->m_timeLine->GetCursorTime(), 1e-3);
+    for (int frame = 0; frame < 30; ++frame)
+        offline.RenderFrameAt(onKey, 16.0);
+    EXPECT_FALSE(demo->m_timeLine->cameraSplinesChanged());
+    // Flying the camera while on the key does change it.
+    demo->m_keyState['W'] = 0x80;
+    offline.RenderFrameAt(onKey, 100.0);
+    offline.RenderFrameAt(onKey, 16.0);
+    demo->m_keyState['W'] = 0;
+    EXPECT_TRUE(demo->m_timeLine->cameraSplinesChanged());
+}
+
+// The window at the size it had before it took the back buffer's: pointer positions come in its
+// pixels and are mapped through the letterboxed picture.
+struct LetterboxedWindow : CKLoopPlatform {
+    std::int32_t width = 1024, height = 768, bufferWidth = 0, bufferHeight = 0;
+    int drags = 0;
+    bool PollEvent(Platform::Event&) override { return false; }
+    void PostQuit() override {}
+    void Sleep(std::uint32_t) override {}
+    KResult TestCooperativeLevel() override { return S_OK; }
+    KResult ResetDevice() override { return S_OK; }
+    void BeginWindowDrag() override { ++drags; }
+    Platform::PresentArea Area() const {
+        return Platform::FitBackBuffer(width, height, bufferWidth, bufferHeight);
+    }
+    void MapPointer(std::int32_t& x, std::int32_t& y) override {
+        Platform::WindowToBackBuffer(Area(), bufferWidth, bufferHeight, x, y);
+    }
+    // Where a back-buffer point shows in the window.
+    void ToWindow(float bx, float by, std::int32_t& x, std::int32_t& y) const {
+        const Platform::PresentArea area = Area();
+        x = static_cast<std::int32_t>(std::lround(area.x + bx * area.width / bufferWidth));
+        y = static_cast<std::int32_t>(std::lround(area.y + by * area.height / bufferHeight));
+    }
+};
+
+Platform::Event PointerEvent(Platform::EventType type, std::int32_t x, std::int32_t y) {
+    Platform::Event event;
+    event.type = type;
+    event.button = Platform::MouseButton::Left;
+    event.x = x;
+    event.y = y;
+    return event;
+}
+
+TEST(KVTDemoMouseTest, AKeyDrawnAtAnySizeIsPickedAndDraggedFromTheWindow) {
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(width);
+        g_displaySettings = sCommandLine::DefaultSettings();
+        sOfflineDemo offline;
+        ASSERT_EQ(offline.Create(width, height, true), S_OK);
+        CKKVTDemo* demo = offline.demo.get();
+        CKFxTimeLine* view = demo->m_timeLine;
+        demo->OnKeyUp(0x09); // Tab: the timeline view
+        demo->OnKeyUp('E');
+        offline.RenderFrameAt(30.0, 16.0);
+        // A key well inside the band.
+        std::int32_t picked = -1;
+        for (std::int32_t p = 0; p < view->m_screenPoints.GetCount() && picked < 0; ++p) {
+            const auto& point = view->m_screenPoints[p];
+            if (point.x > 20 && point.x < width - 20 && point.y > height - 190 &&
+                point.y < height - 30)
+                picked = p;
+        }
+        ASSERT_GE(picked, 0);
+        const CKFxTimeLine::sScreenPoint key = view->m_screenPoints[picked];
+        LetterboxedWindow window;
+        window.bufferWidth = width;
+        window.bufferHeight = height;
+        std::int32_t x, y;
+        window.ToWindow(key.x, key.y, x, y);
+        DispatchEvent(demo, PointerEvent(Platform::EventType::MouseDown, x, y), window);
+        ASSERT_GE(view->m_selectedPoint, 0);
+        const auto& selected = view->m_screenPoints[view->m_selectedPoint];
+        EXPECT_LT(std::hypot(selected.x - key.x, selected.y - key.y), CKFxTimeLine::kPickRadius);
+        EXPECT_EQ(window.drags, 0);
+        // Dragged 30 window pixels up, the key's value follows the pointer in back-buffer pixels.
+        const auto spline = static_cast<std::int32_t>(selected.splineIndex);
+        const auto index = static_cast<std::int32_t>(selected.keyIndex);
+        DispatchEvent(demo, PointerEvent(Platform::EventType::MouseMove, x, y - 30), window);
+        std::int32_t bx = x, by = y - 30;
+        window.MapPointer(bx, by);
+        const float value = view->GetSplines()[spline].keyPoints[index].value;
+        EXPECT_FLOAT_EQ(value, (static_cast<float>(by) - view->Mid()) / view->m_verticalScale);
+        EXPECT_LT(by, key.y - 30.0f); // a window pixel is more than one of the back buffer's
+        DispatchEvent(demo, PointerEvent(Platform::EventType::MouseUp, x, y - 30), window);
+        EXPECT_EQ(view->m_selectedPoint, -1);
+    }
+    g_displaySettings = sCommandLine::DefaultSettings();
+}
+
+} // namespace

@@ -157,6 +157,20 @@ TEST_F(ProgramRunTest, ConsoleLinesRunOnTheDemosOwnSetUp) {
     EXPECT_NE(run.out.find("done\n"), std::string::npos);
 }
 
+TEST_F(ProgramRunTest, ConsoleLinesLeaveNoAutosaveBehind) {
+    kvt_test::LogLock lock;
+    const fs::path beside = fs::path(kvt_test::ProgramDir()) / "camera.autosave.dat";
+    const fs::path state = folder / "state";
+    fs::remove(beside);
+    const auto run = RunProgram({"--exec", "spline create set", "--exec", "spline create x"},
+                                folder.string(), "XDG_STATE_HOME=" + kvt_test::Quoted(state));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("-- Created new spline set. "), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(beside));
+    EXPECT_FALSE(fs::exists(state / "kvt" / "camera.autosave.dat"));
+    EXPECT_EQ(run.err.find("camera.autosave.dat"), std::string::npos) << run.err;
+}
+
 TEST_F(ProgramRunTest, ADashReadsConsoleLinesFromStandardInput) {
     kvt_test::LogLock lock;
     const fs::path input = folder / "lines.txt";
@@ -168,18 +182,36 @@ TEST_F(ProgramRunTest, ADashReadsConsoleLinesFromStandardInput) {
     EXPECT_NE(run.out.find("last\n", first), std::string::npos) << run.out;
 }
 
-TEST_F(ProgramRunTest, BadOptionsPrintTheUsageAndExitWithTwo) {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--frobnicate"},
-                                                      {"--quality", "9"},
-                                                      {"--no-launcher", "--vsync", "sometimes"},
-                                                      {"--capture", "x"}}) {
-        const auto run = RunProgram(arguments, folder.string());
-        EXPECT_EQ(run.status, 2) << arguments[0];
-        EXPECT_NE(run.err.find("usage: kvt"), std::string::npos) << run.err;
+TEST_F(ProgramRunTest, BadOptionsSayWhyAndWhereTheUsageIsAndExitWithTwo) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--quality", "9"}, "--quality takes a level from -2 to 3"},
+        {{"--no-launcher", "--vsync", "sometimes"}, "--vsync takes on, off or default"},
+        {{"--capture", "x"}, "--capture needs --fps"},
+    };
+    for (const Case& c : cases) {
+        const auto run = RunProgram(c.arguments, folder.string());
+        EXPECT_EQ(run.status, 2) << c.arguments[0];
+        EXPECT_EQ(run.err, "kvt: " + c.reason + "\nTry 'kvt --help'.\n");
+        EXPECT_EQ(run.out, "");
     }
     const auto help = RunProgram({"--help"}, folder.string());
     EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: kvt"), std::string::npos);
     EXPECT_NE(help.out.find("--capture DIR --fps N"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+}
+
+TEST_F(ProgramRunTest, VersionNamesTheProgramAndItsVersion) {
+    const auto run = RunProgram({"--version"}, folder.string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(std::regex_match(run.out, std::regex(R"(kvt \d+\.\d+( \([0-9A-Za-z._+-]+\))?\n)")))
+        << run.out;
+    EXPECT_EQ(run.err, "");
 }
 
 TEST_F(ProgramRunTest, AWindowThatCannotBeMadeIsReportedOnceAndLogged) {
@@ -195,9 +227,10 @@ TEST_F(ProgramRunTest, AWindowThatCannotBeMadeIsReportedOnceAndLogged) {
     bool mark = false;
     const auto lines =
         kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_NE(lines[1].find(message), std::string::npos);
-    EXPECT_NE(lines[3].find(" Logging Session has ended"), std::string::npos);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[1].find("Media folder: "), std::string::npos);
+    EXPECT_NE(lines[2].find(message), std::string::npos);
+    EXPECT_NE(lines[4].find(" Logging Session has ended"), std::string::npos);
 }
 
 bool g_cancelPressed = false;
@@ -220,7 +253,7 @@ gboolean PressCancel(gpointer) {
     return pressed ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
-TEST_F(ProgramRunTest, ACancelledRunLogsExactlyTheTwoSessionLines) {
+TEST_F(ProgramRunTest, ACancelledRunLogsTheTwoSessionLinesAndTheMediaFolder) {
     kvt_test::LogLock lock;
     const guint source = g_timeout_add(100, &PressCancel, nullptr);
     const char* argv[] = {"kvt"};
@@ -231,14 +264,15 @@ TEST_F(ProgramRunTest, ACancelledRunLogsExactlyTheTwoSessionLines) {
     EXPECT_TRUE(g_cancelPressed);
 
     bool mark = false;
-    const auto lines =
-        kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
+    const auto lines = kvt_test::LogLines(kvt_test::ReadFile(kvt_test::InProcessLog()), &mark);
     EXPECT_TRUE(mark);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     const std::regex started(R"(\d\d:\d\d:\d\d  New Logging Session started)");
+    const std::regex media(R"(\d\d:\d\d:\d\d Media folder: )" + std::string(KVT_OUTPUT_DIR) + "/");
     const std::regex ended(R"(\d\d:\d\d:\d\d  Logging Session has ended)");
     EXPECT_TRUE(std::regex_match(lines[0], started)) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], ended)) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[1], media)) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], ended)) << lines[2];
 }
 
 GtkWidget* FindNamed(GtkWidget* root, const std::string& name) {
@@ -308,8 +342,7 @@ TEST_F(ProgramRunTest, OkInTheLauncherOpensTheWindowAndEscapeEndsTheRun) {
     EXPECT_FLOAT_EQ(g_displaySettings.detailFactor, 1.0f);
     EXPECT_EQ(g_displaySettings.mute, 1);
     bool mark = false;
-    const auto lines =
-        kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
+    const auto lines = kvt_test::LogLines(kvt_test::ReadFile(kvt_test::InProcessLog()), &mark);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NE(lines.back().find(" Logging Session has ended"), std::string::npos);
 }

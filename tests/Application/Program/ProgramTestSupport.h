@@ -1,6 +1,9 @@
 #pragma once
-// Running the program from a test: one run at a time writes the log beside the program, so runs
-// of parallel tests take a lock on it first.
+// Running the program from a test: one run at a time writes the log (the program's beside it in
+// bin/, the runs inside the test process beside the test program), so runs of parallel tests take
+// a lock first.
+#include "Generic/ProgramFolders.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -16,6 +19,11 @@ namespace kvt_test {
 
 inline std::string ProgramDir() {
     return KVT_OUTPUT_DIR;
+}
+
+// The log of a run made inside the test process.
+inline std::string InProcessLog() {
+    return WritableFolder() + "demo.log";
 }
 
 class LogLock {

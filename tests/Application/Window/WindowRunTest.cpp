@@ -33,8 +33,7 @@ TEST(WindowRunTest, EscapeEndsARunWithAWindowAndTheLogClosesItsSession) {
     EXPECT_EQ(status, 0);
 
     bool mark = false;
-    const auto lines =
-        kvt_test::LogLines(kvt_test::ReadFile(kvt_test::ProgramDir() + "/demo.log"), &mark);
+    const auto lines = kvt_test::LogLines(kvt_test::ReadFile(kvt_test::InProcessLog()), &mark);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NE(lines.front().find(" New Logging Session started"), std::string::npos);
     EXPECT_NE(lines.back().find(" Logging Session has ended"), std::string::npos);

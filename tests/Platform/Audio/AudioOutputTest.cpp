@@ -99,6 +99,21 @@ TEST(AudioOutputTest, AutomaticFallsBackToTheSilentClockOnTheDummyDriver) {
     }
 }
 
+// SDL's own choice of driver, as a run of the program makes it: on a machine without a sound card
+// ALSA fails, and the reason comes back in `note` alone, with nothing on standard error.
+TEST(AudioOutputTest, TheDefaultDriverPrintsNothingOfItsOwn) {
+    unsetenv("SDL_AUDIODRIVER");
+    ::testing::internal::CaptureStderr();
+    std::string note;
+    {
+        const auto output = OpenAudioOutput(AudioClock::Automatic, note);
+        EXPECT_TRUE(output);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+}
+
 // The device path runs for real on SDL's dummy driver, which pulls chunks at the real rate.
 TEST(AudioOutputTest, DeviceClockAdvancesAndHaltFreezes) {
     const PcmBuffer sound = Ramp(44100 * 10);

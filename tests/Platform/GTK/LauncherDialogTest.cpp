@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -256,17 +257,25 @@ TEST(LauncherDialogTest, ShowsTheTemplateAndReturnsWhatTheUserChoseWithEnter) {
                         int x, y;
                         PictureOrigin(dialog, x, y);
                         const int frameWidth = LauncherDialog::UnitsToPixelsX(256);
+                        const int frameHeight = LauncherDialog::UnitsToPixelsY(154);
+                        // The picture fills the frame to its outline: red on the left half,
+                        // blue on the right, right into the corners.
                         const Rgb left = PixelAt(shot, x + 5, y + 5);
+                        const Rgb leftFoot = PixelAt(shot, x + 2, y + frameHeight - 3);
                         const Rgb right = PixelAt(shot, x + 300, y + 260);
-                        const Rgb beside = PixelAt(shot, x + 420, y + 100);
+                        const Rgb farRight = PixelAt(shot, x + frameWidth - 3, y + 100);
+                        const Rgb farCorner =
+                            PixelAt(shot, x + frameWidth - 3, y + frameHeight - 3);
                         const Rgb outline = PixelAt(shot, x + frameWidth - 1, y + 100);
                         g_object_unref(shot);
-                        EXPECT_EQ(left.r, 255);
-                        EXPECT_EQ(left.b, 0);
-                        EXPECT_EQ(right.b, 255);
-                        EXPECT_EQ(right.r, 0);
-                        EXPECT_GT(beside.r + beside.g + beside.b,
-                                  300); // the dialog's light background
+                        for (const Rgb& red : {left, leftFoot}) {
+                            EXPECT_EQ(red.r, 255);
+                            EXPECT_EQ(red.b, 0);
+                        }
+                        for (const Rgb& blue : {right, farRight, farCorner}) {
+                            EXPECT_EQ(blue.b, 255);
+                            EXPECT_EQ(blue.r, 0);
+                        }
                         EXPECT_EQ(outline.r + outline.g + outline.b, 0);
                     },
                     [&] {
@@ -278,9 +287,16 @@ TEST(LauncherDialogTest, ShowsTheTemplateAndReturnsWhatTheUserChoseWithEnter) {
                         const CheckState cycle[] = {CheckState::Unchecked, CheckState::Checked,
                                                     CheckState::Indeterminate,
                                                     CheckState::Unchecked, CheckState::Checked};
+                        const std::map<CheckState, std::string> tooltips = {
+                            {CheckState::Unchecked, "VSync: off"},
+                            {CheckState::Checked, "VSync: on"},
+                            {CheckState::Indeterminate, "VSync: the device's default"}};
                         for (CheckState expected : cycle) {
                             gtk_button_clicked(GTK_BUTTON(vsync));
                             EXPECT_EQ(dialog.Check(LC::VSync), expected);
+                            gchar* tooltip = gtk_widget_get_tooltip_text(vsync);
+                            EXPECT_EQ(std::string(tooltip ? tooltip : ""), tooltips.at(expected));
+                            g_free(tooltip);
                             EXPECT_EQ(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(vsync)),
                                       expected == CheckState::Checked);
                             EXPECT_EQ(gtk_toggle_button_get_inconsistent(GTK_TOGGLE_BUTTON(vsync)),

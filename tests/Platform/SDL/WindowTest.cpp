@@ -122,3 +122,72 @@ TEST(WindowTest, HidesAndShowsTheCursor) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WindowTest, AWindowTooLargeForItsDisplayKeepsItsAspect) {
+    struct Case {
+        std::int32_t areaWidth, areaHeight, width, height, fittedWidth, fittedHeight;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1280, 720, 1280, 720},                                     // fits as asked
+        {1920, 1080, 1024, 768, 1024, 768},  {1024, 768, 1280, 720, 1024, 576}, // too wide
+        {1366, 728, 1920, 1080, 1294, 728},  // too tall for a laptop's usable area
+        {1280, 1024, 3200, 2400, 1280, 960}, // both
+        {0, 0, 1280, 720, 1280, 720},        // no area known: as asked
+    };
+    for (const Case& c : cases) {
+        std::int32_t width = c.width, height = c.height;
+        Platform::FitWindowSize(c.areaWidth, c.areaHeight, width, height);
+        EXPECT_EQ(width, c.fittedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(height, c.fittedHeight) << c.width << "x" << c.height;
+    }
+}
+
+// SDL's dummy display is 1024 x 768.
+TEST(WindowTest, AWindowedWindowTakesTheChosenSizeWithinItsDisplayAndCanBeResized) {
+    struct Case {
+        std::int32_t width, height, expectedWidth, expectedHeight;
+    };
+    for (const Case& c : {Case{1024, 768, 1024, 768}, Case{800, 450, 800, 450},
+                          Case{1280, 720, 1024, 576}, Case{1920, 1080, 1024, 576}}) {
+        Platform::WindowDesc desc = WindowedDesc();
+        desc.width = c.width;
+        desc.height = c.height;
+        Platform::Window window;
+        ASSERT_EQ(window.Create(desc), S_OK) << window.Error();
+        std::int32_t width, height;
+        window.GetClientSize(width, height);
+        EXPECT_EQ(width, c.expectedWidth) << c.width;
+        EXPECT_EQ(height, c.expectedHeight) << c.width;
+        auto* sdl = static_cast<SDL_Window*>(window.NativeHandle());
+        EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE, 0u);
+        EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS, 0u);
+        int minimumWidth, minimumHeight;
+        SDL_GetWindowMinimumSize(sdl, &minimumWidth, &minimumHeight);
+        EXPECT_EQ(minimumWidth, Platform::Window::MinimumWidth);
+        EXPECT_EQ(minimumHeight, Platform::Window::MinimumHeight);
+    }
+}
+
+TEST(WindowTest, FullScreenTogglesAndTheWindowComesBackAsItWas) {
+    Platform::WindowDesc desc = WindowedDesc();
+    desc.width = 800;
+    desc.height = 450;
+    Platform::Window window;
+    ASSERT_EQ(window.Create(desc), S_OK) << window.Error();
+    auto* sdl = static_cast<SDL_Window*>(window.NativeHandle());
+    window.ToggleFullScreen();
+    EXPECT_TRUE(window.IsFullScreen());
+    // Opened windowed, it covers the display without switching its mode.
+    EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+              static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    window.ToggleFullScreen();
+    EXPECT_FALSE(window.IsFullScreen());
+    std::int32_t width, height;
+    window.GetClientSize(width, height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 450);
+}
+
+} // namespace

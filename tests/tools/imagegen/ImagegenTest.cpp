@@ -152,7 +152,8 @@ TEST(ImagegenTest, EveryPictureHasItsSizeFormatAndAlphaProfile) {
 }
 
 TEST(ImagegenTest, BackgroundsSuitTheirScenes) {
-    // The fibre wall is a mid tone: the white lines and the black tags both show on it.
+    // The fibre wall is a mid tone with a paler middle, where the scenes stand: the white
+    // lines show everywhere on it, and the grey towers and the black tags in the middle.
     const Picture wall = Load(kImagesDir + "/fibers2.tga");
     std::vector<float> luma;
     for (int y = 0; y < wall.h; ++y) {
@@ -162,8 +163,15 @@ TEST(ImagegenTest, BackgroundsSuitTheirScenes) {
     }
     std::sort(luma.begin(), luma.end());
     EXPECT_GT(luma[luma.size() / 100], 0.2f);
-    EXPECT_LT(luma[luma.size() * 99 / 100], 0.8f);
+    EXPECT_LT(luma[luma.size() * 99 / 100], 0.85f);
     EXPECT_NEAR(luma[luma.size() / 2], 0.5f, 0.12f);
+    auto wallLuma = [&](int x, int y) { return wall.Luma(x, y); };
+    const float sides = 0.5f * (wall.Mean(0.0f, 0.0f, 0.1f, 1.0f, wallLuma) +
+                                wall.Mean(0.9f, 0.0f, 1.0f, 1.0f, wallLuma));
+    const float middle = wall.Mean(0.4f, 0.2f, 0.6f, 0.8f, wallLuma);
+    EXPECT_NEAR(sides, 0.45f, 0.1f);
+    EXPECT_GT(middle, sides + 0.2f);
+    EXPECT_LT(middle, 0.8f);
 
     // A night city: dark, with lit windows.
     const Picture city = Load(kImagesDir + "/city.png");

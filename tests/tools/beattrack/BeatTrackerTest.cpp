@@ -1,0 +1,169 @@
+// The tracker on tracks whose beats are known: clicks, the synthesizer's drum patterns, a break,
+// a drifting tempo, and our own soundtrack against its score.
+
+#include "TestTracks.h"
+
+#include "tools/beattrack/BeatTracker.h"
+#include "tools/synth/Score.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+using namespace BeatTrack;
+using namespace BeatTrackTest;
+
+namespace {
+
+struct TrackCase {
+    const char* name;
+    TestTrack (*make)();
+};
+
+const TrackCase kTracks[] = {
+    {"Clicks90", [] { return clickTrack(90.0, 16.0); }},
+    {"Clicks128", [] { return clickTrack(128.0, 16.0); }},
+    {"Clicks140", [] { return clickTrack(140.0, 16.0); }},
+    {"Clicks174", [] { return clickTrack(174.0, 16.0); }},
+    {"Clicks200", [] { return clickTrack(200.0, 16.0); }},
+    {"FourOnTheFloor128",
+     [] {
+         return drumTrack("four on the floor", 128.0,
+                          "  kick X...X...X...X...\n  snare ....X.......X...\n"
+                          "  ohat ..x...x...x...x.\n  hat x.x.x.x.x.x.x.x.",
+                          1, 40.0);
+     }},
+    {"DrumAndBass174",
+     [] {
+         // The kick lands on the beat only once in two bars; the snare carries beats 2 and 4.
+         return drumTrack("drum and bass", 174.0,
+                          "  kick X.........X.....|..X.......X.....\n"
+                          "  snare ....X.......X...|....X.......X..g\n"
+                          "  hat x.xgx.xgx.xgx.xg|x.xgx.xgx.xgx.xg",
+                          2, 64.0);
+     }},
+    {"Break128",
+     [] {
+         return drumTrack("break", 128.0,
+                          "  kick X...X...X...X...\n  snare ....X.......X...\n"
+                          "  hat x.x.x.x.x.x.x.x.",
+                          1, 48.0, 16.0, 16.0);
+     }},
+    {"Drift120To128", [] { return driftTrack(120.0, 128.0, 40.0); }},
+    {"Change120To132", [] { return tempoChangeTrack(120.0, 132.0, 16.0); }},
+};
+
+class BeatTrackerTracks : public ::testing::TestWithParam<TrackCase> {};
+
+} // namespace
+
+TEST_P(BeatTrackerTracks, FindsTheTempoAndTheBeats) {
+    const TestTrack track = GetParam().make();
+    ASSERT_FALSE(track.beats.empty());
+    BeatTracker tracker;
+    std::string error;
+    ASSERT_TRUE(tracker.track(track.audio, TrackOptions(), error)) << error;
+    if (track.bpm > 0.0) {
+        EXPECT_NEAR(tracker.grid().tempo(), track.bpm, 0.5);
+    } else {
+        EXPECT_NE(tracker.report().find(", between "), std::string::npos) << tracker.report();
+    }
+    const Match m =
+        match(track.beats, tracker.beatSeconds(), 0.020, track.breakBegin, track.breakEnd);
+    EXPECT_GE(m.matched, 0.97);
+    EXPECT_LE(m.extra, 0.02);
+    // Every beat of the break is there, filled in at the tempo around it.
+    EXPECT_EQ(m.matchedInBreak, m.beatsInBreak);
+    if (m.beatsInBreak > 0) {
+        EXPECT_GE(tracker.grid().filled(), m.beatsInBreak);
+    }
+    EXPECT_GT(tracker.estimate().confidence, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, BeatTrackerTracks, ::testing::ValuesIn(kTracks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BeatTrackerTest, AGivenTempoAndOffsetAreHonoured) {
+    const TestTrack track = clickTrack(140.0, 12.0);
+    TrackOptions options;
+    options.bpm = 140.0;
+    options.offsetMs = -30.0;
+    BeatTracker tracker;
+    std::string error;
+    ASSERT_TRUE(tracker.track(track.audio, options, error)) << error;
+    std::vector<double> shifted;
+    for (double t : track.beats)
+        shifted.push_back(t - 0.030);
+    const Match m = match(shifted, tracker.beatSeconds(), 0.005);
+    EXPECT_GE(m.matched, 0.97);
+    EXPECT_LE(m.extra, 0.0);
+    EXPECT_NE(tracker.report().find("(given)"), std::string::npos);
+}
+
+TEST(BeatTrackerTest, SilenceGivesNoBeats) {
+    Audio audio;
+    audio.rate = 44100;
+    audio.mono.assign(44100 * 3, 0.0f);
+    BeatTracker tracker;
+    std::string error;
+    ASSERT_TRUE(tracker.track(audio, TrackOptions(), error)) << error;
+    EXPECT_TRUE(tracker.beatSeconds().empty());
+    EXPECT_NE(tracker.report().find("no beats"), std::string::npos);
+}
+
+TEST(BeatTrackerTest, ReportStatesTempoConfidenceFirstBeatAndCounts) {
+    const TestTrack track = drumTrack(
+        "break", 128.0, "  kick X...X...X...X...\n  hat x.x.x.x.x.x.x.x.", 1, 24.0, 8.0, 8.0);
+    BeatTracker tracker;
+    std::string error;
+    ASSERT_TRUE(tracker.track(track.audio, TrackOptions(), error)) << error;
+    const std::string report = tracker.report();
+    EXPECT_NE(report.find("tempo 128.0 BPM, confidence "), std::string::npos) << report;
+    EXPECT_NE(report.find("first beat at 0.000 s (sample 0)"), std::string::npos) << report;
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "%zu beats: %zu on onsets, %zu filled in",
+                  tracker.grid().beats().size(), tracker.grid().onOnsets(),
+                  tracker.grid().filled());
+    EXPECT_NE(report.find(counts), std::string::npos) << report;
+    EXPECT_GE(tracker.grid().filled(), 8u);
+}
+
+// Each beat of the score's tempo wherever a drum pattern plays.
+TEST(BeatTrackerTest, FollowsTheSoundtracksScore) {
+    std::ifstream in(KVT_SCORE);
+    std::stringstream text;
+    text << in.rdbuf();
+    Synth::Score score;
+    std::string error;
+    ASSERT_TRUE(Synth::parseScore(text.str(), "score.txt", score, error)) << error;
+    auto drums = [&](const Synth::Play& play) {
+        auto p = score.patterns.find(play.pattern);
+        if (p == score.patterns.end() || !play.on.empty())
+            return false;
+        for (const Synth::PatternRow& row : p->second.rows)
+            for (const std::string& i : row.instruments)
+                if (i == "kick" || i == "snare" || i == "hat")
+                    return true;
+        return false;
+    };
+    std::vector<double> grid;
+    for (int b = 0; score.beatToSeconds(b) < score.lengthSeconds; ++b) {
+        bool covered = false;
+        for (const Synth::Section& s : score.sections)
+            for (const Synth::Play& play : s.plays)
+                covered = covered || (drums(play) && b >= play.from && b < play.to);
+        if (covered)
+            grid.push_back(static_cast<double>(score.beatToSample(b)) / 44100.0);
+    }
+    ASSERT_GT(grid.size(), 600u);
+
+    Audio audio;
+    ASSERT_TRUE(AudioDecoder::decode(std::string(KVT_OUTPUT_DIR) + "/soundtrack.mp3", audio, error))
+        << error;
+    BeatTracker tracker;
+    ASSERT_TRUE(tracker.track(audio, TrackOptions(), error)) << error;
+    EXPECT_NEAR(tracker.grid().tempo(), score.tempo, 0.5);
+    EXPECT_GE(match(grid, tracker.beatSeconds()).matched, 0.97);
+}

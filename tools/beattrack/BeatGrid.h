@@ -1,0 +1,47 @@
+#pragma once
+
+// The beats of a track: a grid at the estimated tempo fitted to the onsets by dynamic
+// programming. Every beat gains the onset strength where it falls and pays for an interval that
+// strays from the period, so the grid goes on through breaks and quiet passages at the tempo it
+// had, follows a slow drift, and changes tempo only where the onsets insist.
+
+#include "tools/beattrack/OnsetFunction.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace BeatTrack {
+
+struct Beat {
+    double seconds = 0.0;
+    bool onOnset = false; // false: filled in between (or beyond) the beats that have one
+};
+
+class BeatGrid {
+public:
+    // `periods` is the beat period in frames at every frame (see TempoEstimator); `pinned`
+    // holds a tempo given by the user more firmly than an estimated one.
+    void fit(const OnsetFunction& onsets, const std::vector<double>& periods, bool pinned);
+
+    const std::vector<Beat>& beats() const { return m_beats; }
+    size_t onOnsets() const;
+    size_t filled() const { return m_beats.size() - onOnsets(); }
+    // The mean tempo over the grid, and the slowest and fastest of its 8-beat spans.
+    double tempo() const;
+    void tempoRange(double& slowest, double& fastest) const;
+
+    // Moves every beat by `seconds`; beats that would fall before the start are left out.
+    void shift(double seconds);
+    // Leaves out the beats before `seconds`.
+    void dropBefore(double seconds);
+
+private:
+    std::vector<long> trackFrames(const OnsetFunction& onsets, const std::vector<double>& periods,
+                                  double tightness);
+    void place(const OnsetFunction& onsets, const std::vector<long>& frames);
+    void fill();
+
+    std::vector<Beat> m_beats;
+};
+
+} // namespace BeatTrack

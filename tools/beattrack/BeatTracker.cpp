@@ -1,0 +1,63 @@
+#include "tools/beattrack/BeatTracker.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace BeatTrack {
+
+bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::string& error) {
+    if (!m_onsets.compute(audio, options.method, error))
+        return false;
+    TempoEstimator estimator(m_onsets);
+    m_pinned = options.bpm > 0.0;
+    if (m_pinned) {
+        m_estimate.bpm = options.bpm;
+        m_estimate.confidence = estimator.confidence(options.bpm);
+    } else {
+        m_estimate = estimator.estimate(options.fast);
+    }
+    // A given tempo holds throughout; an estimated one follows the music within 15 %.
+    if (m_estimate.bpm > 0.0)
+        m_grid.fit(m_onsets,
+                   m_pinned ? std::vector<double>(m_onsets.size(),
+                                                  60.0 / m_estimate.bpm * m_onsets.frameRate())
+                            : estimator.localPeriods(m_estimate.bpm, 0.15),
+                   m_pinned);
+    m_grid.shift(options.offsetMs / 1000.0);
+    m_grid.dropBefore(options.skip);
+    return true;
+}
+
+std::vector<double> BeatTracker::beatSeconds() const {
+    std::vector<double> out;
+    for (const Beat& b : m_grid.beats())
+        out.push_back(b.seconds);
+    return out;
+}
+
+std::string BeatTracker::report() const {
+    char line[256];
+    std::string out;
+    const std::vector<Beat>& beats = m_grid.beats();
+    if (beats.empty())
+        return "no beats found (the track may be silent or without any onsets)\n";
+    double slowest = 0.0, fastest = 0.0;
+    m_grid.tempoRange(slowest, fastest);
+    std::snprintf(line, sizeof line, "tempo %.1f BPM%s, confidence %.2f", m_grid.tempo(),
+                  m_pinned ? " (given)" : "", m_estimate.confidence);
+    out += line;
+    if (fastest - slowest > 0.01 * m_grid.tempo()) {
+        std::snprintf(line, sizeof line, ", between %.1f and %.1f BPM", slowest, fastest);
+        out += line;
+    }
+    out += "\n";
+    std::snprintf(line, sizeof line, "first beat at %.3f s (sample %lld)\n", beats.front().seconds,
+                  std::llround(beats.front().seconds * 44100.0));
+    out += line;
+    std::snprintf(line, sizeof line, "%zu beats: %zu on onsets, %zu filled in\n", beats.size(),
+                  m_grid.onOnsets(), m_grid.filled());
+    out += line;
+    return out;
+}
+
+} // namespace BeatTrack

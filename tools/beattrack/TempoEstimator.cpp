@@ -1,0 +1,231 @@
+#include "tools/beattrack/TempoEstimator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace BeatTrack {
+
+namespace {
+
+// Beats of a grid within this many seconds of each other are scored together, so a slow drift
+// of the tempo does not smear the phase.
+constexpr double kWindowSeconds = 8.0;
+// A faster octave wins when its grid keeps this share of the slower one's strength.
+constexpr double kOctaveShare = 0.62, kOctaveShareFast = 0.45;
+
+} // namespace
+
+TempoEstimator::TempoEstimator(const OnsetFunction& onsets) : m_onsets(onsets) {
+    const std::vector<float>& v = onsets.values();
+    // Lags up to four periods of the slowest tempo, for the comb's harmonics.
+    const size_t maxLag =
+        std::min(v.size(), static_cast<size_t>(4.0 * 60.0 / kMinBpm * onsets.frameRate()) + 2);
+    m_acf.assign(maxLag, 0.0);
+    for (size_t lag = 1; lag < maxLag; ++lag) {
+        double sum = 0.0;
+        for (size_t i = lag; i < v.size(); ++i)
+            sum += static_cast<double>(v[i]) * v[i - lag];
+        m_acf[lag] = sum / static_cast<double>(v.size() - lag);
+    }
+}
+
+double TempoEstimator::autocorrelation(double lag) const {
+    const auto i = static_cast<size_t>(lag);
+    if (i + 1 >= m_acf.size())
+        return 0.0;
+    const double f = lag - static_cast<double>(i);
+    return m_acf[i] * (1.0 - f) + m_acf[i + 1] * f;
+}
+
+// The autocorrelation at one to four periods: a true beat period has peaks at every multiple.
+double TempoEstimator::comb(double bpm) const {
+    const double period = 60.0 / bpm * m_onsets.frameRate();
+    double sum = 0.0;
+    for (int k = 1; k <= 4; ++k)
+        sum += autocorrelation(k * period);
+    return sum;
+}
+
+double TempoEstimator::refine(double bpm, double range) const {
+    double best = bpm, bestScore = -1.0;
+    for (double b = bpm * (1.0 - range); b <= bpm * (1.0 + range); b += 0.01) {
+        const double s = comb(b);
+        if (s > bestScore) {
+            bestScore = s;
+            best = b;
+        }
+    }
+    return best;
+}
+
+void TempoEstimator::windowStrength(size_t begin, size_t end, double period, float cap, double& on,
+                                    double& off) const {
+    on = off = 0.0;
+    const int steps = std::max(1, static_cast<int>(period));
+    for (int p = 0; p < steps; ++p) {
+        const double phase = period * p / steps;
+        double onSum = 0.0, offSum = 0.0;
+        int count = 0;
+        for (double f = static_cast<double>(begin) + phase; f < static_cast<double>(end);
+             f += period, ++count) {
+            onSum += std::min(cap, m_onsets.peakNear(f, 1));
+            offSum += std::min(cap, m_onsets.peakNear(f + 0.5 * period, 1));
+        }
+        if (count > 0 && onSum / count > on) {
+            on = onSum / count;
+            off = offSum / count;
+        }
+    }
+}
+
+double TempoEstimator::gridStrength(double bpm) const {
+    const double period = 60.0 / bpm * m_onsets.frameRate();
+    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
+    double total = 0.0;
+    int windows = 0;
+    for (size_t begin = 0; begin + window / 2 < m_onsets.size() || windows == 0;
+         begin += window / 2) {
+        double on = 0.0, off = 0.0;
+        // Capped at a typical onset: a grid is judged by how many of its beats carry one, not
+        // by a few loud ones.
+        windowStrength(begin, std::min(m_onsets.size(), begin + window), period, 1.0f, on, off);
+        total += on;
+        ++windows;
+        if (begin + window >= m_onsets.size())
+            break;
+    }
+    return total / windows;
+}
+
+double TempoEstimator::confidence(double bpm) const {
+    const double period = 60.0 / bpm * m_onsets.frameRate();
+    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
+    double on = 0.0, off = 0.0;
+    for (size_t begin = 0; begin < m_onsets.size(); begin += window) {
+        double a = 0.0, b = 0.0;
+        windowStrength(begin, std::min(m_onsets.size(), begin + window), period, 1e9f, a, b);
+        on += a;
+        off += b;
+    }
+    return on > 0.0 ? std::clamp(1.0 - off / on, 0.0, 1.0) : 0.0;
+}
+
+double TempoEstimator::windowPeriod(size_t begin, size_t end, double low, double high,
+                                    double& score) const {
+    const std::vector<float>& v = m_onsets.values();
+    const auto first = static_cast<size_t>(std::max(1.0, std::floor(low)));
+    const auto last = static_cast<size_t>(std::ceil(4.0 * high)) + 1;
+    std::vector<double> acf(last + 2, 0.0);
+    for (size_t lag = first; lag <= last && lag < end - begin; ++lag) {
+        double sum = 0.0;
+        for (size_t i = begin + lag; i < end; ++i)
+            sum += static_cast<double>(v[i]) * v[i - lag];
+        acf[lag] = sum / static_cast<double>(end - begin);
+    }
+    auto at = [&](double lag) {
+        const auto i = static_cast<size_t>(lag);
+        const double f = lag - static_cast<double>(i);
+        return i + 1 < acf.size() ? acf[i] * (1.0 - f) + acf[i + 1] * f : 0.0;
+    };
+    double best = 0.5 * (low + high);
+    score = 0.0;
+    for (double p = low; p <= high; p += 0.1) {
+        double s = 0.0;
+        for (int k = 1; k <= 4; ++k)
+            s += at(k * p);
+        if (s > score) {
+            score = s;
+            best = p;
+        }
+    }
+    return best;
+}
+
+std::vector<double> TempoEstimator::localPeriods(double bpm, double range) const {
+    const size_t n = m_onsets.size();
+    const double period = 60.0 / bpm * m_onsets.frameRate();
+    std::vector<double> periods(n, period);
+    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
+    const size_t step = std::max<size_t>(1, window / 4);
+    if (n < window)
+        return periods;
+    // One estimate every quarter window, centred on its window.
+    std::vector<double> centres, local, scores;
+    for (size_t begin = 0; begin + window <= n; begin += step) {
+        double score = 0.0;
+        local.push_back(windowPeriod(begin, begin + window, period / (1.0 + range),
+                                     period * (1.0 + range), score));
+        scores.push_back(score);
+        centres.push_back(static_cast<double>(begin + window / 2));
+    }
+    // Windows much weaker than the typical one (breaks, silence) take their neighbours' tempo.
+    std::vector<double> sorted = scores;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
+                     sorted.end());
+    const double typical = sorted[sorted.size() / 2];
+    std::vector<size_t> valid;
+    for (size_t w = 0; w < local.size(); ++w)
+        if (scores[w] > 0.25 * typical)
+            valid.push_back(w);
+    if (valid.empty())
+        return periods;
+    // A median of three against single windows that catch a fill.
+    std::vector<double> smooth(valid.size());
+    for (size_t k = 0; k < valid.size(); ++k) {
+        double a = local[valid[k > 0 ? k - 1 : k]], b = local[valid[k]],
+               c = local[valid[k + 1 < valid.size() ? k + 1 : k]];
+        smooth[k] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+    }
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i);
+        while (k + 1 < valid.size() && centres[valid[k + 1]] <= x)
+            ++k;
+        if (x <= centres[valid.front()]) {
+            periods[i] = smooth.front();
+        } else if (k + 1 >= valid.size()) {
+            periods[i] = smooth.back();
+        } else {
+            const double x0 = centres[valid[k]], x1 = centres[valid[k + 1]];
+            periods[i] = smooth[k] + (smooth[k + 1] - smooth[k]) * (x - x0) / (x1 - x0);
+        }
+    }
+    return periods;
+}
+
+TempoEstimate TempoEstimator::estimate(bool preferFast) const {
+    TempoEstimate result;
+    double best = 0.0, bestScore = -1.0;
+    for (double bpm = kMinBpm; bpm <= kMaxBpm; bpm += 0.25) {
+        const double s = comb(bpm);
+        if (s > bestScore) {
+            bestScore = s;
+            best = bpm;
+        }
+    }
+    if (bestScore <= 0.0)
+        return result;
+    // The comb's peak and its octaves; each is refined on its own peak of the comb.
+    std::vector<double> candidates;
+    for (double ratio : {1.0, 0.5, 2.0, 2.0 / 3.0, 1.5, 1.0 / 3.0, 3.0}) {
+        const double bpm = best * ratio;
+        if (bpm >= kMinBpm && bpm <= kMaxBpm)
+            candidates.push_back(refine(bpm, 0.015));
+    }
+    std::vector<double> strength;
+    double strongest = 0.0;
+    for (double bpm : candidates) {
+        strength.push_back(gridStrength(bpm));
+        strongest = std::max(strongest, strength.back());
+    }
+    // The fastest tempo whose beats carry nearly all of the strongest grid's strength: a slower
+    // octave always finds onsets on its fewer beats, a faster one only when they are there.
+    const double share = preferFast ? kOctaveShareFast : kOctaveShare;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (strength[i] >= share * strongest && candidates[i] > result.bpm)
+            result.bpm = candidates[i];
+    result.confidence = confidence(result.bpm);
+    return result;
+}
+
+} // namespace BeatTrack

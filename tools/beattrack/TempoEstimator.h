@@ -1,0 +1,51 @@
+#pragma once
+
+// The tempo of a whole track from its onset strength: a comb over the autocorrelation finds the
+// strongest periodicity, then the octave (2/3, 1/2, 2, 3/2 of it) is chosen by how strongly the
+// onsets fall on each candidate's beat grid.
+
+#include "tools/beattrack/OnsetFunction.h"
+
+#include <vector>
+
+namespace BeatTrack {
+
+struct TempoEstimate {
+    double bpm = 0.0;
+    double confidence = 0.0; // 0: the grid stands out no more than any other, 1: all on it
+};
+
+class TempoEstimator {
+public:
+    static constexpr double kMinBpm = 55.0, kMaxBpm = 210.0;
+
+    explicit TempoEstimator(const OnsetFunction& onsets);
+
+    // `preferFast` lowers the bar a faster octave has to clear.
+    TempoEstimate estimate(bool preferFast) const;
+    // How much stronger the onsets are on the best grid of this tempo than between its beats.
+    double confidence(double bpm) const;
+
+    // Mean onset strength on the grid of this tempo, its phase chosen anew every few seconds.
+    double gridStrength(double bpm) const;
+
+    // The beat period in frames at every frame: the local tempo of the music around it, within
+    // `range` (a share) of `bpm`; where the music carries no beat (a break, silence) the tempo
+    // around that stretch, or `bpm` itself.
+    std::vector<double> localPeriods(double bpm, double range) const;
+
+private:
+    double comb(double bpm) const;
+    double autocorrelation(double lag) const;
+    double refine(double bpm, double range) const;
+    // The best period within [low, high] frames over frames [begin, end), and its comb value.
+    double windowPeriod(size_t begin, size_t end, double low, double high, double& score) const;
+    // Mean strength on and halfway between the beats of the best phase, over one window.
+    void windowStrength(size_t begin, size_t end, double period, float cap, double& on,
+                        double& off) const;
+
+    const OnsetFunction& m_onsets;
+    std::vector<double> m_acf; // by whole lag in frames
+};
+
+} // namespace BeatTrack

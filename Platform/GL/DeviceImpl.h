@@ -132,6 +132,8 @@ public:
     KResult SetShaderProgram(unsigned int program);
     void ForceDeviceLoss(std::uint32_t lostPolls);
     std::uint64_t PresentCount() const { return m_presents; }
+    // Lets the dynamic buffers not written in the last frames give up their memory copies.
+    void DropIdleBufferCopies();
     DeviceStatistics GetStatistics() const;
     void ResetStatistics();
 

@@ -75,6 +75,13 @@ bool GpuBuffer::KeepsCopy() const {
     return (m_usage & Usage::Dynamic) != 0 && m_rewrittenEveryFrame;
 }
 
+void GpuBuffer::DropCopyIfIdle(std::uint64_t frame) {
+    if (!m_locked && !m_copy.empty() && frame - m_lastWriteFrame > 1) {
+        m_rewrittenEveryFrame = false;
+        DropCopy();
+    }
+}
+
 void GpuBuffer::DropCopy() {
     if (!KeepsCopy()) {
         std::vector<std::uint8_t>().swap(m_copy);

@@ -34,6 +34,8 @@ private:
     // built again when the demo loops) does not hold a second copy of it for good.
     bool KeepsCopy() const;
     void DropCopy();
+    // A copy kept for rewrites that have stopped (not written in the frame before `frame`) goes.
+    void DropCopyIfIdle(std::uint64_t frame);
 
     std::uint32_t m_length;
     unsigned int m_name;

@@ -116,6 +116,12 @@ TEST_F(DeviceTest, ADynamicBufferRewrittenOnlyFramesLaterKeepsNoMemoryCopy) {
     WriteBytes(vertices, 0, third, LockFlag::Discard);
     EXPECT_TRUE(vertices->HoldsMemoryCopy());
     EXPECT_EQ(ReadAll(vertices), third);
+    // Left alone for a while (its effect has ended), it gives the copy up and keeps its bytes.
+    for (int frame = 0; frame < 130; ++frame) {
+        ASSERT_EQ(device.Present(), S_OK);
+    }
+    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(ReadAll(vertices), third);
 }
 
 TEST_F(DeviceTest, AStaticManagedBufferStillDrawsWhatWasWrittenAfterAReset) {

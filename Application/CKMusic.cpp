@@ -40,13 +40,11 @@ std::string Seconds(int64_t frames) {
 }
 
 // The music keeps the length the file announces, so the picture still runs to its end.
-void LogDamage(const std::string& path, const Platform::Mp3Decoder::Damage& damage) {
+std::string DamageMessage(const std::string& path, const Platform::Mp3Decoder::Damage& damage) {
     const std::string reason = damage.reason.empty() ? "" : " (" + damage.reason + ")";
-    KVT_LOG_ERROR(u"CKMusic::Load", Wide("Damaged music file: " + path + " decodes to " +
-                                         Seconds(damage.decodedFrames) + " s of the " +
-                                         Seconds(damage.announcedFrames) + " s it announces" +
-                                         reason + "; silence plays after the cut")
-                                        .c_str());
+    return "Damaged music file: " + path + " decodes to " + Seconds(damage.decodedFrames) +
+           " s of the " + Seconds(damage.announcedFrames) + " s it announces" + reason +
+           "; silence plays after the cut";
 }
 
 } // namespace
@@ -94,7 +92,7 @@ KResult CKMusic::Load(const std::string& fileName) {
     Platform::Mp3Decoder::Damage damage;
     KResult result = Platform::Mp3Decoder::OpenFile(path, sound, error, &damage);
     if (damage.decodedFrames >= 0) {
-        LogDamage(path, damage);
+        KVT_LOG_ERROR(u"CKMusic::Load", Wide(DamageMessage(path, damage)).c_str());
     }
     if (Failed(result)) {
         const float fallback = std::isfinite(m_fallbackLength) ? m_fallbackLength : 0.0f;

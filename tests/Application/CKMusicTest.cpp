@@ -303,6 +303,17 @@ TEST(CKMusicTest, CutSoundtrackIsLoggedAndKeepsItsAnnouncedLengthSilentAfterTheC
               std::string::npos)
         << text;
     EXPECT_NE(text.find("(Func CKMusic::Load on Line "), std::string::npos) << text;
+    // The line is the call site inside Load, not a helper above it.
+    const size_t lineAt = text.find("on Line ", at);
+    ASSERT_NE(lineAt, std::string::npos);
+    const int logged = std::atoi(text.c_str() + lineAt + 8);
+    std::ifstream source(std::string(KVT_SOURCE_DIR) + "/Application/CKMusic.cpp");
+    int loadLine = 0;
+    for (std::string row;
+         std::getline(source, row) && row.rfind("KResult CKMusic::Load(", 0) != 0;) {
+        ++loadLine;
+    }
+    EXPECT_GT(logged, loadLine + 1) << text;
 
     // Played past the cut: silence, and the end comes at the announced length.
     p.music.Play();

@@ -2,11 +2,14 @@
 
 #include "Application/ProgramVersion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,27 @@ bool ParseSize(const char* text, int& width, int& height) {
     return ParseInt(w.c_str(), 16, kMaxSize, width) && ParseInt(x + 1, 16, kMaxSize, height);
 }
 
+// Seconds separated by commas, at least one, in any order.
+bool ParseSecondsList(const char* text, std::vector<float>& values) {
+    std::vector<float> parsed;
+    const std::string all = text;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(all.find(',', start), all.size());
+        float seconds = 0.0f;
+        if (!ParseSeconds(all.substr(start, end - start).c_str(), seconds)) {
+            return false;
+        }
+        parsed.push_back(seconds);
+        if (end == all.size()) {
+            break;
+        }
+        start = end + 1;
+    }
+    values = parsed;
+    return true;
+}
+
 bool EndsWith(const std::string& text, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
@@ -63,6 +87,11 @@ sDisplaySettings sCommandLine::DefaultSettings() {
     settings.verticalSync = VSYNC_DEFAULT;
     settings.detailFactor = 1.0f;
     return settings;
+}
+
+std::vector<float> sCommandLine::DefaultBenchmarkWindows() {
+    // The opening, every scene after it, and the end.
+    return {5, 20, 40, 60, 70, 85, 100, 115, 125, 138, 150, 180, 210, 238};
 }
 
 bool sCommandLine::CaptureToVideo() const {
@@ -104,7 +133,13 @@ const char* CommandLineUsage() {
            "                         \"greetingsTags[30]\")\n"
            "  --contact-sheet FILE.png [--every S] [--size WxH] [--quality Q]\n"
            "                         one small frame every S seconds (default 5) of the whole\n"
-           "                         production in a grid, each with its time under it\n";
+           "                         production in a grid, each with its time under it\n"
+           "  --benchmark [--size WxH] [--quality Q] [--seconds S] [--at T1,T2,...]\n"
+           "              [--windowed|--fullscreen] [--out FILE.csv]\n"
+           "                         time windows of S seconds (default 2) from each T (default\n"
+           "                         5,20,40,60,70,85,100,115,125,138,150,180,210,238) at 60\n"
+           "                         frames a second, offscreen unless a window is chosen; with\n"
+           "                         the floor of each frame (constant-colour shading)\n";
 }
 
 std::string CommandLineErrorText(const std::string& error) {
@@ -133,6 +168,12 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     bool screenshot = false;
     bool contactSheet = false;
     bool everyGiven = false;
+    // Display options other than the window choice.
+    bool otherDisplayOption = false;
+    bool benchmark = false;
+    bool secondsGiven = false;
+    bool outGiven = false;
+    const char* atText = nullptr;
     bool help = false;
     bool version = false;
 
@@ -175,6 +216,7 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
                 return fail("--refresh takes a rate in Hz, 1 to 1000");
             }
             displayOption = true;
+            otherDisplayOption = true;
         } else if (option == "--vsync") {
             if (!value(text)) {
                 return fail("--vsync takes on, off or default");
@@ -190,6 +232,7 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
                 return fail("--vsync takes on, off or default");
             }
             displayOption = true;
+            otherDisplayOption = true;
         } else if (option == "--aniso") {
             int level = 0;
             if (!value(text) || !ParseInt(text, 0, 16, level) || (level & (level - 1)) != 0) {
@@ -197,6 +240,7 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
             }
             out.settings.maxAnisotropy = level;
             displayOption = true;
+            otherDisplayOption = true;
         } else if (option == "--quality") {
             int quality = 0;
             if (!value(text) || !ParseInt(text, -2, 3, quality)) {
@@ -207,6 +251,7 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         } else if (option == "--ref") {
             out.settings.referenceDevice = 1;
             displayOption = true;
+            otherDisplayOption = true;
         } else if (option == "--mute") {
             out.settings.mute = 1;
         } else if (option == "--loop") {
@@ -262,10 +307,26 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
             }
             out.hidden.emplace_back(text);
         } else if (option == "--at") {
-            if (!value(text) || !ParseSeconds(text, out.at)) {
+            // Seconds for a screenshot, a list of them for a benchmark: read once the run is known.
+            if (!value(text)) {
                 return fail("--at takes seconds");
             }
+            atText = text;
             atGiven = true;
+        } else if (option == "--benchmark") {
+            benchmark = true;
+        } else if (option == "--seconds") {
+            if (!value(text) || !ParseSeconds(text, out.benchmarkSeconds) ||
+                !(out.benchmarkSeconds > 0.0f)) {
+                return fail("--seconds takes seconds above 0");
+            }
+            secondsGiven = true;
+        } else if (option == "--out") {
+            if (!value(text) || text[0] == '\0') {
+                return fail("--out takes a CSV file name");
+            }
+            out.benchmarkCsvPath = text;
+            outGiven = true;
         } else {
             return fail("unknown option " + option);
         }
@@ -280,9 +341,31 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         return 0;
     }
     const int offline = (capture ? 1 : 0) + (screenshot ? 1 : 0) + (contactSheet ? 1 : 0) +
-                        (out.execLines.empty() ? 0 : 1);
+                        (out.execLines.empty() ? 0 : 1) + (benchmark ? 1 : 0);
     if (offline > 1) {
-        return fail("--capture, --screenshot, --contact-sheet and --exec are separate runs");
+        return fail(
+            "--capture, --screenshot, --contact-sheet, --benchmark and --exec are separate runs");
+    }
+    if ((secondsGiven || outGiven) && !benchmark) {
+        return fail("--seconds and --out belong to --benchmark");
+    }
+    if (benchmark) {
+        if (out.noLauncher || otherDisplayOption) {
+            return fail("--benchmark takes only --windowed or --fullscreen of the display options");
+        }
+        if (fpsGiven || fromGiven || toGiven || everyGiven || out.development) {
+            return fail("--benchmark takes --size, --quality, --seconds, --at, --windowed, "
+                        "--fullscreen and --out");
+        }
+        if (atGiven && !ParseSecondsList(atText, out.benchmarkWindows)) {
+            return fail("--at takes seconds separated by commas");
+        }
+        out.benchmarkOnWindow = windowChoice;
+        out.mode = sCommandLine::eMode::BENCHMARK;
+        return 0;
+    }
+    if (atGiven && !ParseSeconds(atText, out.at)) {
+        return fail("--at takes seconds");
     }
     if (everyGiven && !contactSheet) {
         return fail("--every belongs to --contact-sheet");

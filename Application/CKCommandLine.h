@@ -7,7 +7,7 @@
 #include <vector>
 
 struct sCommandLine {
-    enum class eMode { RUN, HELP, VERSION, EXEC, CAPTURE, SCREENSHOT, CONTACT_SHEET };
+    enum class eMode { RUN, HELP, VERSION, EXEC, CAPTURE, SCREENSHOT, CONTACT_SHEET, BENCHMARK };
 
     eMode mode = eMode::RUN;
     // The display settings come from the line instead of the dialog.
@@ -35,7 +35,15 @@ struct sCommandLine {
     std::string contactSheetPath;
     float every = 5.0f;
 
+    // Windows of the production to time, by their start in seconds, each this long; offscreen
+    // unless --windowed or --fullscreen was given; every frame as CSV into the file when named.
+    std::vector<float> benchmarkWindows = DefaultBenchmarkWindows();
+    float benchmarkSeconds = 2.0f;
+    bool benchmarkOnWindow = false;
+    std::string benchmarkCsvPath;
+
     static sDisplaySettings DefaultSettings();
+    static std::vector<float> DefaultBenchmarkWindows();
     bool CaptureToVideo() const;
 };
 

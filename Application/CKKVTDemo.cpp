@@ -1,5 +1,6 @@
 #include "Application/CKKVTDemo.h"
 
+#include "Application/CKLiveReload.h"
 #include "Application/CKMusic.h"
 #include "Application/sDisplaySettings.h"
 #include "Console/CKConsole.h"
@@ -70,6 +71,30 @@ constexpr std::uint32_t kStatisticsColour = 0xFFFFFFFFu;
 const char16_t* const kStatisticsLabels[CKKVTDemo::kStatisticsLines] = {u"avg", u"cur", u"cnt",
                                                                         u"tme"};
 
+// Live reload exists in development mode alone; without it the console says so.
+CKLiveReload* LiveReloadOrSay(CKDemo* demo) {
+    CKKVTDemo* kvt = static_cast<CKKVTDemo*>(demo);
+    if (!kvt->m_liveReload && kvt->m_console) {
+        kvt->m_console->PrintLine(
+            CKWString(u"-- Live reload works in development mode only (kvt --dev)."));
+    }
+    return kvt->m_liveReload.get();
+}
+
+KResult LinkReloadMedia(CKDemo* demo) {
+    if (CKLiveReload* reload = LiveReloadOrSay(demo)) {
+        reload->ReloadAll();
+    }
+    return S_OK;
+}
+
+KResult LinkWatchMedia(CKDemo* demo, bool on) {
+    if (CKLiveReload* reload = LiveReloadOrSay(demo)) {
+        reload->SetWatching(on);
+    }
+    return S_OK;
+}
+
 double SecondsSinceStart(const CKTimer& timer) {
     return static_cast<double>(timer.GetLastReading() - timer.GetStartReading()) /
            timer.GetTicksPerSecond();
@@ -80,6 +105,8 @@ double SecondsSinceStart(const CKTimer& timer) {
 CKKVTDemo::CKKVTDemo() {
     m_demoLink.runCommand = &LinkRunCommand;
     m_demoLink.getStats = &LinkGetStats;
+    m_demoLink.reloadMedia = &LinkReloadMedia;
+    m_demoLink.watchMedia = &LinkWatchMedia;
     m_timeLineLink.playMode = &LinkPlayMode;
     m_timeLineLink.seekMusic = &LinkSeekMusic;
 }
@@ -89,6 +116,7 @@ CKKVTDemo::~CKKVTDemo() {
     if (m_timeLine && m_autosave) {
         m_timeLine->saveUnsavedCameraSplines();
     }
+    m_liveReload.reset();
     Destroy(m_sceneCamera);
     Destroy(m_fontSet);
     Destroy(m_syncMaster);
@@ -203,6 +231,15 @@ KResult CKKVTDemo::Init(CKD3DWindow* window) {
         return E_OUTOFMEMORY;
     }
 
+    // An author's run takes saved media while it plays; any other run watches nothing.
+    m_liveReload.reset();
+    if (m_developmentMode) {
+        m_liveReload.reset(new (std::nothrow) CKLiveReload(*this));
+        if (m_liveReload) {
+            m_liveReload->SetWatching(true);
+        }
+    }
+
     KPostProcessing::CKPostProcessing* chain = window->m_postProcessing;
     if (chain) {
         m_effectListIndex = chain->BeginEffectList();
@@ -251,6 +288,10 @@ KResult CKKVTDemo::CreateTimeline() {
 }
 
 KResult CKKVTDemo::Update() {
+    // Between two frames: files saved since the last one replace what they were loaded into.
+    if (m_liveReload) {
+        m_liveReload->Poll();
+    }
     const float t = m_music ? m_music->GetPosition() : 0.0f;
     if (m_timer) {
         m_frameInterval = static_cast<float>(m_timer->FrameDeltaMs());

@@ -30,6 +30,7 @@
 class CKCamera;
 class CKFontSet;
 class CKFx;
+class CKLiveReload;
 class CKSyncMaster;
 
 class CKKVTDemo : public CKDemo {
@@ -52,6 +53,8 @@ public:
     };
     // The soundtrack's length: without its file the picture still plays in full, to silence.
     static constexpr float kFallbackMusicLength = 246.0f;
+    // The title's tag.
+    static constexpr const char16_t* kTitleTagFile = u"tags/kvt_demo2.bin";
 
     CKKVTDemo();
     ~CKKVTDemo() override;
@@ -94,6 +97,8 @@ public:
     // for runs without a window, whose lines are the author's to save or not.
     void SetAutosave(bool autosave) { m_autosave = autosave; }
 
+    // Development mode only: the watcher of the media folders and the reload of what changed.
+    std::unique_ptr<CKLiveReload> m_liveReload;
     CKArray<CKFx*> m_activeEffects;
     CKCamera* m_sceneCamera = nullptr;
     CKFontSet* m_fontSet = nullptr;

@@ -1,5 +1,6 @@
 #include "Application/CKLauncher.h"
 
+#include "Platform/GL/DeviceConstants.h"
 #include "Platform/GTK/LauncherDialog.h"
 #include "Platform/SDL/Displays.h"
 
@@ -281,7 +282,7 @@ KResult RunLauncher(const CKLauncher::sEnumeration& enumeration, sDisplaySetting
     if (Failed(dialog.Create("Korvane - KVT", picture))) {
         std::fprintf(stderr, "kvt: %s\n", dialog.Error().c_str());
         KVT_LOG_ERROR(u"RunLauncher", CKWString::FromUtf8(dialog.Error()));
-        return E_FAIL;
+        return Platform::DeviceResult::NotAvailable;
     }
     if (!dialog.HasPicture()) {
         KVT_LOG_ERROR(u"RunLauncher", CKWString::FromUtf8("Couldn't load image file: " + picture));
@@ -309,7 +310,7 @@ KResult RunLauncher(const CKLauncher::sEnumeration& enumeration, sDisplaySetting
             outcome = CKLauncher::eOutcome::CANCELLED;
             break;
         case Platform::LauncherOutcome::Failed:
-            break;
+            return Platform::DeviceResult::NotAvailable;
     }
     return launcher.Finish(outcome, ReadControls(dialog), settings);
 }

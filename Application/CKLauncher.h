@@ -94,8 +94,9 @@ private:
 };
 
 // Shows the launcher dialog for the enumeration and, after OK, writes the choices into
-// settings. 0 after OK; E_FAIL after Cancel or when the dialog cannot be shown (with a clear
-// message on standard error and in the log), and then settings are left untouched.
+// settings. 0 after OK; E_FAIL after Cancel, and the device result NotAvailable when the dialog
+// cannot be shown (with a clear message on standard error and in the log); settings are then
+// left untouched.
 KResult RunLauncher(const CKLauncher::sEnumeration& enumeration, sDisplaySettings& settings);
 // The same on the displays of this machine, written into the process-wide record.
 KResult RunLauncher(std::uint32_t maxAnisotropy);

@@ -129,6 +129,10 @@ KResult sOfflineDemo::Create(std::int32_t width, std::int32_t height, bool devel
     if (Failed(made)) {
         return made;
     }
+    return CreateOnWindow(development);
+}
+
+KResult sOfflineDemo::CreateOnWindow(bool development) {
     demo = std::make_unique<CKKVTDemo>();
     g_demo = demo.get();
     demo->KeepDevelopmentMode(development);
@@ -153,12 +157,16 @@ KResult sOfflineDemo::Create(std::int32_t width, std::int32_t height, bool devel
 }
 
 KResult sOfflineDemo::RenderFrameAt(double seconds, double frameIntervalMs) {
+    const KResult updated = UpdateAt(seconds, frameIntervalMs);
+    demo->Render();
+    return updated;
+}
+
+KResult sOfflineDemo::UpdateAt(double seconds, double frameIntervalMs) {
     g_offlineTicks += static_cast<std::int64_t>(std::llround(frameIntervalMs * 1.0e6));
     const std::int64_t frame = std::llround(seconds * CKMusic::kSampleRate);
     demo->m_music->SeekFrames(std::min(frame, demo->m_music->GetLengthFrames()));
-    const KResult updated = demo->Update();
-    demo->Render();
-    return updated;
+    return demo->Update();
 }
 
 std::int64_t CaptureFrameCount(double from, double to, int fps) {

@@ -20,8 +20,12 @@ struct sOfflineDemo {
 
     // 0, or the failing step's result (reported on standard error and in the log).
     KResult Create(std::int32_t width, std::int32_t height, bool development);
+    // The same on a window made already (`window` filled), for runs that time its present.
+    KResult CreateOnWindow(bool development);
     // Moves the music and the frame clock to `seconds`, then updates and renders one frame.
     KResult RenderFrameAt(double seconds, double frameIntervalMs);
+    // Only the first half of that: the music and the clock moved, the demo updated.
+    KResult UpdateAt(double seconds, double frameIntervalMs);
 
     sRenderWindow window;
     std::unique_ptr<CKKVTDemo> demo;

@@ -1,5 +1,6 @@
 #include "Application/CKProgram.h"
 
+#include "Application/CKBenchmarkRun.h"
 #include "Application/CKCommandLine.h"
 #include "Application/CKContactSheet.h"
 #include "Application/CKKVTDemo.h"
@@ -30,12 +31,28 @@ void ShowLogMessage(const char16_t* title, const char16_t* text) {
     Platform::ShowErrorMessage(CKWString(title).ToUtf8(), CKWString(text).ToUtf8());
 }
 
-void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
+// The first media failure of a run with a window: the run goes on, so say where the rest is.
+void ShowFirstError(const char16_t* text) {
+    const CKLogFile* log = CKLogFile::GetProcessLog();
+    const std::string logName = log ? log->GetFileName().ToUtf8() : std::string("demo.log");
+    Platform::ShowErrorMessage("kvt", CKWString(text).ToUtf8() +
+                                          "\n\nThe production goes on without it; " + logName +
+                                          " lists every failure.");
+}
+
+// 0 for a run that played (whatever ended it) or was cancelled in the launcher; 1 when the
+// window it needs could not be made.
+int RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     if (commandLine.noLauncher) {
         g_displaySettings = commandLine.settings;
     }
-    if (Failed(CreateRenderWindow(!commandLine.noLauncher, window))) {
-        return;
+    const KResult created = CreateRenderWindow(!commandLine.noLauncher, window);
+    if (Failed(created)) {
+        return created == E_ABORT ? 0 : 1;
+    }
+    // From here on the user watches the window, not the terminal or the log.
+    if (CKLogFile* log = CKLogFile::GetProcessLog()) {
+        log->SetFirstErrorHandler(&ShowFirstError);
     }
     // Switches given on the line add to what the dialog chose.
     g_displaySettings.mute |= commandLine.settings.mute;
@@ -44,12 +61,12 @@ void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     CKKVTDemo* demo = new (std::nothrow) CKKVTDemo();
     g_demo = demo;
     if (!demo) {
-        return;
+        return 0;
     }
     demo->KeepDevelopmentMode(commandLine.development);
     g_demo->CreateServices();
     if (g_demo->Init(window.windowObject.get()) != S_OK) {
-        return;
+        return 0;
     }
     g_demo->CreateTimeline();
     // The authors point at keys and drag them; the production itself hides the pointer.
@@ -60,6 +77,7 @@ void RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     CKWindowLoopPlatform platform(window, pump);
     RunMainLoop(g_demo, platform);
     g_keyState = nullptr;
+    return 0;
 }
 
 // Which of the places the media can be in this run reads (MediaFolder).
@@ -117,8 +135,11 @@ int RunKvt(int argc, const char* const* argv) {
         case sCommandLine::eMode::CONTACT_SHEET:
             status = RunContactSheet(commandLine);
             break;
+        case sCommandLine::eMode::BENCHMARK:
+            status = RunBenchmark(commandLine);
+            break;
         default:
-            RunWithWindow(commandLine, window);
+            status = RunWithWindow(commandLine, window);
             break;
     }
 

@@ -156,7 +156,8 @@ KResult CreateRenderWindow(bool runLauncher, sRenderWindow& out) {
     if (runLauncher) {
         const KResult launcher = RunLauncher(DeviceMaxAnisotropy());
         if (Failed(launcher)) {
-            return launcher;
+            // Cancel is the user's choice, not a failure to report.
+            return launcher == E_FAIL ? E_ABORT : launcher;
         }
     }
     const sDisplaySettings& settings = g_displaySettings;
@@ -186,7 +187,7 @@ KResult CreateRenderWindow(bool runLauncher, sRenderWindow& out) {
                                        out.deviceSettings.presentParameters, out.device);
     if (Failed(created) || !out.device) {
         Report("CreateRenderWindow", "The graphics device could not be created.");
-        return Failed(created) ? created : E_FAIL;
+        return Failed(created) && created != E_ABORT ? created : E_FAIL;
     }
     Platform::Caps caps{};
     out.device->GetDeviceCaps(caps);

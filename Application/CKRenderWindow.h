@@ -67,9 +67,10 @@ struct sRenderWindow {
 };
 
 // Runs the launcher when asked (else takes g_displaySettings as they are), opens the window and
-// makes the device and the window object. 0; E_FAIL after Cancel, or when the window or the
-// window object cannot be made; the device's error when it cannot be made or is refused. Every
-// failure but Cancel is shown to the user and logged.
+// makes the device and the window object. 0; E_ABORT after Cancel; E_FAIL when the window or the
+// window object cannot be made; the device's error when it cannot be made or is refused; the
+// launcher's when its dialog cannot be shown. Every failure but Cancel is shown to the user and
+// logged.
 KResult CreateRenderWindow(bool runLauncher, sRenderWindow& out);
 
 // The device without a window, for runs that draw offline: width x height, the reference type

@@ -84,7 +84,7 @@ KResult CKKVTDemo::MakeSceneObjects(CKD3DWindow* window) {
     }
     m_lights->Init(window);
 
-    if (!Renew(m_titleTag, u"tags/kvt_demo2.bin")) {
+    if (!Renew(m_titleTag, kTitleTagFile)) {
         return E_OUTOFMEMORY;
     }
     m_titleTag->m_halfWidth = 10.0f;

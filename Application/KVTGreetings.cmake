@@ -12,7 +12,8 @@ function(kvt_write_greetings_tables output)
   set(file_rows)
   set(name_rows)
   foreach(i RANGE 80)
-    list(GET names ${i} name)
+    list(GET names ${i} held)
+    kvt_greeting_display_text(name "${held}")
     list(GET files ${i} file)
     # Names are printable ASCII; only the two characters a string literal cannot hold as they
     # are need escaping.

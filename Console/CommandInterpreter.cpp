@@ -79,6 +79,23 @@ KResult runTime(const CKWString&, const CKArray<CKWString>&, sCommandContext* ct
     return S_OK;
 }
 
+KResult runReload(const CKWString&, const CKArray<CKWString>&, sCommandContext* ctx) {
+    if (ctx->demo == nullptr || ctx->demoLink == nullptr || ctx->demoLink->reloadMedia == nullptr)
+        return E_NOINTERFACE;
+    return ctx->demoLink->reloadMedia(ctx->demo);
+}
+
+KResult runWatch(const CKWString&, const CKArray<CKWString>& words, sCommandContext* ctx) {
+    if (ctx->demo == nullptr || ctx->console == nullptr || ctx->demoLink == nullptr ||
+        ctx->demoLink->watchMedia == nullptr)
+        return E_NOINTERFACE;
+    if (words.GetCount() < 2 || (words[1] != u"on" && words[1] != u"off")) {
+        ctx->console->PrintLine(CKWString(u"-- Missing parameter. Usage: watch <on/off>"));
+        return S_OK;
+    }
+    return ctx->demoLink->watchMedia(ctx->demo, words[1] == u"on");
+}
+
 KResult runTimeline(const CKWString&, const CKArray<CKWString>& words, sCommandContext* ctx) {
     return RunTimelineCommand(words, ctx);
 }
@@ -105,6 +122,12 @@ constexpr sConsoleCommand kCommands[] = {
     {u"beat", true, u"beat [beat number]",
      u"Prints the current beat, or seeks the music to the beat given.", &runBeat},
     {u"time", true, u"time", u"Prints the music time in seconds.", &runTime},
+    {u"reload", true, u"reload",
+     u"Development mode: loads every effect file, picture, tag and the camera path again now "
+     u"(unsaved camera edits are kept).",
+     &runReload},
+    {u"watch", true, u"watch <on/off>",
+     u"Development mode: starts or stops taking the media files as they are saved.", &runWatch},
     {u"help", true, u"help [command]",
      u"Lists every command with its usage, or shows one command's usage and what it does.",
      &runHelp},

@@ -25,6 +25,7 @@ void CKD3DTexture::Release() {
 KResult CKD3DTexture::LoadTextureFromFile(CKD3DWindow* window, const char16_t* fileName) {
     Release();
     m_borrowed = false;
+    m_opaque = false;
     KResult result = E_POINTER;
     if (window && window->m_device && fileName && fileName[0] != 0) {
         Platform::ImageInfo info{};
@@ -32,6 +33,7 @@ KResult CKD3DTexture::LoadTextureFromFile(CKD3DWindow* window, const char16_t* f
             window->m_device->CreateTextureFromFile(ResolveMediaPath(fileName), m_texture, &info);
         if (Succeeded(result) && m_texture) {
             m_imageFormat = info.format;
+            m_opaque = info.opaque;
             return result;
         }
         if (Succeeded(result)) {

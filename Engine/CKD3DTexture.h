@@ -28,6 +28,9 @@ public:
     std::shared_ptr<Platform::Texture> m_texture;
     // The pixel format of the loaded image file.
     std::uint32_t m_imageFormat = 0;
+    // Every texel of the loaded image has full alpha, so drawn at full strength it hides what
+    // lies below entirely.
+    bool m_opaque = false;
     // The texture belongs to someone else; the holder only refers to it.
     bool m_borrowed = false;
 };

@@ -1,5 +1,6 @@
 #include "FX/CKFxOverlay.h"
 
+#include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
 #include "FX/OverlayDrawing.h"
 
@@ -45,8 +46,21 @@ KResult CKFxOverlay::Init(CKD3DWindow* window) {
 }
 
 KResult CKFxOverlay::Render(CKD3DWindow* window) {
+    using OverlayDrawing::eQuadBlend;
+    eQuadBlend blend = eQuadBlend::BLENDED;
+    if (m_texture) {
+        const std::int32_t strength = m_alpha & 0xFF;
+        // An image that failed to load was logged then; it shows nothing rather than a white
+        // sheet. Faded out it leaves the scene as it is; an opaque one at full strength is the
+        // image itself.
+        if (!m_texture->m_texture || strength == 0) {
+            blend = eQuadBlend::INVISIBLE;
+        } else if (strength == 255 && m_texture->m_opaque) {
+            blend = eQuadBlend::COVERS;
+        }
+    }
     return OverlayDrawing::RenderScreenQuad(window, m_vertexBuffer.get(), m_indexBuffer.get(),
-                                            m_renderStateBlock, m_alpha);
+                                            m_renderStateBlock, m_alpha, blend);
 }
 
 KResult CKFxOverlay::OnLostDevice() {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 // The place load failures are reported from, as the log readers know it.
@@ -18,6 +19,9 @@ constexpr const char* kLogSource = ".\\FX\\CKFxPathPainter";
 constexpr int kLogLineOpen = 48;
 constexpr int kLogLineShort = 58;
 constexpr int kLogLineTooLong = 66;
+// The file: a 16-bit point count, then x and y of each point as signed 16-bit numbers.
+constexpr std::size_t kHeaderBytes = 2;
+constexpr std::size_t kPointBytes = 4;
 
 // Path units: x 500 is the centre, y 150 the height of 0, 500 units make one object unit.
 constexpr float kPathCentreX = 500.0f;
@@ -66,33 +70,37 @@ KResult CKFxPathPainter::loadPathDataFromFile(const char16_t* fileName) {
         LogPathProblem(u"Couldn't load path info file: ", fileName, kLogLineOpen);
         return -1;
     }
-    unsigned char header[2];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) {
-        std::fclose(file);
+    // The count is 16 bits: nothing past its last point is read.
+    std::vector<unsigned char> bytes(kHeaderBytes + kPointBytes * 0xFFFF);
+    const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return loadPathData(bytes.data(), size, fileName);
+}
+
+KResult CKFxPathPainter::loadPathData(const unsigned char* bytes, std::size_t size,
+                                      const char16_t* fileName) {
+    AllocatePoints(0);
+    if (size < kHeaderBytes) {
         LogPathProblem(u"Path info file ends before its point count: ", fileName, kLogLineShort);
         return kPathFileShort;
     }
-    const std::int32_t announced = Read16(header);
-    if (!AllocatePoints(announced)) {
-        std::fclose(file);
-        return -2;
-    }
-    // Only whole points are taken: a file cut inside a point keeps the points before it.
-    std::int32_t read = 0;
-    unsigned char record[4];
-    while (read < announced && std::fread(record, 1, sizeof record, file) == sizeof record) {
-        m_points[read].x = static_cast<float>(static_cast<std::int16_t>(Read16(record)));
-        m_points[read].y = static_cast<float>(static_cast<std::int16_t>(Read16(record + 2)));
-        ++read;
-    }
-    std::fclose(file);
-    m_pointCount = read;
-    if (read < announced) {
+    const std::int32_t announced = Read16(bytes);
+    // A file cut short is damaged as a whole: none of its points are drawn.
+    if ((size - kHeaderBytes) / kPointBytes < static_cast<std::size_t>(announced)) {
         LogPathProblem(u"Path info file holds fewer points than it announces: ", fileName,
                        kLogLineShort);
         return kPathFileShort;
     }
-    if (read > kLastIndexablePoint + 1) {
+    if (!AllocatePoints(announced)) {
+        return -2;
+    }
+    for (std::int32_t i = 0; i < announced; ++i) {
+        const unsigned char* record = bytes + kHeaderBytes + kPointBytes * i;
+        m_points[i].x = static_cast<float>(static_cast<std::int16_t>(Read16(record)));
+        m_points[i].y = static_cast<float>(static_cast<std::int16_t>(Read16(record + 2)));
+    }
+    m_pointCount = announced;
+    if (announced > kLastIndexablePoint + 1) {
         LogPathProblem(u"Path info file has more points than can be drawn, the rest is left out: ",
                        fileName, kLogLineTooLong);
     }

@@ -24,8 +24,8 @@ class CKFxPathPainter : public CK3DObject {
 public:
     static constexpr std::int32_t kVerticesPerPoint = 8;
     static constexpr std::int32_t kIndicesPerPoint = 24;
-    // Result of loadPathDataFromFile for a file shorter than its point count: the points that
-    // were there are kept.
+    // Result of loadPathDataFromFile for a file shorter than its point count: the file is
+    // refused as a whole and no points are kept.
     static constexpr KResult kPathFileShort = -3;
 
     CKFxPathPainter();
@@ -51,6 +51,8 @@ public:
     KResult loadPathDataFromFile(const CKWString& fileName) {
         return loadPathDataFromFile(fileName.c_str());
     }
+    // The same for the bytes of a path file; the log names fileName.
+    KResult loadPathData(const unsigned char* bytes, std::size_t size, const char16_t* fileName);
 
     // Triangles Render draws at the current progress.
     std::int32_t VisiblePrimitiveCount() const;

@@ -11,8 +11,13 @@ KResult ColoredOverlay::Update(CKD3DWindow*, float level, const float*, const in
 }
 
 KResult ColoredOverlay::Render(CKD3DWindow* window) {
+    // Only the low byte of the strength reaches the device; at 0 the darkening multiplies the
+    // scene by 1 and the brightening adds 0.
+    const OverlayDrawing::eQuadBlend blend = (m_alpha & 0xFF) == 0
+                                                 ? OverlayDrawing::eQuadBlend::INVISIBLE
+                                                 : OverlayDrawing::eQuadBlend::BLENDED;
     return OverlayDrawing::RenderScreenQuad(window, m_vertexBuffer.get(), m_indexBuffer.get(),
-                                            m_renderStateBlock, m_alpha);
+                                            m_renderStateBlock, m_alpha, blend);
 }
 
 KResult ColoredOverlay::OnLostDevice() {

@@ -78,21 +78,41 @@ KResult CreateStaticBuffers(CKD3DWindow* window, std::unique_ptr<CKVertexBuffer<
 // range of the field the end of the range, instead of an undefined conversion.
 std::int32_t AlphaFromLevel(float level);
 
+// What a screen quad's blend comes to: its block's blend over the scene; exactly what it draws
+// (opaque at full strength), so blending can be off; or exactly the scene (strength 0, or an
+// image that failed to load), so nothing need be drawn.
+enum class eQuadBlend { BLENDED, COVERS, INVISIBLE };
+
 // One screen quad drawn with its block: the block applied (without a recording the draw goes
 // ahead with the device's states), the texture factor black with the low byte of alpha, the
 // scene targets bound, "Main" over "Main". The draw's result, or -1 when a segment is missing.
+// The states are left as the block sets them whether or not the quad is drawn, so that what
+// draws next sees the same device.
 template <typename Vertex>
 KResult RenderScreenQuad(CKD3DWindow* window, CKVertexBuffer<Vertex>* vertices,
                          CKIndexBuffer<std::uint16_t>* indices, CKRenderStateBlock& block,
-                         std::int32_t alpha) {
+                         std::int32_t alpha, eQuadBlend blend = eQuadBlend::BLENDED) {
     if (!window || !window->m_device) {
         return E_POINTER;
     }
     block.Apply(window);
-    window->m_device->SetRenderState(Platform::RenderState::TextureFactor,
-                                     TextureFactorFromAlpha(alpha));
+    Platform::Device& device = *window->m_device;
+    device.SetRenderState(Platform::RenderState::TextureFactor, TextureFactorFromAlpha(alpha));
     SceneDrawing::BindSceneTargets(window);
-    return SceneDrawing::DrawMain(vertices, indices);
+    if (blend == eQuadBlend::INVISIBLE) {
+        const bool complete = vertices && indices && vertices->FindSegment("Main") >= 0 &&
+                              indices->FindSegment("Main") >= 0;
+        return complete ? S_OK : -1;
+    }
+    if (blend == eQuadBlend::BLENDED) {
+        return SceneDrawing::DrawMain(vertices, indices);
+    }
+    std::uint32_t blending = 0;
+    device.GetRenderState(Platform::RenderState::AlphaBlendEnable, blending);
+    device.SetRenderState(Platform::RenderState::AlphaBlendEnable, 0);
+    const KResult drawn = SceneDrawing::DrawMain(vertices, indices);
+    device.SetRenderState(Platform::RenderState::AlphaBlendEnable, blending);
+    return drawn;
 }
 
 // After a reset: each device buffer created again and filled from its memory copy. The first

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -215,4 +216,11 @@ void LogError(const char16_t* function, const char16_t* message, const char* sou
     place.Reserve(1024, false);
     place.Format(u" -- (Func %s on Line %i in %hs)", function, line, sourceFile);
     log->Write(place.c_str());
+    if (const CKLogFile::ErrorHandler show = log->TakeFirstErrorHandler()) {
+        show(text.c_str());
+    }
+}
+
+CKLogFile::ErrorHandler CKLogFile::TakeFirstErrorHandler() {
+    return std::exchange(m_firstErrorHandler, nullptr);
 }

@@ -9,6 +9,7 @@
 class CKLogFile {
 public:
     using MessageBoxHandler = void (*)(const char16_t* title, const char16_t* text);
+    using ErrorHandler = void (*)(const char16_t* text);
 
     // A name without a folder lands beside the executable; an empty one is made from the UTC
     // date and time when the file is opened.
@@ -30,6 +31,12 @@ public:
     bool GetTimeStamps() const { return m_timeStamps; }
     void SetTimeStamps(bool timeStamps) { m_timeStamps = timeStamps; }
 
+    // Called with the first message LogError writes after it is set, once: a run with a window
+    // shows it to a user who may never open the log. Null switches it off.
+    void SetFirstErrorHandler(ErrorHandler handler) { m_firstErrorHandler = handler; }
+    // Hands the first-error handler over, once.
+    ErrorHandler TakeFirstErrorHandler();
+
     // The process-wide log that LogError writes to (null: logging off). The entry point sets it.
     static void SetProcessLog(CKLogFile* log);
     static CKLogFile* GetProcessLog();
@@ -44,6 +51,7 @@ private:
     CKWString m_fileName;
     int m_file;
     bool m_timeStamps;
+    ErrorHandler m_firstErrorHandler = nullptr;
 };
 
 // Writes the message and then the place it was raised as two lines of the process-wide log.

@@ -4,6 +4,8 @@
 #include "Generic/ResultCodes.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class CKSyncMaster {
 public:
@@ -13,10 +15,14 @@ public:
     ~CKSyncMaster();
 
     // Reads "data/beat.dat" beside the executable. 0, or E_FAIL when the file cannot be opened or
-    // holds an impossible beat count (the table is then empty).
+    // is not a beat file (the table is then empty and the log says why).
     KResult loadBeatInfoFromFile();
     // The same for a beat file at `path`; the log names `displayName`.
     KResult loadBeatInfoFromFile(const char* path, const char* displayName);
+    // The same for the bytes of a beat file. A beat file is its count on the first line, then
+    // exactly that many sample positions in ascending order, one per line of at most 63
+    // characters; anything else is refused as a whole.
+    KResult loadBeatInfo(std::string_view text, const char* displayName);
     // True when a beat lies within `window` seconds before t; the pulse (1 at the start of the
     // window falling to 0 at its end) is then written through `pulse` when it is not null.
     bool checkBeat(float* pulse, float t, float window) const;
@@ -29,6 +35,7 @@ public:
 
 private:
     void release();
+    KResult refuse(const std::string& reason, const char* displayName);
 
     std::int32_t m_beatCount = 0;
     float* m_beatTimes = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Timeline/sSliceList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -263,6 +264,51 @@ std::int32_t CKTimeLineSlice<T>::insertKey(float t, T value) {
             ++i; // the new segment starts at t, so it cannot contain t again
         }
     }
+    return 0;
+}
+
+template <typename T>
+std::int32_t CKTimeLineSlice<T>::insertKeys(const std::vector<std::pair<float, T>>& keys) {
+    if (IsEffectSlice())
+        return -1;
+    // What insertKey would keep: keys inside the range (a NaN time splits nothing), the first of
+    // each time, in time order.
+    std::vector<std::pair<float, T>> cuts;
+    cuts.reserve(keys.size());
+    for (const auto& key : keys) {
+        if (!(key.first < m_startTime || key.first > m_endTime) && !std::isnan(key.first))
+            cuts.push_back(key);
+    }
+    const auto byTime = [](const std::pair<float, T>& a, const std::pair<float, T>& b) {
+        return a.first < b.first;
+    };
+    std::stable_sort(cuts.begin(), cuts.end(), byTime);
+    cuts.erase(std::unique(cuts.begin(), cuts.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               cuts.end());
+    if (cuts.empty())
+        return 0;
+    // Each segment is cut at the key times strictly inside it, wherever it lies in the array;
+    // the pieces take its place.
+    CKArray<Segment> result;
+    for (std::int32_t i = 0; i < m_segments.GetCount(); ++i) {
+        const Segment s = m_segments[i];
+        auto first = std::upper_bound(cuts.begin(), cuts.end(), std::make_pair(s.t0, T{}), byTime);
+        auto last = std::lower_bound(first, cuts.end(), std::make_pair(s.t1, T{}), byTime);
+        if (!(s.t0 < s.t1))
+            first = last = cuts.end();
+        float t0 = s.t0;
+        T k0 = s.k0;
+        for (auto cut = first; cut < last; ++cut) {
+            if (!result.Append(Segment{t0, cut->first, k0, cut->second}))
+                return 0;
+            t0 = cut->first;
+            k0 = cut->second;
+        }
+        if (!result.Append(Segment{t0, s.t1, k0, s.k1}))
+            return 0;
+    }
+    m_segments = std::move(result);
     return 0;
 }
 

@@ -5,6 +5,9 @@
 #include "Timeline/CKTimeLineSliceBase.h"
 #include "Timeline/sSliceSegment.h"
 
+#include <utility>
+#include <vector>
+
 template <typename T>
 class CKTimeLineSlice : public CKTimeLineSliceBase {
 public:
@@ -20,6 +23,9 @@ public:
     // Splits the segment that strictly contains t at t with the given value.
     // -1 for an effect slice, -2 for a t outside the slice's range, else 0.
     std::int32_t insertKey(float t, T value);
+    // The same as insertKey for each key in turn, in O((segments + keys) log keys): where keys
+    // share a time the first one is kept. -1 for an effect slice, else 0.
+    std::int32_t insertKeys(const std::vector<std::pair<float, T>>& keys);
     // The value the slice has at t, computed as the per-frame application would, without
     // touching the target.
     float valueAt(float t);

@@ -7,6 +7,8 @@
 #include "Timeline/CKByteWriter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 const sCameraSplineKind kCameraSplineKinds[6] = {
     {kSplineRotation | kSplineRotationX, u"rx", {0.0f, 1.0f, 1.0f, 1.0f}},
@@ -22,6 +24,11 @@ namespace {
 // A record holds its fixed fields (41 bytes) and then 16 bytes per segment.
 constexpr std::size_t kRecordFixedBytes = 41;
 constexpr std::size_t kSegmentBytes = 16;
+
+// A NaN or an infinity in a spline makes the camera NaN for the rest of the run.
+bool allFinite(std::initializer_list<float> values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
 
 } // namespace
 
@@ -139,7 +146,12 @@ bool decodeCameraSplines(const std::uint8_t* data, std::size_t size,
             in.Float(&segment.t1);
             in.Float(&segment.k0);
             in.Float(&segment.k1);
+            if (!allFinite({segment.t0, segment.t1, segment.k0, segment.k1}))
+                return false;
         }
+        if (!allFinite({record.startTime, record.endTime, record.colour[0], record.colour[1],
+                        record.colour[2], record.colour[3]}))
+            return false;
         records->push_back(std::move(record));
     }
     return true;

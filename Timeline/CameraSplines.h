@@ -70,7 +70,8 @@ struct sCameraSplineRecord {
 
 // The file's bytes for every camera spline of the list, in list order.
 std::vector<std::uint8_t> encodeCameraSplines(const sSliceList* list);
-// Parses a whole file; false when the data is truncated or a count is impossible.
+// Parses a whole file; false when the data is truncated, a count is impossible or a float is not
+// a finite number.
 bool decodeCameraSplines(const std::uint8_t* data, std::size_t size,
                          std::vector<sCameraSplineRecord>* records);
 // Replaces the camera splines of the list by the records (appended at the end).

@@ -7,6 +7,9 @@
 #include "Timeline/CKTimeLineSlice.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <type_traits>
 
 namespace {
 
@@ -35,20 +38,38 @@ bool decodeKeyPoints(const std::vector<std::uint8_t>& bytes, std::vector<sKeyPoi
         for (sKeyPoint& point : entry.points) {
             in.Float(&point.time);
             in.Float(&point.value);
+            // A camera written from a NaN or an infinity is lost for the rest of the run.
+            if (!std::isfinite(point.time) || !std::isfinite(point.value))
+                return false;
         }
         entries->push_back(std::move(entry));
     }
     return true;
 }
 
-void insertKeyInto(CKTimeLineSliceBase* slice, float time, float value) {
-    if (auto* f = dynamic_cast<CKTimeLineSlice<float>*>(slice)) {
-        f->insertKey(time, value);
-    } else if (auto* n = dynamic_cast<CKTimeLineSlice<std::int32_t>*>(slice)) {
-        // Keys of int slices are whole numbers; out-of-range values are clamped.
-        const float clamped = std::clamp(value, -2147483520.0f, 2147483520.0f);
-        n->insertKey(time, value == value ? static_cast<std::int32_t>(clamped) : 0);
+template <typename T>
+void insertKeysInto(CKTimeLineSlice<T>* slice, const std::vector<sKeyPoint>& points) {
+    std::vector<std::pair<float, T>> keys;
+    keys.reserve(points.size());
+    for (const sKeyPoint& point : points) {
+        if constexpr (std::is_same_v<T, float>) {
+            keys.emplace_back(point.time, point.value);
+        } else {
+            // Keys of int slices are whole numbers; out-of-range values are clamped.
+            const float clamped = std::clamp(point.value, -2147483520.0f, 2147483520.0f);
+            keys.emplace_back(point.time, static_cast<std::int32_t>(clamped));
+        }
     }
+    slice->insertKeys(keys);
+}
+
+// Every point of the shown splines of one slice, in the order they were read, goes in at once:
+// a key at a time would make loading quadratic in the keys.
+void insertKeysInto(CKTimeLineSliceBase* slice, const std::vector<sKeyPoint>& points) {
+    if (auto* f = dynamic_cast<CKTimeLineSlice<float>*>(slice))
+        insertKeysInto(f, points);
+    else if (auto* n = dynamic_cast<CKTimeLineSlice<std::int32_t>*>(slice))
+        insertKeysInto(n, points);
 }
 
 } // namespace
@@ -77,9 +98,16 @@ KResult saveKeyPoints(const TimeLineSplines* splines, const sSliceList* list,
 
 KResult loadKeyPoints(TimeLineSplines* splines, sSliceList* list, const CKWString& fileName) {
     std::vector<std::uint8_t> bytes;
+    if (!ReadBinaryFile(ToNativePath(fileName), &bytes))
+        return E_FAIL;
+    return loadKeyPointBytes(splines, list, bytes);
+}
+
+KResult loadKeyPointBytes(TimeLineSplines* splines, sSliceList* list,
+                          const std::vector<std::uint8_t>& bytes) {
     std::vector<sKeyPointEntry> entries;
     // The shown splines are only replaced once the whole file has been read.
-    if (!ReadBinaryFile(ToNativePath(fileName), &bytes) || !decodeKeyPoints(bytes, &entries))
+    if (!decodeKeyPoints(bytes, &entries))
         return E_FAIL;
     clearSplines(splines);
     for (const sKeyPointEntry& entry : entries) {
@@ -102,11 +130,14 @@ KResult loadKeyPoints(TimeLineSplines* splines, sSliceList* list, const CKWStrin
                 *slot = point;
         }
     }
+    std::map<std::int32_t, std::vector<sKeyPoint>> pointsOfSlice;
     for (std::int32_t s = 0; s < splines->GetCount(); ++s) {
         const sTimeLineSpline& shown = (*splines)[s];
-        CKTimeLineSliceBase* slice = list->SliceAt(shown.sliceIndex);
-        for (std::int32_t k = 0; k < shown.keyPoints.GetCount(); ++k)
-            insertKeyInto(slice, shown.keyPoints[k].time, shown.keyPoints[k].value);
+        std::vector<sKeyPoint>& points = pointsOfSlice[shown.sliceIndex];
+        points.insert(points.end(), shown.keyPoints.GetData(),
+                      shown.keyPoints.GetData() + shown.keyPoints.GetCount());
     }
+    for (const auto& [index, points] : pointsOfSlice)
+        insertKeysInto(list->SliceAt(index), points);
     return S_OK;
 }

@@ -19,6 +19,9 @@ KResult saveKeyPoints(const TimeLineSplines* splines, const sSliceList* list,
                       const CKWString& fileName);
 // Replaces the shown splines by the file's entries, each matched to the first slice of its kind
 // flags (entries matching none are dropped), and inserts their points as keys into those slices.
-// A file that cannot be opened, is truncated or holds an impossible count changes nothing and
-// gives E_FAIL.
+// A file that cannot be opened, is truncated, holds an impossible count or a time or value that is
+// not a finite number changes nothing and gives E_FAIL.
 KResult loadKeyPoints(TimeLineSplines* splines, sSliceList* list, const CKWString& fileName);
+// The same for the bytes of a key point file.
+KResult loadKeyPointBytes(TimeLineSplines* splines, sSliceList* list,
+                          const std::vector<std::uint8_t>& bytes);

@@ -10,6 +10,13 @@ if(KVT_SANITIZE)
   target_compile_options(kvt_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(kvt_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(KVT_FUZZ)
+  # Everything carries the fuzzer's coverage and the sanitizers; only the targets of tests/fuzz
+  # link libFuzzer's main.
+  target_compile_options(kvt_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kvt_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 find_package(PkgConfig REQUIRED)
 

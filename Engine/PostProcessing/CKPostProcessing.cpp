@@ -2,6 +2,8 @@
 
 #include "Engine/CKD3DWindow.h"
 #include "Engine/CKEffectFile.h"
+#include "Generic/CKLogFile.h"
+#include "Generic/CKWString.h"
 #include "Platform/Effects/Effect.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Surface.h"
@@ -9,6 +11,8 @@
 #include "Platform/GL/VertexBuffer.h"
 #include "Platform/GL/VertexDeclaration.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -97,6 +101,100 @@ KResult CopyIntoTexture(Platform::Device& device, const std::shared_ptr<Platform
     return device.StretchRect(drawn, nullptr, level, nullptr, Platform::TextureFilter::None);
 }
 
+// The effects whose pair at the end of a list the composite draws as one pass: the resample of
+// the reduced result back to the screen, then the blend of that over the scene.
+constexpr std::int32_t kFoldResample = 15;
+constexpr std::int32_t kFoldBlend = 0;
+constexpr const char* kFoldTechnique = "RenderGlow";
+
+// Whether a pass leaves no pixel of its quad as it was: nothing blends, tests, masks, culls or
+// drops what it draws. Only then may the clear before it spare the quad. A state the pass does
+// not set is the device's.
+bool PassCoversQuad(const Platform::Device& device, const Platform::Effect& fx,
+                    Platform::EffectHandle pass) {
+    struct sNeed {
+        std::uint32_t state;
+        std::uint32_t value;
+    };
+    static constexpr sNeed kNeeds[] = {
+        {Platform::RenderState::AlphaBlendEnable, 0},
+        {Platform::RenderState::AlphaTestEnable, 0},
+        {Platform::RenderState::ZEnable, 0},
+        {Platform::RenderState::StencilEnable, 0},
+        {Platform::RenderState::ScissorTestEnable, 0},
+        {Platform::RenderState::FillMode, Platform::Fill::Solid},
+        {Platform::RenderState::CullMode, Platform::Cull::None},
+        {Platform::RenderState::ColorWriteEnable, 0xF},
+    };
+    for (const sNeed& need : kNeeds) {
+        std::uint32_t value = 0;
+        if (fx.GetPassRenderState(pass, need.state, value) != S_OK &&
+            Failed(device.GetRenderState(need.state, value))) {
+            return false;
+        }
+        const bool ok = need.state == Platform::RenderState::ColorWriteEnable
+                            ? (value & 0xFu) == 0xFu
+                            : value == need.value;
+        if (!ok) {
+            return false;
+        }
+    }
+    return !fx.PassMayDiscard(pass);
+}
+
+float PassScale(const Platform::Effect& fx, Platform::EffectHandle pass, const char* name) {
+    float scale = 1.0f;
+    if (Platform::EffectHandle a = fx.GetAnnotationByName(pass, name)) {
+        fx.GetFloat(a, scale);
+    }
+    return scale;
+}
+
+// What ApplyEffect does to the quad and the extents for one pass of the given scales; whether
+// the quad changed.
+bool ScaleQuad(sPostProcessVertex* quad, float scaleX, float scaleY, float* extentX,
+               float* extentY) {
+    bool changed = false;
+    if (quad[1].u0 != *extentX) {
+        quad[1].u0 = quad[3].u0 = *extentX;
+        changed = true;
+    }
+    if (quad[2].v0 != *extentY) {
+        quad[2].v0 = quad[3].v0 = *extentY;
+        changed = true;
+    }
+    if (scaleX != 1.0f) {
+        quad[1].x = quad[3].x = (quad[1].x + 0.5f) * scaleX - 0.5f;
+        changed = true;
+    }
+    if (scaleY != 1.0f) {
+        quad[2].y = quad[3].y = (quad[2].y + 0.5f) * scaleY - 0.5f;
+        changed = true;
+    }
+    *extentX *= scaleX;
+    *extentY *= scaleY;
+    return changed;
+}
+
+// Sets an effect's two owner parameters from an instance, as the chain always has.
+void SetInstanceParameters(Platform::Effect& fx, const Platform::EffectHandle (&handles)[2],
+                           const std::int32_t (&sizes)[2], const sPostProcessInstance& instance) {
+    for (int p = 0; p < 2; ++p) {
+        if (!handles[p]) {
+            continue;
+        }
+        if (sizes[p] > 1) {
+            if (instance.parameterArrays[p]) {
+                fx.SetFloatArray(handles[p], instance.parameterArrays[p].get(),
+                                 static_cast<std::uint32_t>(sizes[p]));
+            }
+        } else {
+            const float* v = instance.parameterValues[p];
+            fx.SetVector(handles[p], Platform::Vector4{v[0], v[1], v[2], v[3]});
+        }
+    }
+}
+
 } // namespace
 
 void BuildScreenQuad(std::int32_t width, std::int32_t height, sPostProcessVertex (&quad)[4]) {
@@ -134,15 +232,31 @@ KResult CKPostProcessing::Init(CKD3DWindow* window) {
     }
     m_effectFile->m_compileFlags = 0;
     result = m_effectFile->Load();
-    if (Failed(result)) {
+    // Without its file (logged by Load) the composite's plain copy still shows the picture.
+    if (Failed(result) && Failed(m_effectFile->LoadStandIn())) {
         return result;
     }
-    m_technique = m_effectFile->m_effect->GetTechniqueByName("RenderNoLight");
+    TakeCompositeHandles();
     for (int i = 0; i < kEffectCount; ++i) {
         // A file that fails stays unloaded; the others still work.
         m_effects[i].Init(m_effectFile->m_compileFlags, kEffectFiles[i], window);
     }
     return S_OK;
+}
+
+void CKPostProcessing::TakeCompositeHandles() {
+    m_technique = m_effectFile && m_effectFile->m_effect
+                      ? m_effectFile->m_effect->GetTechniqueByName("RenderNoLight")
+                      : nullptr;
+    m_foldTechnique = m_effectFile && m_effectFile->m_effect
+                          ? m_effectFile->m_effect->GetTechniqueByName(kFoldTechnique)
+                          : nullptr;
+}
+
+void CKPostProcessing::OnEffectReloaded(std::int32_t effectIndex) {
+    if (effectIndex == kFoldResample || effectIndex == kFoldBlend) {
+        m_foldEdited = true;
+    }
 }
 
 void CKPostProcessing::ReleaseTargets() {
@@ -170,6 +284,8 @@ KResult CKPostProcessing::OnLostDevice() {
         m_effectFile->m_effect->OnLostDevice();
     }
     ReleaseTargets();
+    m_quadBuffer.reset();
+    m_quadBufferCurrent = false;
     return S_OK;
 }
 
@@ -255,6 +371,8 @@ KResult CKPostProcessing::MakeChain(const CKD3DWindow& window, std::int32_t i) {
     for (int k = 0; k < 2 && Succeeded(result); ++k) {
         if (!chain.textures[k]) {
             result = MakeTargetTexture(window, Platform::Format::A8R8G8B8, chain.textures[k]);
+            // Nothing is assumed of a new target's pixels: its first pass clears all of them.
+            chain.drawn[k] = {window.m_width, window.m_height};
         }
     }
     for (int k = 0; k < 2 && Succeeded(result); ++k) {
@@ -285,8 +403,12 @@ KResult CKPostProcessing::BindSceneTargets(CKD3DWindow* window) {
 }
 
 KResult CKPostProcessing::BeginEffectList() {
+    if (!m_skippedLists.Append(false)) {
+        return E_OUTOFMEMORY;
+    }
     EffectList* list = m_effectLists.Append();
     if (!list) {
+        m_skippedLists.RemoveAt(m_skippedLists.GetCount() - 1);
         return E_OUTOFMEMORY;
     }
     m_currentList = list;
@@ -307,6 +429,7 @@ KResult CKPostProcessing::AddEffectToList(std::int32_t effectIndex) {
     }
     instance->effectIndex = effectIndex;
     const CKPostProcessingEffect& effect = m_effects[effectIndex];
+    SkipListWithout(effect, effectIndex);
     const KResult targets = MakeSceneTargetsRead(effect);
     if (Failed(targets)) {
         m_currentList->RemoveAt(m_currentList->GetCount() - 1);
@@ -327,6 +450,21 @@ KResult CKPostProcessing::AddEffectToList(std::int32_t effectIndex) {
         }
     }
     return m_currentList->GetCount() - 1;
+}
+
+void CKPostProcessing::SkipListWithout(const CKPostProcessingEffect& effect,
+                                       std::int32_t effectIndex) {
+    const std::int32_t listIndex =
+        static_cast<std::int32_t>(m_currentList - m_effectLists.GetData());
+    if (effect.m_loaded || listIndex < 0 || listIndex >= m_skippedLists.GetCount() ||
+        m_skippedLists[listIndex]) {
+        return;
+    }
+    m_skippedLists[listIndex] = true;
+    CKWString message(u"Effect list skipped, the scene is shown without it: it needs the effect "
+                      u"file that could not be loaded: ");
+    message += kEffectFiles[effectIndex];
+    KVT_LOG_ERROR(u"KPostProcessing::CKPostProcessing::AddEffectToList", message);
 }
 
 KResult CKPostProcessing::MakeSceneTargetsRead(const CKPostProcessingEffect& effect) {
@@ -400,6 +538,7 @@ KResult CKPostProcessing::CopySceneTargets() {
 
 KResult CKPostProcessing::Process(CKD3DWindow* window, std::int32_t listIndex) {
     m_sceneCopied = false;
+    m_folded = false;
     if (!m_enabled) {
         return S_OK;
     }
@@ -408,6 +547,9 @@ KResult CKPostProcessing::Process(CKD3DWindow* window, std::int32_t listIndex) {
     }
     if (listIndex < 0 || listIndex >= m_effectLists.GetCount()) {
         return E_INVALIDARG;
+    }
+    if (listIndex < m_skippedLists.GetCount() && m_skippedLists[listIndex]) {
+        return S_OK;
     }
     KResult result = CopySceneTargets();
     if (Failed(result)) {
@@ -421,14 +563,7 @@ KResult CKPostProcessing::Process(CKD3DWindow* window, std::int32_t listIndex) {
         m_quadBuilt = true;
     }
     Platform::Device& device = *window->m_device;
-    std::shared_ptr<Platform::VertexBuffer> vertexBuffer;
-    result =
-        device.CreateVertexBuffer(kQuadBytes, Platform::Usage::Dynamic | Platform::Usage::WriteOnly,
-                                  0, Platform::Pool::Default, vertexBuffer);
-    if (Failed(result)) {
-        return result;
-    }
-    result = UploadQuad(*vertexBuffer, m_quad);
+    result = MakeQuadBuffer(device);
     if (Failed(result)) {
         return result;
     }
@@ -436,14 +571,93 @@ KResult CKPostProcessing::Process(CKD3DWindow* window, std::int32_t listIndex) {
         chain.firstRender = true;
     }
     EffectList& list = m_effectLists[listIndex];
-    for (sPostProcessInstance& instance : list) {
-        ApplyEffect(&device, &m_effects[instance.effectIndex], &instance, vertexBuffer, m_quad,
+    const std::int32_t count = list.GetCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (i == count - 2 && CanFoldTail(list, i, extentX, extentY)) {
+            FoldTail(list, i, &extentX, &extentY);
+            m_folded = true;
+            m_foldedList = listIndex;
+            m_foldedBlend = i + 1;
+            break;
+        }
+        sPostProcessInstance& instance = list[i];
+        ApplyEffect(&device, &m_effects[instance.effectIndex], &instance, m_quadBuffer, m_quad,
                     &extentX, &extentY);
     }
-    // The stream still refers to the buffer; let the device drop it too.
+    // The buffer is kept for the next frame; the stream need not hold it meanwhile.
     device.SetStreamSource(0, nullptr, 0, 0);
-    vertexBuffer.reset();
     return S_OK;
+}
+
+KResult CKPostProcessing::MakeQuadBuffer(Platform::Device& device) {
+    // A reset the chain was not told about leaves the buffer without its device.
+    if (m_quadBuffer && !m_quadBuffer->IsValid()) {
+        m_quadBuffer.reset();
+    }
+    if (!m_quadBuffer) {
+        const KResult made = device.CreateVertexBuffer(
+            kQuadBytes, Platform::Usage::Dynamic | Platform::Usage::WriteOnly, 0,
+            Platform::Pool::Default, m_quadBuffer);
+        if (Failed(made)) {
+            return made;
+        }
+        m_quadBufferCurrent = false;
+    }
+    if (!m_quadBufferCurrent) {
+        const KResult uploaded = UploadQuad(*m_quadBuffer, m_quad);
+        if (Failed(uploaded)) {
+            return uploaded;
+        }
+        m_quadBufferCurrent = true;
+    }
+    return S_OK;
+}
+
+bool CKPostProcessing::CanFoldTail(const EffectList& list, std::int32_t first, float extentX,
+                                   float extentY) const {
+    if (m_foldEdited || !m_foldTechnique || !m_window || first + 2 != list.GetCount() ||
+        list[first].effectIndex != kFoldResample || list[first + 1].effectIndex != kFoldBlend) {
+        return false;
+    }
+    const CKPostProcessingEffect& resample = m_effects[kFoldResample];
+    const CKPostProcessingEffect& blend = m_effects[kFoldBlend];
+    if (!resample.m_loaded || !blend.m_loaded || !resample.m_effect || !blend.m_effect ||
+        resample.m_renderTarget != kSlotColor || blend.m_renderTarget != kSlotColor) {
+        return false;
+    }
+    Platform::EffectTechniqueDesc resampleDesc{};
+    Platform::EffectTechniqueDesc blendDesc{};
+    if (Failed(resample.m_effect->GetTechniqueDesc(resample.m_technique, resampleDesc)) ||
+        Failed(blend.m_effect->GetTechniqueDesc(blend.m_technique, blendDesc)) ||
+        resampleDesc.passes != 1 || blendDesc.passes != 1) {
+        return false;
+    }
+    // The composite draws the screen quad of the window's size: the resample has to bring the
+    // quad back to exactly that, so that every pixel reads where it would have.
+    const Platform::EffectHandle pass = resample.m_effect->GetPass(resample.m_technique, 0);
+    const float scaleX = PassScale(*resample.m_effect, pass, "fScaleX");
+    const float scaleY = PassScale(*resample.m_effect, pass, "fScaleY");
+    sPostProcessVertex quad[4];
+    std::memcpy(quad, m_quad, sizeof(quad));
+    ScaleQuad(quad, scaleX, scaleY, &extentX, &extentY);
+    sPostProcessVertex screen[4];
+    BuildScreenQuad(m_window->m_width, m_window->m_height, screen);
+    return extentX == 1.0f && extentY == 1.0f && quad[0].x == screen[0].x &&
+           quad[0].y == screen[0].y && quad[3].x == screen[3].x && quad[3].y == screen[3].y;
+}
+
+void CKPostProcessing::FoldTail(const EffectList& list, std::int32_t first, float* extentX,
+                                float* extentY) {
+    m_foldedExtentX = *extentX;
+    m_foldedExtentY = *extentY;
+    for (std::int32_t i = first; i < list.GetCount(); ++i) {
+        const CKPostProcessingEffect& effect = m_effects[list[i].effectIndex];
+        const Platform::EffectHandle pass = effect.m_effect->GetPass(effect.m_technique, 0);
+        if (ScaleQuad(m_quad, PassScale(*effect.m_effect, pass, "fScaleX"),
+                      PassScale(*effect.m_effect, pass, "fScaleY"), extentX, extentY)) {
+            m_quadBufferCurrent = false;
+        }
+    }
 }
 
 KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessingEffect* effect,
@@ -462,20 +676,7 @@ KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessing
             fx.SetTexture(effect->m_sceneTextures[i], m_sceneTextures[i]);
         }
     }
-    for (int p = 0; p < 2; ++p) {
-        if (!effect->m_parameterHandles[p]) {
-            continue;
-        }
-        if (effect->m_parameterSizes[p] > 1) {
-            if (instance->parameterArrays[p]) {
-                fx.SetFloatArray(effect->m_parameterHandles[p], instance->parameterArrays[p].get(),
-                                 static_cast<std::uint32_t>(effect->m_parameterSizes[p]));
-            }
-        } else {
-            const float* v = instance->parameterValues[p];
-            fx.SetVector(effect->m_parameterHandles[p], Platform::Vector4{v[0], v[1], v[2], v[3]});
-        }
-    }
+    SetInstanceParameters(fx, effect->m_parameterHandles, effect->m_parameterSizes, *instance);
     const KResult chain = m_window ? MakeChain(*m_window, effect->m_renderTarget) : E_POINTER;
     if (Failed(chain)) {
         return chain;
@@ -501,37 +702,12 @@ KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessing
     }
     sRenderTargetChain& target = m_renderTargetChains[effect->m_renderTarget];
     for (std::uint32_t q = 0; q < passes; ++q) {
-        bool changed = false;
-        if (quad[1].u0 != *extentX) {
-            quad[1].u0 = quad[3].u0 = *extentX;
-            changed = true;
-        }
-        if (quad[2].v0 != *extentY) {
-            quad[2].v0 = quad[3].v0 = *extentY;
-            changed = true;
-        }
-        float scaleX = 1.0f;
-        float scaleY = 1.0f;
-        Platform::EffectHandle pass = fx.GetPass(effect->m_technique, q);
-        if (Platform::EffectHandle a = fx.GetAnnotationByName(pass, "fScaleX")) {
-            fx.GetFloat(a, scaleX);
-        }
-        if (Platform::EffectHandle a = fx.GetAnnotationByName(pass, "fScaleY")) {
-            fx.GetFloat(a, scaleY);
-        }
-        if (scaleX != 1.0f) {
-            quad[1].x = quad[3].x = (quad[1].x + 0.5f) * scaleX - 0.5f;
-            changed = true;
-        }
-        if (scaleY != 1.0f) {
-            quad[2].y = quad[3].y = (quad[2].y + 0.5f) * scaleY - 0.5f;
-            changed = true;
-        }
-        if (changed) {
+        const Platform::EffectHandle pass = fx.GetPass(effect->m_technique, q);
+        if (ScaleQuad(quad, PassScale(fx, pass, "fScaleX"), PassScale(fx, pass, "fScaleY"), extentX,
+                      extentY)) {
             UploadQuad(*vertexBuffer, quad);
+            m_quadBufferCurrent = vertexBuffer == m_quadBuffer && quad == m_quad;
         }
-        *extentX *= scaleX;
-        *extentY *= scaleY;
         for (int i = 0; i < kSlotCount; ++i) {
             if (!effect->m_sourceTextures[i]) {
                 continue;
@@ -543,7 +719,7 @@ KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessing
         }
         device->SetRenderTarget(0, target.surfaces[target.current]);
         target.firstRender = false;
-        device->Clear(0, nullptr, Platform::ClearFlag::Target, 0x00000000u, 1.0f, 0);
+        ClearAroundQuad(*device, fx, pass, target, quad);
 
         fx.BeginPass(q);
         device->SetStreamSource(0, vertexBuffer, 0, kQuadStride);
@@ -569,6 +745,85 @@ KResult CKPostProcessing::ApplyEffect(Platform::Device* device, CKPostProcessing
     return S_OK;
 }
 
+void CKPostProcessing::ClearAroundQuad(Platform::Device& device, const Platform::Effect& fx,
+                                       Platform::EffectHandle pass, sRenderTargetChain& target,
+                                       const sPostProcessVertex* quad) {
+    // Every pass sees its target as if cleared to transparent black: what a reduced pass reads
+    // beyond its own quad has to be black, as it always was. The pixels the quad overwrites and
+    // those no pass has drawn on since the last clear are black or about to be drawn already.
+    sTargetArea& drawn = target.drawn[target.current];
+    const std::int32_t width = m_window ? m_window->m_width : 0;
+    const std::int32_t height = m_window ? m_window->m_height : 0;
+    // Pixel centres lie on integers and the quad's corner at -0.5: the quad covers the pixels
+    // below its far edge; one more is counted as drawn, none as covered for sure.
+    const bool fromCorner = quad[0].x == -0.5f && quad[0].y == -0.5f;
+    const auto coveredTo = [](float edge, std::int32_t size) {
+        return std::clamp(static_cast<std::int32_t>(std::floor(edge + 0.5f)), 0, size);
+    };
+    const auto drawnTo = [](float edge, std::int32_t size) {
+        return std::clamp(static_cast<std::int32_t>(std::ceil(edge + 0.5f)) + 1, 0, size);
+    };
+    const bool covers = fromCorner && PassCoversQuad(device, fx, pass);
+    const std::int32_t coveredW = covers ? coveredTo(quad[3].x, width) : 0;
+    const std::int32_t coveredH = covers ? coveredTo(quad[3].y, height) : 0;
+    Platform::Rect rects[2];
+    std::uint32_t count = 0;
+    if (drawn.width > coveredW && drawn.height > 0) {
+        rects[count++] = {coveredW, 0, drawn.width, drawn.height};
+    }
+    if (drawn.height > coveredH && std::min(coveredW, drawn.width) > 0) {
+        rects[count++] = {0, coveredH, std::min(coveredW, drawn.width), drawn.height};
+    }
+    if (count > 0) {
+        device.Clear(count, rects, Platform::ClearFlag::Target, 0x00000000u, 1.0f, 0);
+    }
+    drawn = fromCorner ? sTargetArea{drawnTo(quad[3].x, width), drawnTo(quad[3].y, height)}
+                       : sTargetArea{width, height};
+}
+
+KResult CKPostProcessing::RenderFolded(Platform::Device& device) {
+    Platform::Effect& effect = *m_effectFile->m_effect;
+    const sPostProcessInstance* blend = GetInstance(m_foldedList, m_foldedBlend);
+    const CKPostProcessingEffect& blendEffect = m_effects[kFoldBlend];
+    // The parameters the blend would have been given, under the same names in the composite.
+    Platform::EffectHandle handles[2] = {};
+    for (int p = 0; p < 2; ++p) {
+        const char* name = nullptr;
+        Platform::EffectParameterDesc desc{};
+        if (blendEffect.m_parameterHandles[p] && Succeeded(blendEffect.m_effect->GetParameterDesc(
+                                                     blendEffect.m_parameterHandles[p], desc))) {
+            name = desc.name;
+        }
+        handles[p] = name ? effect.GetParameterByName(name) : nullptr;
+    }
+    if (blend) {
+        SetInstanceParameters(effect, handles, blendEffect.m_parameterSizes, *blend);
+    }
+    const sRenderTargetChain& chain = m_renderTargetChains[kSlotColor];
+    effect.SetTechnique(m_foldTechnique);
+    effect.SetTexture(effect.GetParameterByName("g_txSceneColor"), m_sceneTextures[kSlotColor]);
+    effect.SetTexture(effect.GetParameterByName("g_txSrcColor"),
+                      chain.firstRender ? m_sceneTextures[kSlotColor]
+                                        : chain.textures[1 - chain.current]);
+    // The screen quad with the first coordinate set spanning the reduced result, as the resample
+    // would have drawn it.
+    sPostProcessVertex quad[4];
+    BuildScreenQuad(m_window->m_width, m_window->m_height, quad);
+    quad[1].u0 = quad[3].u0 = m_foldedExtentX;
+    quad[2].v0 = quad[3].v0 = m_foldedExtentY;
+    std::uint32_t passes = 0;
+    const KResult result = effect.Begin(&passes, 0);
+    if (Failed(result)) {
+        return result;
+    }
+    for (std::uint32_t q = 0; q < passes; ++q) {
+        effect.BeginPass(q);
+        device.DrawPrimitiveUP(Platform::PrimitiveType::TriangleStrip, 2, quad, kQuadStride);
+        effect.EndPass();
+    }
+    return effect.End();
+}
+
 KResult CKPostProcessing::Render(CKD3DWindow* window) {
     if (!window || !window->m_device) {
         return E_POINTER;
@@ -592,6 +847,12 @@ KResult CKPostProcessing::Render(CKD3DWindow* window) {
         return result;
     }
     device.SetVertexDeclaration(m_quadDeclaration);
+    if (m_sceneCopied && m_folded) {
+        RenderFolded(device);
+        m_folded = false;
+        m_sceneCopied = false;
+        return S_OK;
+    }
 
     Platform::Effect& effect = *m_effectFile->m_effect;
     sPostProcessVertex quad[4];

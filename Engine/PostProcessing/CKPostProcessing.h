@@ -12,6 +12,7 @@
 
 namespace Platform {
 class Device;
+class Effect;
 class VertexBuffer;
 class VertexDeclaration;
 } // namespace Platform
@@ -40,11 +41,20 @@ public:
     KResult OnLostDevice() override;
     KResult OnResetDevice(CKD3DWindow* window) override;
 
+    // Looks up the composite's techniques the chain draws with: at Init, and again whenever the
+    // composite has been compiled anew (its handles point into the effect they came from).
+    void TakeCompositeHandles();
+    // Called when an effect of the chain has been compiled anew from its file. The composite's
+    // folded glow is its own copy of the resample's and the blend's shaders, so once an author
+    // edits either of those files the list draws them pass by pass, where the edit shows.
+    void OnEffectReloaded(std::int32_t effectIndex);
+
     // What a scene object does before drawing: binds the scene targets of the first pass.
     KResult BindSceneTargets(CKD3DWindow* window);
     // Index of a new, empty list that becomes the current one.
     KResult BeginEffectList();
-    // Index of the new instance in the current list; E_FAIL without a current list.
+    // Index of the new instance in the current list; E_FAIL without a current list. An effect
+    // whose file did not load makes the list skipped (logged once).
     KResult AddEffectToList(std::int32_t effectIndex);
     KResult EndEffectList();
     // Copies the scene targets into the scene textures and runs the list over them.
@@ -59,6 +69,9 @@ public:
     sPostProcessInstance* GetInstance(std::int32_t listIndex, std::int32_t instanceIndex);
 
     CKArray<EffectList> m_effectLists;
+    // Lists with an effect whose file did not load; Process skips them, so the scene is shown as
+    // it is rather than through half a list.
+    CKArray<bool> m_skippedLists;
     // Not owned.
     CKD3DWindow* m_window = nullptr;
     std::shared_ptr<Platform::VertexDeclaration> m_quadDeclaration;
@@ -74,8 +87,35 @@ public:
     // The screen quad of the first Process, kept (and rescaled in place) for every later one.
     sPostProcessVertex m_quad[4] = {};
     bool m_quadBuilt = false;
+    // The quad's vertex buffer, made once and filled again only when the quad changes.
+    std::shared_ptr<Platform::VertexBuffer> m_quadBuffer;
+    bool m_quadBufferCurrent = false;
+
+    // A list that ends in the resample back to the screen and the blend over the scene leaves
+    // those two passes to the composite, which draws them as one (its technique "RenderGlow"):
+    // the blend of this frame's instance, and the extents the resample would have read at.
+    bool m_folded = false;
+    std::int32_t m_foldedList = -1;
+    std::int32_t m_foldedBlend = -1;
+    float m_foldedExtentX = 1.0f;
+    float m_foldedExtentY = 1.0f;
+    Platform::EffectHandle m_foldTechnique = nullptr;
+    bool m_foldEdited = false;
 
 private:
+    void SkipListWithout(const CKPostProcessingEffect& effect, std::int32_t effectIndex);
+    // Whether the list's instances from `first` on can be left to the composite, with the quad
+    // and extents as the passes before them leave them.
+    bool CanFoldTail(const EffectList& list, std::int32_t first, float extentX,
+                     float extentY) const;
+    // What the folded passes would have done to the quad and the extents.
+    void FoldTail(const EffectList& list, std::int32_t first, float* extentX, float* extentY);
+    KResult RenderFolded(Platform::Device& device);
+    // Clears what of the target about to be drawn lies outside the pass's quad and is not black.
+    void ClearAroundQuad(Platform::Device& device, const Platform::Effect& fx,
+                         Platform::EffectHandle pass, sRenderTargetChain& target,
+                         const sPostProcessVertex* quad);
+    KResult MakeQuadBuffer(Platform::Device& device);
     KResult CopySceneTargets();
     void ReleaseTargets();
     // Makes the two surfaces and textures of slot i's chain unless it has them. Only slot 0's

@@ -50,7 +50,40 @@ KResult CKPostProcessingEffect::Init(std::uint32_t flags, const char16_t* fileNa
         m_effect.reset();
         return result;
     }
+    return ReadAnnotations(window);
+}
+
+KResult CKPostProcessingEffect::Reload(std::uint32_t flags, const char16_t* fileName,
+                                       CKD3DWindow* window, std::string* messages) {
+    if (!window || !window->m_device || !fileName) {
+        return E_POINTER;
+    }
+    std::unique_ptr<Platform::Effect> fresh;
+    std::string compiled;
+    KResult result = Platform::Effect::CreateFromFile(*window->m_device, ResolveMediaPath(fileName),
+                                                      flags, fresh, &compiled);
+    if (Succeeded(result) && !fresh->GetTechniqueByName("PostProcess")) {
+        // Without its technique the chain could not draw the effect at all.
+        compiled = ResolveMediaPath(fileName) + ": error: no technique 'PostProcess'\n";
+        result = E_FAIL;
+    }
+    if (Failed(result)) {
+        if (messages) {
+            *messages = compiled;
+        }
+        return result;
+    }
+    if (m_effect) {
+        fresh->KeepValuesOf(*m_effect);
+    }
+    m_loaded = false;
+    m_effect = std::move(fresh);
+    return ReadAnnotations(window);
+}
+
+KResult CKPostProcessingEffect::ReadAnnotations(CKD3DWindow* window) {
     Platform::Effect& effect = *m_effect;
+    KResult result = S_OK;
     m_technique = effect.GetTechniqueByName("PostProcess");
     for (int i = 0; i < 4; ++i) {
         m_sceneTextures[i] = effect.GetParameterByName(kSceneTextureNames[i]);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CKD3DWindow;
 
@@ -22,9 +23,20 @@ public:
     // pixel offsets named by "ConvertPixelsToTexels" become texture offsets for the back buffer's
     // size of this moment. A file that does not compile is logged and leaves the effect unloaded.
     KResult Init(std::uint32_t flags, const char16_t* fileName, CKD3DWindow* window);
+    // Compiles the file again while the effect is in use. On success the new effect replaces the
+    // old one (parameters the program changed keep their values where names and sizes match) and
+    // its annotations are read again; on failure the old effect stays, messages gets the
+    // compiler's lines ("file(line): error: ...") and the result is the failure.
+    KResult Reload(std::uint32_t flags, const char16_t* fileName, CKD3DWindow* window,
+                   std::string* messages);
     KResult OnLostDevice();
     KResult OnResetDevice();
 
+private:
+    // Reads the technique, the handles and the annotations of m_effect.
+    KResult ReadAnnotations(CKD3DWindow* window);
+
+public:
     bool m_loaded = false;
     std::unique_ptr<Platform::Effect> m_effect;
     Platform::EffectHandle m_technique = nullptr;

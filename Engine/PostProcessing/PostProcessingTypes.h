@@ -25,6 +25,13 @@ constexpr int kSlotColor = 0;
 constexpr int kSlotNormal = 1;
 constexpr int kSlotPosition = 2;
 
+// The part of a target, from its top left corner, that may hold anything but transparent black:
+// what passes drew since it was last cleared.
+struct sTargetArea {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
 struct sRenderTargetChain {
     // Which of the two surfaces the next pass writes.
     std::int32_t current = 0;
@@ -33,6 +40,8 @@ struct sRenderTargetChain {
     std::shared_ptr<Platform::Surface> surfaces[2];
     // What the surfaces are copied into after each pass.
     std::shared_ptr<Platform::Texture> textures[2];
+    // Of each surface; a pass clears only what of it lies outside its own quad.
+    sTargetArea drawn[2];
 };
 
 struct sPostProcessInstance {

@@ -2,6 +2,7 @@
 
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceConstants.h"
+#include "Platform/GL/DeviceImpl.h"
 #include "Platform/GL/ShaderInterface.h"
 #include "Platform/GL/Texture.h"
 
@@ -58,6 +59,8 @@ struct PassObject : Object {
     GLuint program = 0;
     // Uniform location of each parameter of the effect in this pass's program (-1: unused).
     std::vector<GLint> locations;
+    // Its pixel shader can drop a pixel instead of writing it.
+    bool mayDiscard = false;
 };
 
 struct TechniqueObject : Object {
@@ -171,6 +174,7 @@ struct Effect::Impl {
             return;
         }
         for (GLuint program : programs) {
+            device->ForgetShaderProgram(program);
             glDeleteProgram(program);
         }
         for (GLuint shader : shaders) {
@@ -254,6 +258,12 @@ struct Effect::Impl {
             for (PassObject& pass : technique.passes) {
                 const GLuint vertex = shaderFor(pass.source.vertexShader);
                 const GLuint pixel = shaderFor(pass.source.pixelShader);
+                for (const EffectShaderSource& shader : source.shaders) {
+                    if (shader.name == pass.source.pixelShader &&
+                        shader.body.find("discard") != std::string::npos) {
+                        pass.mayDiscard = true;
+                    }
+                }
                 if (!vertex || !pixel) {
                     ok = false;
                     continue;
@@ -304,9 +314,9 @@ struct Effect::Impl {
 
     // Uploads every parameter the pass's program uses and binds its textures to stages 0, 1, ...
     KResult Commit(const PassObject& pass) {
-        GLint previous = 0;
-        glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
-        glUseProgram(pass.program);
+        // Through the device's record of the bound program: the draw binds the same one again
+        // without a call, and nothing has to be asked of the GL or put back.
+        device->GetImpl().State().UseProgram(pass.program);
         std::uint32_t unit = 0;
         KResult result = S_OK;
         for (std::size_t p = 0; p < parameters.size(); ++p) {
@@ -360,7 +370,6 @@ struct Effect::Impl {
                 }
             }
         }
-        glUseProgram(static_cast<GLuint>(previous));
         return result;
     }
 };
@@ -509,6 +518,28 @@ KResult Effect::GetTechniqueDesc(EffectHandle handle, EffectTechniqueDesc& desc)
     desc.passes = static_cast<std::uint32_t>(technique->passes.size());
     desc.annotations = static_cast<std::uint32_t>(technique->annotations.size());
     return S_OK;
+}
+
+KResult Effect::GetPassRenderState(EffectHandle handle, std::uint32_t state,
+                                   std::uint32_t& value) const {
+    const auto* object = static_cast<const Object*>(handle);
+    if (!object || object->kind != Kind::Pass) {
+        return E_INVALIDARG;
+    }
+    KResult found = S_FALSE;
+    for (const EffectState& set : static_cast<const PassObject*>(object)->source.renderStates) {
+        if (set.state == state) {
+            value = set.value;
+            found = S_OK;
+        }
+    }
+    return found;
+}
+
+bool Effect::PassMayDiscard(EffectHandle handle) const {
+    const auto* object = static_cast<const Object*>(handle);
+    return object && object->kind == Kind::Pass &&
+           static_cast<const PassObject*>(object)->mayDiscard;
 }
 
 KResult Effect::GetPassDesc(EffectHandle handle, EffectPassDesc& desc) const {
@@ -855,6 +886,30 @@ KResult Effect::OnLostDevice() {
 
 KResult Effect::OnResetDevice() {
     return S_OK;
+}
+
+void Effect::KeepValuesOf(const Effect& older) {
+    for (ParameterObject& parameter : m_impl->parameters) {
+        for (const ParameterObject& old : older.m_impl->parameters) {
+            if (old.source.name != parameter.source.name) {
+                continue;
+            }
+            const bool sameShape = old.source.type == parameter.source.type &&
+                                   old.source.rows == parameter.source.rows &&
+                                   old.source.columns == parameter.source.columns &&
+                                   old.source.elements == parameter.source.elements &&
+                                   old.values.size() == parameter.values.size();
+            if (sameShape) {
+                if (old.values != old.source.defaults) {
+                    parameter.values = old.values;
+                }
+                if (old.texture) {
+                    parameter.texture = old.texture;
+                }
+            }
+            break;
+        }
+    }
 }
 
 } // namespace Platform

@@ -66,6 +66,10 @@ public:
 
     KResult GetTechniqueDesc(EffectHandle technique, EffectTechniqueDesc& desc) const;
     KResult GetPassDesc(EffectHandle pass, EffectPassDesc& desc) const;
+    // The value a pass gives a render state: S_OK, or S_FALSE when it leaves the state as it is.
+    KResult GetPassRenderState(EffectHandle pass, std::uint32_t state, std::uint32_t& value) const;
+    // Whether the pass's pixel shader may drop pixels instead of writing them.
+    bool PassMayDiscard(EffectHandle pass) const;
     // Parameters and annotations.
     KResult GetParameterDesc(EffectHandle parameter, EffectParameterDesc& desc) const;
 
@@ -104,6 +108,12 @@ public:
     // Texture references are dropped at a loss so that the device can free render targets.
     KResult OnLostDevice();
     KResult OnResetDevice();
+
+    // After a file has been compiled again: every parameter the program changed in the older
+    // effect (its value no longer the file's default, or a texture bound) keeps that value here
+    // when this effect has a parameter of the same name, type and size. Values still at their
+    // defaults take this file's defaults, so an edited default shows.
+    void KeepValuesOf(const Effect& older);
 
     struct Impl;
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -160,6 +161,10 @@ public:
                 return Fail("expected a parameter, a shader or a technique, found '" +
                             m_token.text + "'");
             }
+        }
+        // A file cut short can end cleanly between two declarations.
+        if (out.techniques.empty()) {
+            return Fail("no technique: the file holds no complete technique (is it cut short?)");
         }
         return CheckReferences(out);
     }
@@ -324,10 +329,13 @@ private:
         return true;
     }
 
-    bool ParseNumber(float& value, std::int32_t& intValue) {
+    bool ParseNumber(float& value, std::int32_t& intValue, double* exact = nullptr) {
         if (IsWord("true") || IsWord("false")) {
             value = IsWord("true") ? 1.0f : 0.0f;
             intValue = IsWord("true") ? 1 : 0;
+            if (exact) {
+                *exact = value;
+            }
             return Advance();
         }
         if (m_token.kind != TokenKind::Number) {
@@ -345,6 +353,9 @@ private:
             return Fail(std::string("malformed number '") + text + "'");
         }
         value = static_cast<float>(parsed);
+        if (exact) {
+            *exact = parsed;
+        }
         intValue = parsed >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
                            parsed <= static_cast<double>(std::numeric_limits<std::int32_t>::max())
                        ? static_cast<std::int32_t>(parsed)
@@ -385,7 +396,7 @@ private:
                 if (!Advance()) {
                     return false;
                 }
-            } else if (!ParseValues(type->columns, annotation.floats, annotation.ints,
+            } else if (!ParseValues(type->type, type->columns, annotation.floats, annotation.ints,
                                     annotation.name)) {
                 return false;
             }
@@ -403,8 +414,52 @@ private:
         return Advance();
     }
 
-    // A single number or a brace list of exactly count numbers (count 1: either form).
-    bool ParseValues(std::uint32_t count, std::vector<float>& floats,
+    // A number the declared type cannot hold would become something else without a word: a
+    // float infinity, an int 0 or truncated, a bool that is neither.
+    bool CheckValue(EffectValueType type, double parsed, const std::string& text,
+                    const std::string& name, int line) {
+        const bool whole = parsed == std::floor(parsed);
+        const bool intRange =
+            parsed >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+            parsed <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
+        switch (type) {
+            case EffectValueType::Float:
+                if (!std::isfinite(static_cast<float>(parsed))) {
+                    return Fail("'" + text + "' is out of the range of a float ('" + name + "')",
+                                line);
+                }
+                break;
+            case EffectValueType::Int:
+                if (!whole || !intRange) {
+                    return Fail("'" + text + "' is not a whole number in the range of an int ('" +
+                                    name + "')",
+                                line);
+                }
+                break;
+            case EffectValueType::Bool:
+                if (parsed != 0.0 && parsed != 1.0) {
+                    return Fail("'" + text + "' is not a bool (true, false, 1 or 0) ('" + name +
+                                    "')",
+                                line);
+                }
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+
+    bool ParseTypedNumber(EffectValueType type, const std::string& name, float& value,
+                          std::int32_t& intValue) {
+        const int line = m_token.line;
+        const std::string text = m_token.text;
+        double parsed = 0.0;
+        return ParseNumber(value, intValue, &parsed) && CheckValue(type, parsed, text, name, line);
+    }
+
+    // A single number or a brace list of exactly count numbers (count 1: either form), each one
+    // that the type can hold.
+    bool ParseValues(EffectValueType type, std::uint32_t count, std::vector<float>& floats,
                      std::vector<std::int32_t>& ints, const std::string& name) {
         floats.clear();
         ints.clear();
@@ -416,7 +471,7 @@ private:
             while (!IsSymbol('}')) {
                 float value = 0;
                 std::int32_t intValue = 0;
-                if (!ParseNumber(value, intValue)) {
+                if (!ParseTypedNumber(type, name, value, intValue)) {
                     return false;
                 }
                 if (floats.size() >= count) {
@@ -440,7 +495,7 @@ private:
         } else {
             float value = 0;
             std::int32_t intValue = 0;
-            if (!ParseNumber(value, intValue)) {
+            if (!ParseTypedNumber(type, name, value, intValue)) {
                 return false;
             }
             floats.push_back(value);
@@ -511,7 +566,7 @@ private:
         } else {
             float value = 0;
             std::int32_t intValue = 0;
-            if (!ParseNumber(value, intValue)) {
+            if (!ParseTypedNumber(EffectValueType::Int, found->name, value, intValue)) {
                 return false;
             }
             if (intValue < 0) {
@@ -578,7 +633,7 @@ private:
             }
             std::vector<float> floats;
             std::vector<std::int32_t> ints;
-            if (!ParseValues(count, floats, ints, parameter.name)) {
+            if (!ParseValues(parameter.type, count, floats, ints, parameter.name)) {
                 return false;
             }
             if (count > 1 && floats.size() == 1) {

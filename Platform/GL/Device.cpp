@@ -317,4 +317,14 @@ void Device::ResetStatistics() {
     return m_impl->ResetStatistics();
 }
 
+void Device::ForgetShaderProgram(unsigned int program) {
+    m_impl->EnsureCurrent();
+    m_impl->ForgetShaderProgram(program);
+}
+
+void Device::SetConstantFragments(bool on) {
+    m_impl->EnsureCurrent();
+    m_impl->SetConstantFragments(on);
+}
+
 } // namespace Platform

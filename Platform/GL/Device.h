@@ -145,6 +145,9 @@ public:
     // one (0 returns to it). Vertex attributes come at the locations of ShaderInterface.h; stage i
     // is texture unit i with its sampler states; blend, depth, cull and fill states apply.
     KResult SetShaderProgram(unsigned int program);
+    // Tells the device that a program set through SetShaderProgram is about to be deleted, so
+    // that a later program given the same name is looked at afresh.
+    void ForgetShaderProgram(unsigned int program);
 
     // Test hook: the device reports lost for lostPolls calls of TestCooperativeLevel, then
     // needs-reset until Reset.
@@ -152,6 +155,9 @@ public:
 
     DeviceStatistics GetStatistics() const;
     void ResetStatistics();
+    // While on, every draw runs its program's vertex stage with a fragment stage that writes a
+    // constant colour: what the frame costs without its shading, for benchmarks.
+    void SetConstantFragments(bool on);
 
     DeviceImpl& GetImpl() { return *m_impl; }
 

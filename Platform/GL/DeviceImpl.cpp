@@ -108,6 +108,7 @@ DeviceImpl::~DeviceImpl() {
         resource->Invalidate();
     }
     m_resources.clear();
+    m_constantPrograms.clear();
     m_programs.Clear();
     m_userPrograms.clear();
     for (const Framebuffer& framebuffer : m_framebuffers) {
@@ -1025,16 +1026,22 @@ KResult DeviceImpl::Present() {
     m_gl.BindReadFramebuffer(readFramebuffer);
     m_gl.BindDrawFramebuffer(0);
     m_gl.Enable(GLState::CapScissorTest, false);
-    const float black[4] = {0, 0, 0, 1};
-    m_gl.ColorMask(0, ColorWrite::All);
-    glClearBufferfv(GL_COLOR, 0, black);
     // The picture keeps its aspect in a window of another shape, between black bars. The window's
     // rows run from the bottom, the back buffer's from the top: the copy flips.
     const GLint bufferWidth = static_cast<GLint>(m_parameters.backBufferWidth);
     const GLint bufferHeight = static_cast<GLint>(m_parameters.backBufferHeight);
     const PresentArea area = FitBackBuffer(width, height, bufferWidth, bufferHeight);
+    // A window of the back buffer's own size gets every pixel from the copy, texel for pixel:
+    // no bars to clear and nothing to filter.
+    const bool sameSize = width == bufferWidth && height == bufferHeight;
+    if (!sameSize) {
+        const float black[4] = {0, 0, 0, 1};
+        m_gl.ColorMask(0, ColorWrite::All);
+        glClearBufferfv(GL_COLOR, 0, black);
+    }
     glBlitFramebuffer(0, 0, bufferWidth, bufferHeight, area.x, height - area.y, area.x + area.width,
-                      height - area.y - area.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      height - area.y - area.height, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
     if (temporary != 0) {
         ForgetRenderbuffer(temporary);
         glDeleteRenderbuffers(1, &temporary);

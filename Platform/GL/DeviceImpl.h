@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <epoxy/gl.h>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/GL/Device.h"
@@ -130,12 +131,14 @@ public:
     KResult GetDeviceCaps(Caps& caps) const;
     KResult ReadRenderTarget(const std::shared_ptr<Surface>& surface, Image& image);
     KResult SetShaderProgram(unsigned int program);
+    void ForgetShaderProgram(unsigned int program);
     void ForceDeviceLoss(std::uint32_t lostPolls);
     std::uint64_t PresentCount() const { return m_presents; }
     // Lets the dynamic buffers not written in the last frames give up their memory copies.
     void DropIdleBufferCopies();
     DeviceStatistics GetStatistics() const;
     void ResetStatistics();
+    void SetConstantFragments(bool on);
 
     // Services for resources and the platform's other back ends.
     // Several devices may live in one process: each call makes its own context current first.
@@ -266,6 +269,10 @@ private:
     // Derived per change, not per draw.
     VertexLayout m_layout;
     ShaderProgram* m_program = nullptr;
+    // The constant-colour stand-ins of the programs drawn with while they are on, by program.
+    bool m_constantFragments = false;
+    std::unordered_map<const ShaderProgram*, std::unique_ptr<ShaderProgram>> m_constantPrograms;
+    ShaderProgram* ConstantFragmentProgram(const ShaderProgram& program, bool user);
     std::array<std::uint8_t, MaxLights> m_activeLights{};
     std::uint32_t m_activeLightCount = 0;
     std::uint32_t m_stageCount = 0;

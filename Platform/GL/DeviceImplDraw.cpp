@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "Platform/GL/ConstantFragments.h"
 #include "Platform/GL/DeviceImpl.h"
 #include "Platform/GL/IndexBuffer.h"
 #include "Platform/GL/MatrixMath.h"
@@ -714,6 +715,11 @@ KResult DeviceImpl::PrepareDraw() {
     if (m_program == nullptr) {
         return DeviceResult::DriverInternalError;
     }
+    ShaderProgram* const drawn =
+        m_constantFragments ? ConstantFragmentProgram(*m_program, m_userProgram != 0) : m_program;
+    if (drawn == nullptr) {
+        return DeviceResult::DriverInternalError;
+    }
     if (generated) {
         ++m_programMisses;
     } else {
@@ -747,8 +753,8 @@ KResult DeviceImpl::PrepareDraw() {
     if (m_derivedDirty) {
         UpdateDerived();
     }
-    m_gl.UseProgram(m_program->program);
-    UploadUniforms(*m_program);
+    m_gl.UseProgram(drawn->program);
+    UploadUniforms(*drawn);
     const std::uint32_t stages = std::max<std::uint32_t>(m_stageCount, 1);
     for (std::uint32_t s = 0; s < stages; ++s) {
         const Texture* texture = m_textures[s].get();
@@ -909,40 +915,83 @@ KResult DeviceImpl::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t min
     return S_OK;
 }
 
+ShaderProgram* DeviceImpl::ConstantFragmentProgram(const ShaderProgram& program, bool user) {
+    auto found = m_constantPrograms.find(&program);
+    if (found != m_constantPrograms.end() && found->second->program != 0) {
+        return found->second.get();
+    }
+    std::string log;
+    auto entry = std::make_unique<ShaderProgram>();
+    entry->program = BuildConstantFragmentProgram(program.program, log);
+    if (entry->program == 0) {
+        return nullptr;
+    }
+    // The device's own uniforms keep their names in the vertex stage: "u" in the generated
+    // programs, "kvt_" in the effects'.
+    entry->FindLocations(user ? "kvt_" : "u");
+    ShaderProgram* const result = entry.get();
+    m_constantPrograms[&program] = std::move(entry);
+    return result;
+}
+
+void DeviceImpl::SetConstantFragments(bool on) {
+    m_constantFragments = on;
+}
+
 KResult DeviceImpl::SetShaderProgram(unsigned int program) {
     if (program == m_userProgram) {
         return S_OK;
     }
     if (program != 0) {
-        GLint linked = GL_FALSE;
-        if (!glIsProgram(program)) {
-            return DeviceResult::InvalidCall;
-        }
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            return DeviceResult::InvalidCall;
-        }
         ShaderProgram* entry = nullptr;
         for (const auto& known : m_userPrograms) {
             if (known->program == program) {
                 entry = known.get();
             }
         }
+        // A program seen before is still the one it was until it is forgotten; only a new one
+        // is checked and has its uniforms looked up, not every pass that sets it again.
         if (entry == nullptr) {
+            GLint linked = GL_FALSE;
+            if (!glIsProgram(program)) {
+                return DeviceResult::InvalidCall;
+            }
+            glGetProgramiv(program, GL_LINK_STATUS, &linked);
+            if (!linked) {
+                return DeviceResult::InvalidCall;
+            }
             m_userPrograms.push_back(std::make_unique<ShaderProgram>());
             entry = m_userPrograms.back().get();
             entry->program = program;
             entry->owned = false;
+            entry->FindLocations("kvt_");
         }
-        // A name the GL recycled after its program was deleted is another program: look its
-        // uniforms up afresh whenever it is set.
-        entry->FindLocations("kvt_");
     }
     m_userProgram = program;
     m_keyDirty = true;
     m_program = nullptr;
     m_gbufferMask = 0xFFFFFFFFu;
     return S_OK;
+}
+
+void DeviceImpl::ForgetShaderProgram(unsigned int program) {
+    if (program == 0) {
+        return;
+    }
+    if (m_userProgram == program) {
+        m_userProgram = 0;
+        m_keyDirty = true;
+        m_program = nullptr;
+        m_gbufferMask = 0xFFFFFFFFu;
+    }
+    for (auto it = m_userPrograms.begin(); it != m_userPrograms.end();) {
+        if ((*it)->program == program) {
+            m_constantPrograms.erase(it->get());
+            it = m_userPrograms.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace Platform

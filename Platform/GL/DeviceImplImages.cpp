@@ -37,6 +37,23 @@ KResult DeviceImpl::CreateTextureFromFile(const std::string& path,
     return CreateTextureFromFileInMemory(bytes.data(), bytes.size(), texture, info);
 }
 
+namespace {
+
+// Whether every alpha value of the decoded pixels is full; images without alpha are.
+bool IsOpaque(const DecodedImage& image) {
+    if (image.channels != 2 && image.channels != 4) {
+        return true;
+    }
+    for (std::size_t i = image.channels - 1; i < image.pixels.size(); i += image.channels) {
+        if (image.pixels[i] != 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 KResult DeviceImpl::CreateTextureFromFileInMemory(const void* data, std::size_t size,
                                                   std::shared_ptr<Texture>& texture,
                                                   ImageInfo* info) {
@@ -81,7 +98,8 @@ KResult DeviceImpl::CreateTextureFromFileInMemory(const void* data, std::size_t 
                     image.pixels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     if (info != nullptr) {
-        *info = ImageInfo{image.width, image.height, 1, texture->GetLevelCount(), fileFormat};
+        *info = ImageInfo{image.width, image.height,   1, texture->GetLevelCount(),
+                          fileFormat,  IsOpaque(image)};
     }
     return S_OK;
 }

@@ -131,6 +131,8 @@ struct ImageInfo {
     std::uint32_t depth;
     std::uint32_t mipLevels;
     std::uint32_t format; // the file's own pixel format
+    // Every pixel of the image has full alpha (or the file has no alpha at all).
+    bool opaque;
 };
 
 } // namespace Platform

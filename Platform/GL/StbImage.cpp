@@ -23,6 +23,12 @@ namespace Platform {
 namespace {
 
 constexpr std::uint32_t MaxDimension = 16384;
+// The most a decoded image may take (8192 x 8192 RGBA): the production's pictures are far
+// smaller, and a file that asks for more is not one of them.
+constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{256} << 20;
+constexpr std::uint32_t kChunkIhdr = 0x49484452u;
+constexpr std::uint32_t kChunkIdat = 0x49444154u;
+constexpr std::uint32_t kChunkIend = 0x49454E44u;
 
 std::uint32_t Read16(const std::uint8_t* p) {
     return p[0] | (p[1] << 8);
@@ -53,6 +59,11 @@ bool CheckTga(const std::uint8_t* data, std::size_t size, std::string& reason) {
     }
     if (width == 0 || height == 0 || width > MaxDimension || height > MaxDimension) {
         reason = "bad TGA size";
+        return false;
+    }
+    // A run-length coded file can ask for far more than it holds.
+    if (static_cast<std::uint64_t>(width) * height * 4 > kMaxDecodedBytes) {
+        reason = "TGA too large to decode";
         return false;
     }
     if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) {
@@ -91,9 +102,13 @@ bool CheckTga(const std::uint8_t* data, std::size_t size, std::string& reason) {
     return true;
 }
 
-bool CheckPng(const std::uint8_t* data, std::size_t size, std::string& reason) {
-    // Signature, then the IHDR chunk with the size; the decoder checks every chunk after it.
-    if (size < 33 || Read32Big(data + 12) != 0x49484452u) {
+// Every chunk is walked: a length beyond the file would have the decoder ask for it (a few
+// hundred bytes can ask for gigabytes), and an empty data chunk first is copied from nowhere.
+// Empty data chunks hold nothing, so they are dropped into `cleaned` when there are any.
+bool CheckPng(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& cleaned,
+              std::string& reason) {
+    // Signature, then the IHDR chunk with the size.
+    if (size < 33 || Read32Big(data + 8) != 13 || Read32Big(data + 12) != kChunkIhdr) {
         reason = "truncated or corrupt PNG header";
         return false;
     }
@@ -102,6 +117,48 @@ bool CheckPng(const std::uint8_t* data, std::size_t size, std::string& reason) {
     if (width == 0 || height == 0 || width > MaxDimension || height > MaxDimension) {
         reason = "bad PNG size";
         return false;
+    }
+    if (static_cast<std::uint64_t>(width) * height * 4 > kMaxDecodedBytes) {
+        reason = "PNG too large to decode";
+        return false;
+    }
+    bool emptyData = false;
+    bool anyData = false;
+    std::size_t offset = 8;
+    for (;;) {
+        if (size - offset < 12) {
+            reason = "truncated PNG chunk";
+            return false;
+        }
+        const std::uint32_t length = Read32Big(data + offset);
+        const std::uint32_t type = Read32Big(data + offset + 4);
+        if (length > 0x7FFFFFFFu || length > size - offset - 12) {
+            reason = "PNG chunk longer than the file";
+            return false;
+        }
+        if (type == kChunkIdat) {
+            emptyData = emptyData || length == 0;
+            anyData = anyData || length > 0;
+        }
+        offset += 12 + static_cast<std::size_t>(length);
+        if (type == kChunkIend) {
+            break;
+        }
+    }
+    if (!anyData) {
+        reason = "PNG without image data";
+        return false;
+    }
+    cleaned.clear();
+    if (emptyData) {
+        cleaned.assign(data, data + 8);
+        for (std::size_t at = 8; at < offset;) {
+            const std::size_t chunk = 12 + static_cast<std::size_t>(Read32Big(data + at));
+            if (Read32Big(data + at + 4) != kChunkIdat || chunk > 12) {
+                cleaned.insert(cleaned.end(), data + at, data + at + chunk);
+            }
+            at += chunk;
+        }
     }
     return true;
 }
@@ -121,8 +178,13 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& image
         return false;
     }
     const bool png = IsPng(data, size);
-    if (png ? !CheckPng(data, size, reason) : !CheckTga(data, size, reason)) {
+    std::vector<std::uint8_t> cleaned;
+    if (png ? !CheckPng(data, size, cleaned, reason) : !CheckTga(data, size, reason)) {
         return false;
+    }
+    if (!cleaned.empty()) {
+        data = cleaned.data();
+        size = cleaned.size();
     }
     if (size > static_cast<std::size_t>(INT32_MAX)) {
         reason = "file too large";

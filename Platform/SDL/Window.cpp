@@ -2,7 +2,32 @@
 
 #include "Platform/SDL/SdlSubsystem.h"
 
+#include <string_view>
+
 namespace Platform {
+namespace {
+
+// SDL falls back to a driver without a screen (offscreen) when no display answers. A window
+// nobody can see is only made when the user named that driver in SDL_VIDEODRIVER, which may
+// list several.
+bool IsWindowNobodySees(const char* driver) {
+    const std::string_view name = driver != nullptr ? driver : "";
+    if (name != "offscreen" && name != "dummy") {
+        return false;
+    }
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string_view list = asked != nullptr ? asked : "";
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        if (list.substr(0, comma) == name) {
+            return false;
+        }
+        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+    }
+    return true;
+}
+
+} // namespace
 
 namespace {
 
@@ -99,6 +124,10 @@ KResult Window::Create(const WindowDesc& desc) {
     Impl& d = *m_impl;
     if (!d.video.IsStarted()) {
         return d.Fail("No display is available: " + d.video.Error());
+    }
+    if (IsWindowNobodySees(SDL_GetCurrentVideoDriver())) {
+        return d.Fail("No display is available (is DISPLAY or WAYLAND_DISPLAY set?); "
+                      "SDL_VIDEODRIVER=offscreen runs without one.");
     }
     const int displays = SDL_GetNumVideoDisplays();
     const int adapter = (desc.adapter >= 0 && desc.adapter < displays) ? desc.adapter : 0;

@@ -123,6 +123,34 @@ TEST(CKCommandLineTest, TheVersionLineNamesTheProgram) {
     EXPECT_EQ(version.find('\n'), version.size() - 1);
 }
 
+TEST(CKCommandLineTest, BenchmarkTakesItsWindowsSizeAndDisplay) {
+    sCommandLine line;
+    ASSERT_EQ(Parse({"--benchmark"}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::BENCHMARK);
+    EXPECT_EQ(line.benchmarkWindows,
+              (std::vector<float>{5, 20, 40, 60, 70, 85, 100, 115, 125, 138, 150, 180, 210, 238}));
+    EXPECT_FLOAT_EQ(line.benchmarkSeconds, 2.0f);
+    EXPECT_FALSE(line.benchmarkOnWindow);
+    EXPECT_TRUE(line.benchmarkCsvPath.empty());
+
+    ASSERT_EQ(Parse({"--at", "40,5.5", "--benchmark", "--size", "1920x1080", "--quality", "1",
+                     "--seconds", "0.5", "--fullscreen", "--out", "frames.csv"},
+                    line),
+              0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::BENCHMARK);
+    EXPECT_EQ(line.benchmarkWindows, (std::vector<float>{40.0f, 5.5f}));
+    EXPECT_FLOAT_EQ(line.benchmarkSeconds, 0.5f);
+    EXPECT_TRUE(line.benchmarkOnWindow);
+    EXPECT_EQ(line.settings.windowed, 0);
+    EXPECT_EQ(line.settings.width, 1920);
+    EXPECT_FLOAT_EQ(line.settings.detailFactor, 1.5f);
+    EXPECT_EQ(line.benchmarkCsvPath, "frames.csv");
+
+    ASSERT_EQ(Parse({"--benchmark", "--windowed"}, line), 0);
+    EXPECT_TRUE(line.benchmarkOnWindow);
+    EXPECT_EQ(line.settings.windowed, 1);
+}
+
 TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
     const std::vector<std::vector<const char*>> bad = {
         {"--bogus"},
@@ -154,6 +182,16 @@ TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
         {"--contact-sheet", "a.png", "--hide", "titleTag"},
         {"--hide", "titleTag"},
         {"--exec", "echo", "--size", "640x480"},
+        {"--benchmark", "--at", "5,,20"},
+        {"--benchmark", "--at", "5,-1"},
+        {"--benchmark", "--seconds", "0"},
+        {"--benchmark", "--vsync", "off"},
+        {"--benchmark", "--no-launcher"},
+        {"--benchmark", "--fps", "30"},
+        {"--benchmark", "--screenshot", "a.png", "--at", "1"},
+        {"--benchmark", "--out", ""},
+        {"--seconds", "2"},
+        {"--screenshot", "a.png", "--at", "1,2"},
     };
     for (const auto& arguments : bad) {
         std::vector<const char*> argv = {"kvt"};

@@ -1,4 +1,5 @@
 #include "Application/CKLauncher.h"
+#include "Platform/GL/DeviceConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -310,7 +311,10 @@ TEST(CKLauncherTest, WithoutADisplayTheLauncherFailsCleanlyAndWritesNothing) {
             unsetenv("WAYLAND_DISPLAY");
             sDisplaySettings settings = Untouched();
             const KResult result = RunLauncher(OneAdapter({{1024, 768, 85}}), settings);
-            std::exit(result == E_FAIL && settings.width == 77 && settings.loop == 77 ? 0 : 1);
+            std::exit(result == Platform::DeviceResult::NotAvailable && settings.width == 77 &&
+                              settings.loop == 77
+                          ? 0
+                          : 1);
         },
         ::testing::ExitedWithCode(0), "no display");
 }

@@ -238,8 +238,8 @@ TEST_F(CommandContextTest, HelpListsEveryCommandWithItsUsage) {
         expected.push_back("  " + CKWString(command.usage).ToUtf8());
     EXPECT_EQ(printed, expected);
     // Every command the interpreter knows is there, each usage starting with its name.
-    const std::vector<std::string> names = {"echo", "stat", "timeline", "spline",
-                                            "beat", "time", "help"};
+    const std::vector<std::string> names = {"echo", "stat",   "timeline", "spline", "beat",
+                                            "time", "reload", "watch",    "help"};
     ASSERT_EQ(ConsoleCommands().size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(CKWString(ConsoleCommands()[i].name).ToUtf8(), names[i]);
@@ -430,3 +430,48 @@ TEST_F(CommandContextTest, FailedLoadKeepsThePathAndIsLogged) {
 }
 
 } // namespace
+
+namespace {
+
+// What the live-reload commands asked the demo for.
+struct sReloadCalls {
+    int reloads = 0;
+    Lines watches;
+};
+
+sReloadCalls& ReloadCalls() {
+    static sReloadCalls calls;
+    return calls;
+}
+
+KResult FakeReload(CKDemo*) {
+    ++ReloadCalls().reloads;
+    return S_OK;
+}
+
+KResult FakeWatch(CKDemo*, bool on) {
+    ReloadCalls().watches.push_back(on ? "on" : "off");
+    return S_OK;
+}
+
+const sDemoLink kReloadLink{nullptr, &FakeStats, &FakeReload, &FakeWatch};
+
+} // namespace
+
+TEST_F(CommandContextTest, ReloadAndWatchGoToTheDemo) {
+    ReloadCalls() = {};
+    m_context.demoLink = &kReloadLink;
+    EXPECT_EQ(Run({"reload", "watch off", "watch on"}), Lines{});
+    EXPECT_EQ(ReloadCalls().reloads, 1);
+    EXPECT_EQ(ReloadCalls().watches, (Lines{"off", "on"}));
+    // Anything but on or off is answered with the usage and asks nothing.
+    EXPECT_EQ(Run({"watch", "watch maybe"}),
+              (Lines{"-- Missing parameter. Usage: watch <on/off>",
+                     "-- Missing parameter. Usage: watch <on/off>"}));
+    EXPECT_EQ(ReloadCalls().watches.size(), 2u);
+    // A demo that cannot reload leaves the commands without an interface.
+    m_context.demoLink = &kLink;
+    EXPECT_EQ(ExecuteCommand(CKWString(u"reload"), &m_context), E_NOINTERFACE);
+    EXPECT_EQ(ExecuteCommand(CKWString(u"watch on"), &m_context), E_NOINTERFACE);
+    EXPECT_EQ(ReloadCalls().reloads, 1);
+}

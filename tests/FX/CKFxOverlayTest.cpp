@@ -153,6 +153,64 @@ TEST(CKFxOverlayTest, WithoutATextureDrawsOpaqueWhiteWhateverItsAlpha) {
     }
 }
 
+TEST(CKFxOverlayTest, AnImageThatFailedToLoadShowsNothing) {
+    Frame frame;
+    CKD3DTexture missing;
+    EXPECT_LT(missing.LoadTextureFromFile(frame.window.get(), u"images\\no_such_image.png"), 0);
+    ASSERT_EQ(missing.m_texture, nullptr);
+    CKFxOverlay overlay;
+    overlay.m_texture = &missing;
+    ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
+    for (int alpha : {255, 128}) {
+        SCOPED_TRACE(alpha);
+        overlay.m_alpha = alpha;
+        frame.Begin(kBackground);
+        EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
+        const Platform::Image image = frame.End();
+        const sBounds drawn = DrawnBounds(image, kBackground, 0);
+        EXPECT_EQ(drawn.top, -1) << "drawn from row " << drawn.top << ", column " << drawn.left;
+    }
+}
+
+// At full strength an image without any transparency is the picture itself, drawn with blending
+// off; faded out entirely it leaves the scene as it was. Either way the blend stays on for what
+// draws next, as the overlay's block sets it.
+TEST(CKFxOverlayTest, AnOpaqueImageCoversTheSceneAndAFadedOutOneLeavesIt) {
+    Frame frame;
+    std::vector<std::uint32_t> pixels(64 * 64, 0xFF20C060u);
+    for (std::uint32_t i = 0; i < 64 * 32; ++i) {
+        pixels[i] = 0xFFD04010u;
+    }
+    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 64, 64, pixels);
+    EXPECT_TRUE(texture->m_opaque);
+    EXPECT_FALSE(MakeTexture(frame.Device(), 64, 64, QuadrantImage())->m_opaque);
+    CKFxOverlay overlay;
+    overlay.m_texture = texture.get();
+    ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
+    struct Case {
+        int alpha;
+        std::uint32_t top, bottom;
+    };
+    for (const Case& c : {Case{255, 0xFFD04010u, 0xFF20C060u}, Case{0, kBackground, kBackground},
+                          Case{256, kBackground, kBackground}}) {
+        SCOPED_TRACE(c.alpha);
+        overlay.m_alpha = c.alpha;
+        frame.Begin(kBackground);
+        EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
+        std::uint32_t blending = 0;
+        frame.Device().GetRenderState(Platform::RenderState::AlphaBlendEnable, blending);
+        EXPECT_EQ(blending, 1u);
+        const Platform::Image image = frame.End();
+        EXPECT_EQ(image.GetPixel(512, 100) | 0xFF000000u, c.top)
+            << std::hex << image.GetPixel(512, 100);
+        EXPECT_EQ(image.GetPixel(512, 700) | 0xFF000000u, c.bottom)
+            << std::hex << image.GetPixel(512, 700);
+        if (c.alpha != 255) {
+            EXPECT_EQ(DrawnBounds(image, kBackground, 0).top, -1);
+        }
+    }
+}
+
 TEST(CKFxOverlayTest, DrawsAgainAfterADeviceReset) {
     Frame frame;
     std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 64, 64, QuadrantImage());

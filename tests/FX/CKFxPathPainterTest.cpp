@@ -71,7 +71,7 @@ TEST(CKFxPathPainterTest, ReadsCountAndSignedPointsAndIgnoresTrailingBytes) {
     EXPECT_FALSE(loaded.painter.IsPenUp(0));
 }
 
-TEST(CKFxPathPainterTest, BadFilesKeepWhatWasThereAndSaySo) {
+TEST(CKFxPathPainterTest, ShortFilesAreRefusedAsAWholeAndSaySo) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -86,9 +86,12 @@ TEST(CKFxPathPainterTest, BadFilesKeepWhatWasThereAndSaySo) {
         {"one_byte.bin", "\x05", CKFxPathPainter::kPathFileShort, 0, "ends before its point count"},
         {"count_zero.bin", FxTest::PathBytes(0, {}), S_OK, 0, nullptr},
         {"short_by_points.bin", FxTest::PathBytes(5, FxTest::Stroke(3)),
-         CKFxPathPainter::kPathFileShort, 3, "holds fewer points than it announces"},
-        {"cut_in_a_point.bin", full.substr(0, full.size() - 2), CKFxPathPainter::kPathFileShort, 4,
+         CKFxPathPainter::kPathFileShort, 0, "holds fewer points than it announces"},
+        {"cut_in_a_point.bin", full.substr(0, full.size() - 2), CKFxPathPainter::kPathFileShort, 0,
          "holds fewer points than it announces"},
+        {"count_65535_one_point.bin", FxTest::PathBytes(65535, FxTest::Stroke(1)),
+         CKFxPathPainter::kPathFileShort, 0, "holds fewer points than it announces"},
+        {"longer_than_its_count.bin", full + "\x01\x02\x03\x04", S_OK, 5, nullptr},
     };
     for (const Case& c : cases) {
         FxTest::ScopedLog log;

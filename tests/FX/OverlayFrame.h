@@ -145,9 +145,12 @@ inline std::unique_ptr<CKD3DTexture> MakeTexture(Platform::Device& device, std::
                                                  const std::vector<std::uint32_t>& pixels) {
     auto texture = std::make_unique<CKD3DTexture>();
     const std::vector<std::uint8_t> file = Tga(width, height, pixels);
+    Platform::ImageInfo info{};
     EXPECT_EQ(
-        device.CreateTextureFromFileInMemory(file.data(), file.size(), texture->m_texture, nullptr),
+        device.CreateTextureFromFileInMemory(file.data(), file.size(), texture->m_texture, &info),
         S_OK);
+    // As the load from a file keeps it.
+    texture->m_opaque = info.opaque;
     return texture;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -101,6 +102,23 @@ TEST_F(CKLogFileTest, LogErrorWritesMessageThenPlace) {
     EXPECT_TRUE(std::regex_match(ReadLog(path), std::regex(SessionPattern(middle))))
         << ReadLog(path);
     fs::remove(path);
+}
+
+std::vector<std::u16string> g_shownErrors;
+
+TEST_F(CKLogFileTest, OnlyTheFirstErrorReachesTheFirstErrorHandler) {
+    CKLogFile log(u"CKLogFileTest_first.log");
+    ASSERT_EQ(log.Open(), S_OK);
+    CKLogFile::SetProcessLog(&log);
+    g_shownErrors.clear();
+    log.SetFirstErrorHandler([](const char16_t* text) { g_shownErrors.emplace_back(text); });
+    LogError(u"F", u"first", "x.cpp", 1);
+    LogError(u"F", u"second", "x.cpp", 2);
+    EXPECT_EQ(g_shownErrors, std::vector<std::u16string>{u"first"});
+    EXPECT_EQ(log.TakeFirstErrorHandler(), nullptr);
+    CKLogFile::SetProcessLog(nullptr);
+    log.Close();
+    fs::remove(log.GetFileName().ToUtf8());
 }
 
 TEST_F(CKLogFileTest, EmptyNameIsMadeFromUtcTime) {

@@ -8,8 +8,20 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
+
+// The log as UTF-8 text, after its byte-order mark.
+std::string LogText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::u16string wide;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return CKWString(wide.c_str()).ToUtf8();
+}
 
 class CKSyncMasterTest : public ::testing::Test {
 protected:
@@ -29,6 +41,17 @@ protected:
     KResult Load(const std::string& text) {
         return m_sync.loadBeatInfoFromFile(Write(text).c_str(), "data/beat.dat");
     }
+    // Loads the text with a log of its own, which it returns.
+    std::string LoadLogged(const std::string& text) {
+        const std::string logPath = (m_dir / "load.log").string();
+        CKLogFile log(CKWString::FromUtf8(logPath).c_str());
+        log.Open();
+        CKLogFile::SetProcessLog(&log);
+        Load(text);
+        CKLogFile::SetProcessLog(nullptr);
+        log.Close();
+        return LogText(logPath);
+    }
 
     std::filesystem::path m_dir;
     CKSyncMaster m_sync;
@@ -42,31 +65,55 @@ TEST_F(CKSyncMasterTest, ReadsSamplePositionsAsSeconds) {
     EXPECT_EQ(m_sync.BeatTime(2), 3.0f);
 }
 
-TEST_F(CKSyncMasterTest, RepeatsTheLastBeatWhenTheFileEndsEarly) {
-    ASSERT_EQ(Load("5\n44100\n88200\n"), S_OK);
-    ASSERT_EQ(m_sync.BeatCount(), 5);
-    EXPECT_EQ(m_sync.BeatTime(1), 2.0f);
-    EXPECT_EQ(m_sync.BeatTime(2), 2.0f);
-    EXPECT_EQ(m_sync.BeatTime(4), 2.0f);
-}
-
-TEST_F(CKSyncMasterTest, ParsesTheLeadingIntegerOfEachLine) {
-    // Leading blanks, trailing text, a line without digits (0), an overlong number (saturated).
-    ASSERT_EQ(Load("  4 beats\n\t22050xyz\nnone\n+44100\n99999999999999999999\n"), S_OK);
-    ASSERT_EQ(m_sync.BeatCount(), 4);
+TEST_F(CKSyncMasterTest, BlanksAroundNumbersAndAtTheEndAreAllowed) {
+    ASSERT_EQ(Load("  3 \r\n\t22050\r\n+44100\n4294967295  \n\n  \n"), S_OK);
+    ASSERT_EQ(m_sync.BeatCount(), 3);
     EXPECT_EQ(m_sync.BeatTime(0), 0.5f);
-    EXPECT_EQ(m_sync.BeatTime(1), 0.0f);
-    EXPECT_EQ(m_sync.BeatTime(2), 1.0f);
-    EXPECT_EQ(m_sync.BeatTime(3), 2147483647.0f / 44100.0f);
+    EXPECT_EQ(m_sync.BeatTime(1), 1.0f);
+    EXPECT_EQ(m_sync.BeatTime(2), 4294967295.0f / 44100.0f);
+    // Equal neighbours are in order, and a last line may go without its line end.
+    ASSERT_EQ(Load("2\n44100\n44100"), S_OK);
+    EXPECT_EQ(m_sync.BeatCount(), 2);
 }
 
-TEST_F(CKSyncMasterTest, LinesLongerThan63CharactersContinueOnTheNextRead) {
-    // 63 characters fill the buffer; the rest of the line is read as the next beat.
+TEST_F(CKSyncMasterTest, RefusesWhatIsNotABeatFileAsAWhole) {
     const std::string longLine = "44100" + std::string(58, ' ') + "88200\n";
-    ASSERT_EQ(Load("2\n" + longLine), S_OK);
-    ASSERT_EQ(m_sync.BeatCount(), 2);
-    EXPECT_EQ(m_sync.BeatTime(0), 1.0f);
-    EXPECT_EQ(m_sync.BeatTime(1), 2.0f);
+    std::string cutInHalf = "6\n";
+    std::string overwritten = "6\n";
+    for (int i = 1; i <= 6; ++i) {
+        cutInHalf += std::to_string(i * 44100) + "\n";
+        overwritten +=
+            i == 3 ? std::string("\x17\xe2\x01\xff\0q\n", 7) : std::to_string(i * 44100) + "\n";
+    }
+    cutInHalf.resize(cutInHalf.size() / 2);
+    // The file, and what the log says is wrong with it.
+    const std::pair<std::string, std::string> cases[] = {
+        {"5\n44100\n88200\n", "Only 2 of 5 beats"},
+        {"2\n44100\n88200\n132300\n", "More beats than the count of 2 on line 4"},
+        {"2\n44100\n-5\n", "Impossible sample position on line 3"},
+        {"2\n44100\n4294967296\n", "Impossible sample position on line 3"},
+        {"2\n12abc\n44100\n", "Not a sample position on line 2"},
+        {"2\n44100\n\n", "Not a sample position on line 3"},
+        {"2\n88200\n44100\n", "Beat out of order on line 3"},
+        {longLine, "Line longer than 63 characters on line 1"},
+        {"2\n" + longLine, "Line longer than 63 characters on line 2"},
+        {"beats\n44100\n", "No beat count on line 1"},
+        {cutInHalf, "Only 3 of 6 beats"},
+        {overwritten, "Not a sample position on line 4"},
+        {std::string("2\n44100\n88\0"
+                     "200\n",
+                     14),
+         "Not a sample position on line 3"},
+    };
+    for (const auto& [text, logged] : cases) {
+        ASSERT_EQ(Load("2\n44100\n88200\n"), S_OK);
+        const std::string log = LoadLogged(text);
+        EXPECT_EQ(m_sync.BeatCount(), 0) << text;
+        EXPECT_FALSE(m_sync.checkBeat(nullptr, 1.04f, 0.08f)) << text;
+        EXPECT_NE(log.find(logged + " in beat data file: data/beat.dat\r\n"), std::string::npos)
+            << text << "\n"
+            << log;
+    }
 }
 
 TEST_F(CKSyncMasterTest, RefusesImpossibleBeatCounts) {
@@ -87,17 +134,6 @@ TEST_F(CKSyncMasterTest, MissingFileLeavesNoBeats) {
     EXPECT_EQ(pulse, 0.0f);
     EXPECT_EQ(Load(""), S_OK); // an empty file holds no beats
     EXPECT_EQ(m_sync.BeatCount(), 0);
-}
-
-// The log as UTF-8 text, after its byte-order mark.
-std::string LogText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::u16string wide;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                             static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return CKWString(wide.c_str()).ToUtf8();
 }
 
 TEST_F(CKSyncMasterTest, FailuresAreLogged) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 #include <cmath>
 #include <vector>
 
@@ -228,6 +232,47 @@ TEST(CKTimeLineSlice, InsertKeySplitsTheSegmentThatContainsIt) {
     EXPECT_EQ(ints.insertKey(1.0f, 3), 0);
     EXPECT_EQ(ints.SegmentAt(0).k1, 3);
     EXPECT_EQ(ints.SegmentAt(1).k0, 3);
+}
+
+// Segments as flat numbers, to compare two slices whole.
+std::vector<float> SegmentNumbers(const CKTimeLineSlice<float>& slice) {
+    std::vector<float> numbers;
+    for (std::int32_t i = 0; i < slice.SegmentCount(); ++i) {
+        const auto& s = slice.SegmentAt(i);
+        numbers.insert(numbers.end(), {s.t0, s.t1, s.k0, s.k1});
+    }
+    return numbers;
+}
+
+TEST(CKTimeLineSlice, InsertKeysAtOnceGivesWhatInsertingThemOneByOneGives) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Keys in any order, repeated times (the first wins), times on the ends and outside the
+    // range, a NaN time; slices of well-ordered, overlapping, reversed and empty segments.
+    const std::vector<std::pair<float, float>> keys = {
+        {15.0f, 1.0f}, {12.0f, 2.0f}, {15.0f, 3.0f}, {10.0f, 4.0f}, {20.0f, 5.0f}, {25.0f, 6.0f},
+        {nan, 7.0f},   {-0.0f, 8.0f}, {11.0f, 9.0f}, {18.5f, 10.f}, {12.0f, 11.f}, {0.0f, 12.0f}};
+    const std::vector<std::vector<sSliceSegment<float>>> layouts = {
+        {{10, 20, 0, 1}},
+        {{0, 10, 0, 1}, {10, 20, 1, 2}},
+        {{0, 16, 0, 1}, {11, 20, 1, 2}, {20, 14, 3, 4}, {13, 13, 5, 6}},
+        {},
+    };
+    for (std::size_t l = 0; l < layouts.size(); ++l) {
+        CKTimeLineSlice<float> oneByOne, atOnce;
+        for (CKTimeLineSlice<float>* slice : {&oneByOne, &atOnce}) {
+            slice->m_startTime = 0.0f;
+            slice->m_endTime = 20.0f;
+            for (const auto& segment : layouts[l])
+                slice->AppendSegment(segment);
+        }
+        for (const auto& [t, v] : keys)
+            oneByOne.insertKey(t, v);
+        EXPECT_EQ(atOnce.insertKeys(keys), 0);
+        EXPECT_EQ(SegmentNumbers(atOnce), SegmentNumbers(oneByOne)) << "layout " << l;
+    }
+    CKTimeLineSlice<float> effect;
+    effect.m_effect = reinterpret_cast<CKFx*>(&effect);
+    EXPECT_EQ(effect.insertKeys(keys), -1);
 }
 
 TEST(CKTimeLineSlice, ValueAtMatchesApplicationWithoutWritingTheTarget) {

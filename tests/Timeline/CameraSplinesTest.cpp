@@ -230,6 +230,12 @@ TEST(CameraSplines, BadFilesLeaveTheListExactlyAsItWasAndAreLogged) {
     withCount(41, 0xFFFFFFFF); // negative segment count
     withCount(41, 0x10000000); // more segments than the file holds
     withCount(41, 2);          // the first record claims the second's bytes
+    // Floats that are not numbers: a segment's time and key, a colour, the stored start.
+    withCount(45, 0x7FC00000); // NaN t0
+    withCount(49, 0x7F800000); // infinite t1
+    withCount(57, 0xFF800000); // key k1 of minus infinity
+    withCount(20, 0x7FC00001); // NaN red
+    withCount(12, 0x7F800000); // infinite start time
 
     Camera camera;
     for (std::size_t i = 0; i < bad.size(); ++i) {

@@ -221,6 +221,14 @@ TEST_F(TimeLineSplinesTest, BadKeyPointFilesChangeNothing) {
             b[8 + i] = static_cast<std::uint8_t>(points >> (8 * i));
         bad.push_back(b);
     }
+    // A time or a value that is not a number.
+    for (const auto& [offset, bits] : {std::pair{12, 0x7FC00000u}, std::pair{12, 0xFF800000u},
+                                       std::pair{16, 0x7F800000u}, std::pair{16, 0xFFC00000u}}) {
+        auto b = good;
+        for (int i = 0; i < 4; ++i)
+            b[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        bad.push_back(b);
+    }
     for (std::size_t i = 0; i < bad.size(); ++i) {
         WriteBytes(folder.File("camera.dat"), bad[i]);
         EXPECT_EQ(loadKeyPoints(&m_splines, &m_list, folder.WideFile("camera.dat")), E_FAIL)

@@ -20,6 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 // The loader starts a slice at the smaller of this and its first key, so later keys would be
 // read back with a wrong start.
 constexpr double kLastSecond = 10000.0;
+// The largest position or angle in degrees a key may have.
+constexpr double kLargestValue = 1.0e6;
 
 // The column a camera spline kind is keyed in.
 int ColumnOfKind(std::int32_t kindFlags) {
@@ -100,7 +102,7 @@ bool ParseKey(const std::vector<std::string>& tokens, int line, const Shot& shot
         if (token == "-")
             continue;
         double value = 0.0;
-        if (!ParseNumber(token, &value) || std::fabs(value) > 1.0e6)
+        if (!ParseNumber(token, &value) || std::fabs(value) > kLargestValue)
             return Fail(error, line, "'" + token + "' is not a value of " + kColumnNames[c]);
         key->values[c] = value;
     }
@@ -149,6 +151,7 @@ bool CheckSpline(const CKTimeLineSlice<float>* slice, std::string* error) {
         *error = what + " has no keys";
         return false;
     }
+    const bool angle = ColumnOfKind(slice->m_kindFlags) >= kRx;
     for (std::int32_t i = 0; i < slice->SegmentCount(); ++i) {
         const sSliceSegment<float>& s = slice->SegmentAt(i);
         const bool joined =
@@ -156,6 +159,20 @@ bool CheckSpline(const CKTimeLineSlice<float>* slice, std::string* error) {
         if (!(s.t0 < s.t1) || !joined) {
             *error = what + " has keys that do not follow one another";
             return false;
+        }
+        // What the source can say: the parser's time range and value limit.
+        if (s.t0 < 0.0f || s.t1 >= kLastSecond) {
+            *error = what + " has a key at " + std::to_string(s.t0 < 0.0f ? s.t0 : s.t1) +
+                     " s, outside the music's time (0 to " + std::to_string(int(kLastSecond)) +
+                     " s)";
+            return false;
+        }
+        for (const float value : {s.k0, s.k1}) {
+            if (!(std::fabs(angle ? value * 180.0 / kPi : value) <= kLargestValue)) {
+                *error = what + " has a key value " + std::to_string(value) + " beyond " +
+                         (angle ? "1e6 degrees" : "1e6");
+                return false;
+            }
         }
     }
     return true;
@@ -246,8 +263,7 @@ void BuildSplines(const Script& script, sSliceList* list) {
             auto* slice = new CKTimeLineSlice<float>();
             initValueSlice(nullptr, slice, list, keys.front().first, keys.back().first,
                            keys.front().second, keys.back().second, kSliceModeCatmullRom);
-            for (std::size_t i = 1; i + 1 < keys.size(); ++i)
-                slice->insertKey(keys[i].first, keys[i].second);
+            slice->insertKeys({keys.begin() + 1, keys.end() - 1});
             std::copy(kind.colour, kind.colour + 4, slice->m_colour);
             slice->m_kindFlags = kind.kindFlags;
             slice->m_splineSet = shot.set;
@@ -325,6 +341,18 @@ bool Write(const sSliceList* list, double tempo, std::string* text, std::string*
             }
             out << "\n";
         }
+    }
+    if (sets.empty()) {
+        *error = "it holds no camera spline set";
+        return false;
+    }
+    // Whatever slipped through the checks above must not reach the author as a source that the
+    // build then refuses.
+    Script readBack;
+    std::string readError;
+    if (!Parse(out.str(), &readBack, &readError)) {
+        *error = "the source made of it would not read back (" + readError + ")";
+        return false;
     }
     *text = out.str();
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 
@@ -21,6 +22,25 @@ constexpr int kStepsPerBar = 16;
 // that would otherwise expand into endless repeats or notes.
 constexpr double kMaxBeat = 100000.0;
 constexpr double kMaxHitBeats = 256.0;
+// Far more notes than a song holds (the production has about 5 000): more is a typing error.
+constexpr double kMaxNotes = 200000.0;
+
+// The documented range of each instrument parameter.
+struct ParamRange {
+    const char* name;
+    double lo, hi;
+};
+constexpr ParamRange kParamRanges[] = {
+    {"gain", 0.0, 4.0},  {"cutoff", 20.0, 20000.0}, {"resonance", 0.1, 10.0}, {"reverb", 0.0, 1.0},
+    {"delay", 0.0, 1.0}, {"duck", 0.0, 1.0},        {"pan", -1.0, 1.0},       {"width", 0.0, 2.0},
+};
+
+const ParamRange& rangeOf(const std::string& param) {
+    for (const ParamRange& range : kParamRanges)
+        if (param == range.name)
+            return range;
+    return kParamRanges[0];
+}
 
 bool isBeat(double b) {
     return b >= 0.0 && b <= kMaxBeat;
@@ -341,6 +361,19 @@ private:
         return true;
     }
 
+    bool inRange(const std::string& param, std::initializer_list<double> values) {
+        const ParamRange& range = rangeOf(param);
+        for (const double value : values) {
+            if (value < range.lo || value > range.hi) {
+                std::ostringstream out;
+                out << "\"" << param << "\" " << value << " is outside its range " << range.lo
+                    << " to " << range.hi;
+                return fail(out.str());
+            }
+        }
+        return true;
+    }
+
     bool automation(const std::vector<std::string>& w) {
         Automation a;
         if (w.size() < 7 || w.size() > 8)
@@ -363,6 +396,8 @@ private:
             else
                 return fail("curve must be linear, smooth or exp (exp needs positive values)");
         }
+        if (!inRange(a.param, {a.from, a.to}))
+            return false;
         m_score.automations.push_back(a);
         return true;
     }
@@ -371,7 +406,7 @@ private:
         Setting s;
         if (w.size() != 4 || !parseNumber(w[3], s.value))
             return fail("expected \"set INSTRUMENT PARAM VALUE\"");
-        if (!instrumentAndParam(w[1], w[2]))
+        if (!instrumentAndParam(w[1], w[2]) || !inRange(w[2], {s.value}))
             return false;
         s.instrument = w[1];
         s.param = w[2];
@@ -406,6 +441,36 @@ private:
         }
         if (m_score.lengthSeconds <= 0.0)
             return fail("the score needs a \"length\"");
+        return countNotes();
+    }
+
+    // The expansion is counted before anything is expanded: a few play lines of a dense pattern
+    // over a long section ask for millions of notes.
+    bool countNotes() {
+        double notes = static_cast<double>(m_score.oneShots.size());
+        std::size_t index = 0;
+        for (const Section& section : m_score.sections) {
+            for (const Play& play : section.plays) {
+                const Pattern& pattern = m_score.patterns.at(play.pattern);
+                double perCycle = 0.0;
+                for (const PatternRow& row : pattern.rows) {
+                    perCycle += static_cast<double>(row.hits.size()) *
+                                static_cast<double>(play.on.empty() ? row.instruments.size()
+                                                                    : play.on.size());
+                }
+                notes += std::ceil((play.to - play.from) / (pattern.bars * 4.0)) * perCycle;
+                if (notes > kMaxNotes) {
+                    m_line = m_plays[index].first;
+                    return fail("the score expands to more than " +
+                                std::to_string(static_cast<long long>(kMaxNotes)) + " notes");
+                }
+                ++index;
+            }
+        }
+        if (notes > kMaxNotes) {
+            return fail("the score expands to more than " +
+                        std::to_string(static_cast<long long>(kMaxNotes)) + " notes");
+        }
         return true;
     }
 

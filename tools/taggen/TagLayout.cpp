@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -213,11 +214,20 @@ uint32_t TagSeed(const std::string& fileName) {
 bool ReadNamesFile(const std::string& fileName, std::vector<std::string>& names,
                    std::string& error) {
     names.clear();
-    std::ifstream in(fileName);
-    if (!in) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) {
         error = "cannot open " + fileName;
         return false;
     }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseNames(text.str(), fileName, names, error);
+}
+
+bool ParseNames(const std::string& text, const std::string& fileName,
+                std::vector<std::string>& names, std::string& error) {
+    names.clear();
+    std::istringstream in(text);
     std::set<std::string> files;
     std::string line;
     int lineNumber = 0;

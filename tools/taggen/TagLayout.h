@@ -35,3 +35,6 @@ uint32_t TagSeed(const std::string& fileName);
 // are empty or collide.
 bool ReadNamesFile(const std::string& fileName, std::vector<std::string>& names,
                    std::string& error);
+// The same rules for the text of a list; fileName names it in the error.
+bool ParseNames(const std::string& text, const std::string& fileName,
+                std::vector<std::string>& names, std::string& error);

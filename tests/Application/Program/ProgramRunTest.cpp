@@ -9,12 +9,15 @@
 #include <SDL.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -219,7 +222,7 @@ TEST_F(ProgramRunTest, AWindowThatCannotBeMadeIsReportedOnceAndLogged) {
     // SDL's dummy video driver has no OpenGL windows.
     const auto run =
         RunProgram({"--no-launcher", "--windowed"}, folder.string(), "SDL_VIDEODRIVER=dummy");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     const std::string message = "The window could not be created";
     const std::size_t first = run.err.find(message);
     ASSERT_NE(first, std::string::npos) << run.err;
@@ -231,6 +234,80 @@ TEST_F(ProgramRunTest, AWindowThatCannotBeMadeIsReportedOnceAndLogged) {
     EXPECT_NE(lines[1].find("Media folder: "), std::string::npos);
     EXPECT_NE(lines[2].find(message), std::string::npos);
     EXPECT_NE(lines[4].find(" Logging Session has ended"), std::string::npos);
+}
+
+// A copy of the program beside links to its media (all but those left out), so that its log is
+// its own.
+fs::path ProgramCopy(const fs::path& folder, const std::vector<std::string>& leftOut = {}) {
+    const fs::path app = folder / "app";
+    fs::create_directories(app);
+    fs::copy_file(kvt_test::ProgramDir() + "/kvt", app / "kvt");
+    for (const char* media : {"shaders", "images", "tags", "data", "soundtrack.mp3"}) {
+        if (std::find(leftOut.begin(), leftOut.end(), media) == leftOut.end()) {
+            fs::create_symlink(fs::path(kvt_test::ProgramDir()) / media, app / media);
+        }
+    }
+    return app;
+}
+
+TEST_F(ProgramRunTest, ARunWithoutADisplaySaysSoAndFails) {
+    const fs::path app = ProgramCopy(folder);
+    // No display and no driver asked for: SDL would fall back to its offscreen driver and play
+    // the whole production to nobody.
+    const std::pair<std::string, std::string> runs[] = {
+        {"--no-launcher --mute", "No display is available"},
+        {"--mute", "no display is available"},
+    };
+    for (const auto& [arguments, message] : runs) {
+        const fs::path err = folder / "stderr.txt";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                    (app / "kvt").string() + " " + arguments + " </dev/null " +
+                                    ">/dev/null 2>" + err.string();
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << arguments;
+        const std::string shown = kvt_test::ReadFile(err.string());
+        EXPECT_NE(shown.find(message), std::string::npos) << shown;
+        bool mark = false;
+        const auto lines =
+            kvt_test::LogLines(kvt_test::ReadFile((app / "demo.log").string()), &mark);
+        ASSERT_GE(lines.size(), 4u) << arguments;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.find(message) != std::string::npos;
+                                }),
+                  1)
+            << arguments;
+        EXPECT_NE(lines.back().find(" Logging Session has ended"), std::string::npos);
+    }
+}
+
+TEST_F(ProgramRunTest, TheFirstMediaFailureOfARunWithAWindowIsShownOnce) {
+    // The program beside its media, but without its pictures.
+    const fs::path app = ProgramCopy(folder, {"images"});
+    // The run is ended as a window manager would close it, once it has shown its message.
+    const fs::path err = folder / "stderr.txt";
+    const std::string script =
+        "env SDL_VIDEODRIVER=offscreen " + (app / "kvt").string() +
+        " --no-launcher --windowed --size 160x120 --mute 2>" + err.string() +
+        " >/dev/null & pid=$!; i=0; while [ $i -lt 600 ] && ! grep -q 'demo.log' " + err.string() +
+        "; do sleep 0.1; i=$((i+1)); done; sleep 1; kill -TERM $pid; wait $pid";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    const std::string shown = kvt_test::ReadFile(err.string());
+    const std::string message = "Couldn't load image file: ";
+    const std::size_t first = shown.find(message);
+    ASSERT_NE(first, std::string::npos) << shown;
+    EXPECT_EQ(shown.find(message, first + 1), std::string::npos) << shown;
+    EXPECT_NE(shown.find((app / "demo.log").string() + " lists every failure"), std::string::npos)
+        << shown;
+    // The log has them all.
+    bool mark = false;
+    const auto lines = kvt_test::LogLines(kvt_test::ReadFile((app / "demo.log").string()), &mark);
+    int logged = 0;
+    for (const std::string& line : lines) {
+        logged += line.find(message) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(logged, 3);
+    EXPECT_NE(lines.back().find(" Logging Session has ended"), std::string::npos);
 }
 
 bool g_cancelPressed = false;

@@ -323,6 +323,75 @@ TEST(CKPostProcessingTest, GlowListGrowsAHaloThatFollowsTheAmount) {
     RecordProperty("maxError", maxError);
 }
 
+// The glow list's end drawn by the composite in one pass, and passes that clear only what lies
+// outside their quads, give the picture of every pass drawn on a fully cleared target: also at
+// the right and bottom edges, where the quarter-size passes read beyond their own pixels, and in
+// frames that follow a frame drawn the full way.
+TEST(CKPostProcessingTest, TheFoldedGlowMatchesEveryPassDrawnOnClearedTargets) {
+    CKPostProcessing& chain = MakeChain();
+    CKD3DWindow& window = kvt_test::SharedWindow();
+    const auto [list, blend] = BuildGlowList(chain);
+    const Platform::EffectHandle fold = chain.m_foldTechnique;
+    ASSERT_NE(fold, nullptr);
+    const auto scene = [&](int frame) {
+        const int shift = 8 * frame;
+        kvt_test::DrawSquares(window, {{1000 - shift, 700, 1024, 768, 0xFFFFFFFFu},
+                                       {0, 0, 30 + shift, 20, 0xFFE0C040u},
+                                       {400 + shift, 300, 460, 420, 0xFF80F0FFu},
+                                       // Where the quarter-size image ends: what a full-size
+                                       // pass left there must not be read as glow.
+                                       {230, 170, 290 + shift, 215, 0xFFFFFFFFu},
+                                       {1010, 0, 1024, 768, 0xFFFFA0A0u},
+                                       {0, 750, 1024, 768, 0xFFA0FFA0u}});
+    };
+    const auto frame = [&](int n, float amount, bool folded) {
+        chain.m_foldTechnique = folded ? fold : nullptr;
+        if (!folded) {
+            // The reference: every target black before the list, so that no pass needs a clear.
+            for (sRenderTargetChain& c : chain.m_renderTargetChains) {
+                for (int k = 0; k < 2; ++k) {
+                    if (c.surfaces[k]) {
+                        window.m_device->SetRenderTarget(0, c.surfaces[k]);
+                        window.m_device->Clear(0, nullptr, Platform::ClearFlag::Target, 0, 1, 0);
+                    }
+                    c.drawn[k] = {0, 0};
+                }
+            }
+        }
+        chain.GetInstance(list, blend)->parameterValues[0][0] = amount;
+        scene(n);
+        return kvt_test::FinishFrame(window, list);
+    };
+    int maxError = 0;
+    int glowing = 0;
+    // Folded frames in a row, then after a full one, at amounts from none to more than full.
+    const struct {
+        int scene;
+        float amount;
+        bool foldedBefore;
+    } cases[] = {{0, 1.0f, true}, {1, 0.6f, true}, {2, 1.0f, false}, {3, 0.0f, true}};
+    for (const auto& c : cases) {
+        frame(c.scene, 0.3f, c.foldedBefore);
+        const Platform::Image folded = frame(c.scene, c.amount, true);
+        const Platform::Image reference = frame(c.scene, c.amount, false);
+        for (int y = 0; y < kvt_test::kHeight; ++y) {
+            for (int x = 0; x < kvt_test::kWidth; ++x) {
+                const std::uint32_t a = folded.GetPixel(x, y), b = reference.GetPixel(x, y);
+                for (int shift : {0, 8, 16}) {
+                    const int d = std::abs(static_cast<int>(kvt_test::Channel(a, shift)) -
+                                           static_cast<int>(kvt_test::Channel(b, shift)));
+                    maxError = std::max(maxError, d);
+                }
+                glowing += (b & 0xFFFFFF) != 0 ? 1 : 0;
+            }
+        }
+    }
+    chain.m_foldTechnique = fold;
+    EXPECT_GT(glowing, 100000) << "the frames have something to compare";
+    EXPECT_LE(maxError, 1) << "out of 255, anywhere in the frames";
+    RecordProperty("maxError", maxError);
+}
+
 TEST(CKPostProcessingTest, EffectFileLoadsTheCompositeOnlyWithAWindow) {
     CKEffectFile none(nullptr);
     EXPECT_EQ(none.Load(), E_NOINTERFACE);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 namespace kvt_test {
@@ -31,9 +32,13 @@ struct PreTransformedVertex {
     std::uint32_t color;
 };
 
-// Draws the scene: black with one opaque square of the colour over [left, right) x [top, bottom).
-inline void DrawScene(CKD3DWindow& window, std::int32_t left, std::int32_t top, std::int32_t right,
-                      std::int32_t bottom, std::uint32_t color) {
+struct sSquare {
+    std::int32_t left, top, right, bottom;
+    std::uint32_t color;
+};
+
+// Draws the scene: black with opaque squares of their colours over [left, right) x [top, bottom).
+inline void DrawSquares(CKD3DWindow& window, std::initializer_list<sSquare> squares) {
     using namespace Platform;
     Device& device = *window.m_device;
     KPostProcessing::CKPostProcessing& chain = *window.m_postProcessing;
@@ -50,12 +55,24 @@ inline void DrawScene(CKD3DWindow& window, std::int32_t left, std::int32_t top, 
     device.SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
     device.SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg2);
     device.SetTextureStageState(0, TextureStageState::AlphaArg2, TextureArg::Diffuse);
-    const float l = static_cast<float>(left) - 0.5f, t = static_cast<float>(top) - 0.5f;
-    const float r = static_cast<float>(right) - 0.5f, b = static_cast<float>(bottom) - 0.5f;
-    const PreTransformedVertex quad[4] = {
-        {l, t, 0, 1, color}, {r, t, 0, 1, color}, {l, b, 0, 1, color}, {r, b, 0, 1, color}};
-    ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(quad[0])), S_OK);
+    for (const sSquare& s : squares) {
+        const float l = static_cast<float>(s.left) - 0.5f, t = static_cast<float>(s.top) - 0.5f;
+        const float r = static_cast<float>(s.right) - 0.5f;
+        const float b = static_cast<float>(s.bottom) - 0.5f;
+        const PreTransformedVertex quad[4] = {{l, t, 0, 1, s.color},
+                                              {r, t, 0, 1, s.color},
+                                              {l, b, 0, 1, s.color},
+                                              {r, b, 0, 1, s.color}};
+        ASSERT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(quad[0])),
+                  S_OK);
+    }
     device.EndScene();
+}
+
+// Black with one opaque square of the colour over [left, right) x [top, bottom).
+inline void DrawScene(CKD3DWindow& window, std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom, std::uint32_t color) {
+    DrawSquares(window, {{left, top, right, bottom, color}});
 }
 
 // The rest of the demo's frame: flip the chains, unbind the extra targets, run the list, draw

@@ -106,6 +106,69 @@ TEST(EffectSourceTest, ReportsFileLineAndCause) {
     }
 }
 
+// A default or an annotation the declared type cannot hold is refused where it is written.
+TEST(EffectSourceTest, ValuesMustFitTheirDeclaredType) {
+    const std::string technique = "\nvertexshader V {% %}\npixelshader P {% %}\n"
+                                  "technique T { pass A { VertexShader = V; PixelShader = P; } }\n";
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"float f = 1e39;", "bad.fx(1): error: '1e39' is out of the range of a float ('f')"},
+        {"float2 f = { 1,\n -1e39 };", "bad.fx(2): error: '-1e39' is out of the range of a float"},
+        {"int i = 3000000000;",
+         "bad.fx(1): error: '3000000000' is not a whole number in the range"},
+        {"int i = 2.7;", "bad.fx(1): error: '2.7' is not a whole number in the range of an int"},
+        {"int i = -2147483649;", "bad.fx(1): error: '-2147483649' is not a whole number"},
+        {"bool b = 5;", "bad.fx(1): error: '5' is not a bool (true, false, 1 or 0) ('b')"},
+        {"bool b = 0.5;", "bad.fx(1): error: '0.5' is not a bool"},
+        {"float a < int n = 1.5; >;", "bad.fx(1): error: '1.5' is not a whole number"},
+        {"float a < float x = 1e40; >;", "bad.fx(1): error: '1e40' is out of the range of a float"},
+    };
+    for (const auto& c : cases) {
+        EffectSource source;
+        std::string error;
+        EXPECT_FALSE(ParseEffectSource(c.text + technique, "bad.fx", source, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "text: " << c.text << "\nerror: " << error;
+    }
+    // What the types hold is taken as written.
+    EffectSource source;
+    std::string error;
+    ASSERT_TRUE(ParseEffectSource("float f = 3.4e38; int i = -2147483648; int j = 2.0;\n"
+                                  "bool b = true; bool c = 0;" +
+                                      technique,
+                                  "good.fx", source, error))
+        << error;
+    EXPECT_EQ(source.parameters[0].defaults[0], 3.4e38f);
+    EXPECT_EQ(source.parameters[1].defaults[0], -2147483648.0f);
+    EXPECT_EQ(source.parameters[2].defaults[0], 2.0f);
+    EXPECT_EQ(source.parameters[3].defaults[0], 1.0f);
+}
+
+// A file cut short is refused, wherever the cut falls, with the file and a line.
+TEST(EffectSourceTest, AFileCutShortIsRefused) {
+    const std::filesystem::path path =
+        std::filesystem::path(KVT_SOURCE_DIR) / "shaders" / "postNormalMap.fx";
+    std::ifstream file(path);
+    std::stringstream whole;
+    whole << file.rdbuf();
+    const std::string text = whole.str();
+    ASSERT_GT(text.size(), 200u);
+    for (int eighth = 1; eighth < 8; ++eighth) {
+        EffectSource source;
+        std::string error;
+        const std::string cut = text.substr(0, text.size() * eighth / 8);
+        EXPECT_FALSE(ParseEffectSource(cut, "postNormalMap.fx", source, error)) << eighth;
+        EXPECT_EQ(error.rfind("postNormalMap.fx(", 0), 0u) << error;
+        EXPECT_NE(error.find("): error: "), std::string::npos) << error;
+    }
+    // Shaders but no technique: nothing to draw with.
+    EffectSource source;
+    std::string error;
+    EXPECT_FALSE(ParseEffectSource("float a;\npixelshader P {% %}\n", "half.fx", source, error));
+    EXPECT_EQ(error.rfind("half.fx(3): error: no technique", 0), 0u) << error;
+}
+
 // The chain's effect files follow the protocol the chain reads.
 TEST(EffectSourceTest, ShippedEffectFilesParseAndFollowTheProtocol) {
     const std::filesystem::path folder = std::filesystem::path(KVT_SOURCE_DIR) / "shaders";
@@ -122,8 +185,10 @@ TEST(EffectSourceTest, ShippedEffectFilesParseAndFollowTheProtocol) {
         ASSERT_TRUE(ParseEffectSource(text.str(), entry.path().string(), source, error)) << error;
         const std::string name = entry.path().filename().string();
         if (name == "fxPostProcessing.fx") {
-            ASSERT_EQ(source.techniques.size(), 1u);
+            // The copy, and the end of the glow list drawn in the same pass.
+            ASSERT_EQ(source.techniques.size(), 2u);
             EXPECT_EQ(source.techniques[0].name, "RenderNoLight");
+            EXPECT_EQ(source.techniques[1].name, "RenderGlow");
             EXPECT_EQ(source.parameters[0].name, "g_txScene");
             continue;
         }

@@ -176,3 +176,36 @@ TEST(EffectTest, CompilerMessagesGiveFileLineAndCause) {
     EXPECT_EQ(Effect::CreateFromFile(device, "/nonexistent/x.fx", 0, effect, &messages), E_FAIL);
     EXPECT_NE(messages.find("cannot open"), std::string::npos);
 }
+
+// A file compiled again takes the values the program gave the older effect's parameters where
+// name, type and size match; parameters left at their defaults take the new file's defaults.
+TEST(EffectTest, KeepValuesOfTakesTheProgramsValuesWhereNameAndSizeMatch) {
+    Device& device = kvt_test::SharedDevice();
+    std::unique_ptr<Effect> older;
+    ASSERT_EQ(Effect::CreateFromText(device, kFill, "fill.fx", 0, older, nullptr), S_OK);
+    ASSERT_EQ(older->SetVector(older->GetParameterByName("g_vColor"), Vector4{0, 0, 1, 1}), S_OK);
+    const float weights[4] = {9, 8, 7, 6};
+    ASSERT_EQ(older->SetFloatArray(older->GetParameterByName("g_afWeights"), weights, 4), S_OK);
+
+    // The colour keeps its shape; the offsets get a new default; the weights grow to five.
+    std::string edited = kFill;
+    edited.replace(edited.find("{ 1, 2, 3, 4, 5, 6 }"), 20, "{ 6, 5, 4, 3, 2, 1 }");
+    edited.replace(edited.find("g_afWeights[4]"), 14, "g_afWeights[5]");
+    std::unique_ptr<Effect> fresh;
+    ASSERT_EQ(Effect::CreateFromText(device, edited, "fill.fx", 0, fresh, nullptr), S_OK);
+    fresh->KeepValuesOf(*older);
+
+    Vector4 colour{};
+    ASSERT_EQ(fresh->GetVector(fresh->GetParameterByName("g_vColor"), colour), S_OK);
+    EXPECT_EQ(colour.x, 0.0f);
+    EXPECT_EQ(colour.z, 1.0f);
+    float offsets[6] = {};
+    ASSERT_EQ(fresh->GetFloatArray(fresh->GetParameterByName("g_avOffsets"), offsets, 6), S_OK);
+    EXPECT_EQ(offsets[0], 6.0f);
+    EXPECT_EQ(offsets[5], 1.0f);
+    float grown[5] = {1, 1, 1, 1, 1};
+    ASSERT_EQ(fresh->GetFloatArray(fresh->GetParameterByName("g_afWeights"), grown, 5), S_OK);
+    for (float value : grown) {
+        EXPECT_EQ(value, 0.0f);
+    }
+}

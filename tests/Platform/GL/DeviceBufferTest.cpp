@@ -4,6 +4,7 @@
 #include <cstring>
 #include <epoxy/gl.h>
 #include <string>
+#include <utility>
 
 #include "DeviceFixture.h"
 
@@ -280,6 +281,25 @@ TEST_F(DeviceTest, EffectProgramsDrawWithTheDeviceConventions) {
     EXPECT_EQ(image.GetPixel(19, 14), 0xFF00FF00u);
     EXPECT_EQ(image.GetPixel(9, 5), 0u);
     EXPECT_EQ(image.GetPixel(20, 14), 0u);
+
+    // The floor of a benchmark: the same geometry with a constant-colour fragment stage, for the
+    // program of an effect and for the generated ones alike.
+    device.SetConstantFragments(true);
+    ASSERT_EQ(device.SetShaderProgram(program), S_OK);
+    DrawTexturedRect(29.5f, 4.5f, 39.5f, 14.5f, 0, 0, 1, 1);
+    ASSERT_EQ(device.SetShaderProgram(0), S_OK);
+    UseDiffuse();
+    DrawScreenRect(29.5f, 24.5f, 39.5f, 34.5f, 0xFF2040E0u);
+    device.SetConstantFragments(false);
+    DrawScreenRect(49.5f, 24.5f, 59.5f, 34.5f, 0xFF2040E0u);
+    const Image floor = ReadBack();
+    for (const auto& [x, y] : {std::pair{30, 5}, std::pair{39, 14}, std::pair{30, 25}}) {
+        EXPECT_TRUE(ColorNear(floor.GetPixel(x, y), Rgba{128, 128, 128, 255}, 1)) << x << ", " << y;
+    }
+    EXPECT_EQ(floor.GetPixel(29, 5), 0u);
+    EXPECT_EQ(floor.GetPixel(40, 25), 0u);
+    EXPECT_EQ(floor.GetPixel(50, 25), 0xFF2040E0u);
+    device.ForgetShaderProgram(program);
     glDeleteProgram(program);
 }
 

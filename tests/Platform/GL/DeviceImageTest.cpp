@@ -1,6 +1,8 @@
 // Textures from image files: TGA and PNG load with their full mip chains; a missing, truncated
 // or corrupt file is a load failure that leaves no texture.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -150,6 +152,20 @@ TEST_F(DeviceTest, TruncatedOrCorruptImagesFailWithoutTexture) {
         damaged[i] ^= 0x5A;
     }
     cases.push_back({"png with damaged data", damaged});
+    // A chunk that claims more than the file holds: the decoder would ask for 2 GiB.
+    std::vector<std::uint8_t> longChunk = pngBytes;
+    longChunk[33] = 0x7F;
+    longChunk[34] = longChunk[35] = 0xFF;
+    cases.push_back({"png chunk longer than the file", longChunk});
+    // Sizes whose pixels would take more than the decoder is allowed.
+    std::vector<std::uint8_t> bigPng = pngBytes;
+    bigPng[18] = bigPng[22] = 0x30; // 12288 x 12288
+    bigPng[19] = bigPng[23] = 0x00;
+    cases.push_back({"png too large to decode", bigPng});
+    std::vector<std::uint8_t> bigTga = rleBytes;
+    bigTga[12] = bigTga[14] = 0x00;
+    bigTga[13] = bigTga[15] = 0x40; // 16384 x 16384 in one packet
+    cases.push_back({"rle tga too large to decode", bigTga});
 
     for (const Case& c : cases) {
         const std::string path = TempPath("kvt_bad_image");
@@ -164,6 +180,26 @@ TEST_F(DeviceTest, TruncatedOrCorruptImagesFailWithoutTexture) {
             DeviceResult::InvalidData)
             << c.name;
     }
+    // An empty data chunk before the data holds nothing: the picture is the same.
+    std::vector<std::uint8_t> emptyChunk = pngBytes;
+    const std::uint8_t idat[] = {'I', 'D', 'A', 'T'};
+    const auto at = std::search(emptyChunk.begin(), emptyChunk.end(), idat, idat + 4) - 4;
+    const std::uint8_t empty[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    emptyChunk.insert(at, empty, empty + sizeof(empty));
+    std::shared_ptr<Texture> plain, withEmpty;
+    ASSERT_EQ(
+        device.CreateTextureFromFileInMemory(pngBytes.data(), pngBytes.size(), plain, nullptr),
+        S_OK);
+    ASSERT_EQ(device.CreateTextureFromFileInMemory(emptyChunk.data(), emptyChunk.size(), withEmpty,
+                                                   nullptr),
+              S_OK);
+    LockedRect a{}, b{};
+    ASSERT_EQ(plain->LockRect(0, a, nullptr, LockFlag::ReadOnly), S_OK);
+    ASSERT_EQ(withEmpty->LockRect(0, b, nullptr, LockFlag::ReadOnly), S_OK);
+    EXPECT_EQ(std::memcmp(a.bits, b.bits, static_cast<std::size_t>(a.pitch) * 16), 0);
+    plain->UnlockRect(0);
+    withEmpty->UnlockRect(0);
+
     std::shared_ptr<Texture> texture;
     EXPECT_EQ(device.CreateTextureFromFile(TempPath("kvt_missing_file.png"), texture, nullptr),
               E_FAIL);

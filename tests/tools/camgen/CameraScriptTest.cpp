@@ -136,6 +136,36 @@ TEST(CameraScriptTest, WillNotWriteWhatTheSourceCannotSay) {
              s->SegmentAt(1).t0 = 1.5f;
          },
          "do not follow"},
+        {"past the last second",
+         [](sSliceList* l) {
+             for (std::int32_t i = 0; i < 6; ++i) {
+                 auto* s = static_cast<CKTimeLineSlice<float>*>(l->SliceAt(i));
+                 s->SegmentAt(0).t1 = 10000.0f;
+             }
+         },
+         "outside the music's time"},
+        {"before the first second",
+         [](sSliceList* l) {
+             for (std::int32_t i = 0; i < 6; ++i)
+                 static_cast<CKTimeLineSlice<float>*>(l->SliceAt(i))->SegmentAt(0).t0 = -1.0f;
+         },
+         "outside the music's time"},
+        {"a huge value",
+         [](sSliceList* l) {
+             static_cast<CKTimeLineSlice<float>*>(l->SliceAt(3))->SegmentAt(0).k1 = 2.0e6f;
+         },
+         "beyond 1e6"},
+        {"a huge angle",
+         [](sSliceList* l) {
+             static_cast<CKTimeLineSlice<float>*>(l->SliceAt(0))->SegmentAt(0).k0 = 2.0e4f;
+         },
+         "beyond 1e6 degrees"},
+        {"no splines",
+         [](sSliceList* l) {
+             while (l->SliceCount() > 0)
+                 l->RemoveSliceAt(l->SliceCount() - 1);
+         },
+         "no camera spline set"},
     };
     for (const auto& c : cases) {
         CameraScript::Script script;

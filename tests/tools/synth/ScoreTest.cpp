@@ -126,6 +126,22 @@ TEST(ScoreTest, BadInputIsReportedWithItsLine) {
         {"length 5\nsection a 0 1e12\nend\n", "expected \"section"},
         {"length 5\nhit riser 4 1e9\n", "bad length"},
         {"length 5\nauto pad gain 0 1e9 1 2\n", "bad automation"},
+        // Parameters outside their documented ranges.
+        {"length 5\nset pad gain 5\n", "s:2: \"gain\" 5 is outside its range 0 to 4"},
+        {"length 5\nset master gain -1\n", "s:2: \"gain\" -1 is outside its range"},
+        {"length 5\nset pad pan -1.5\n", "s:2: \"pan\" -1.5 is outside its range -1 to 1"},
+        {"length 5\nset lead resonance 0\n", "\"resonance\" 0 is outside its range 0.1 to 10"},
+        {"length 5\n\nauto pad cutoff 0 4 10 500\n", "s:3: \"cutoff\" 10 is outside its range"},
+        {"length 5\nauto pad duck 0 4 0 1.5 smooth\n", "\"duck\" 1.5 is outside its range"},
+        {"length 5\nset pad width 3\n", "\"width\" 3 is outside its range 0 to 2"},
+        {"length 5\nset hat reverb 1.1\n", "\"reverb\" 1.1 is outside"},
+        {"length 5\nset hat delay -0.1\n", "\"delay\" -0.1 is outside"},
+        // A dense pattern over a long section: the notes are counted before they are made.
+        {"length 5\npattern p 1\n  kick XXXXXXXXXXXXXXXX\nend\nsection a 0 100000\n  play p\nend\n",
+         "s:6: the score expands to more than 200000 notes"},
+        {"length 5\npattern p 1\n  kick,snare,hat XXXXXXXXXXXXXXXX\nend\nsection a 0 20000\n"
+         "  play p from 0 to 5000\n  play p from 5000 to 10000\n  play p from 10000\nend\n",
+         "s:8: the score expands to more than 200000 notes"},
     };
     for (const Case& c : cases) {
         Score score;

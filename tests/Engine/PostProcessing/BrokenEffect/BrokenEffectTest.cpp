@@ -50,16 +50,42 @@ TEST(BrokenEffectTest, IsLoggedAndStaysUnloadedWhileTheOthersWork) {
     EXPECT_EQ(text.find(u"Couldn't load"), text.rfind(u"Couldn't load"));
     std::remove(logPath.c_str());
 
-    // A list that uses the broken effect still runs the others: the glow appears.
+    // A list that uses the broken effect is skipped, logged once: the scene is shown as it is,
+    // without a glow.
+    CKLogFile listLog(CKWString::FromUtf8(logPath).c_str());
+    ASSERT_EQ(listLog.Open(), S_OK);
+    CKLogFile::SetProcessLog(&listLog);
     const std::int32_t list = chain.BeginEffectList();
-    for (int effect : {6, 12, 10, 11, 15, 0}) {
+    for (int effect : {6, 12, 10, 11, 12, 15, 0}) {
         ASSERT_GE(chain.AddEffectToList(effect), 0);
     }
     chain.EndEffectList();
-    chain.GetInstance(list, 5)->parameterValues[0][0] = 1.0f;
+    CKLogFile::SetProcessLog(nullptr);
+    listLog.Close();
+    const std::u16string listText = ReadUtf16(logPath);
+    const std::u16string skipped = u"Effect list skipped, the scene is shown without it: it needs "
+                                   u"the effect file that could not be loaded: "
+                                   u"shaders\\postColorInverse.fx";
+    EXPECT_NE(listText.find(skipped), std::u16string::npos);
+    EXPECT_EQ(listText.find(skipped), listText.rfind(skipped));
+    std::remove(logPath.c_str());
+
+    chain.GetInstance(list, 6)->parameterValues[0][0] = 1.0f;
     kvt_test::DrawScene(window, 504, 376, 520, 392, 0xFFFFFFFFu);
     const Platform::Image image = kvt_test::FinishFrame(window, list);
     EXPECT_EQ(image.GetPixel(510, 380) & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_GT(kvt_test::Channel(image.GetPixel(530, 384), 8), 10u);
+    EXPECT_EQ(image.GetPixel(530, 384) & 0xFFFFFF, 0u);
     EXPECT_EQ(image.GetPixel(100, 100) & 0xFFFFFF, 0u);
+
+    // A list of loaded effects still runs: the glow appears around the square.
+    const std::int32_t glow = chain.BeginEffectList();
+    for (int effect : {6, 10, 11, 15, 0}) {
+        ASSERT_GE(chain.AddEffectToList(effect), 0);
+    }
+    chain.EndEffectList();
+    chain.GetInstance(glow, 4)->parameterValues[0][0] = 1.0f;
+    kvt_test::DrawScene(window, 504, 376, 520, 392, 0xFFFFFFFFu);
+    const Platform::Image glowing = kvt_test::FinishFrame(window, glow);
+    EXPECT_EQ(glowing.GetPixel(510, 380) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_GT(kvt_test::Channel(glowing.GetPixel(530, 384), 8), 10u);
 }

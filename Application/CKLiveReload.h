@@ -1,0 +1,53 @@
+#pragma once
+// Live reload for authors (development mode only): the folders the demo loads its media from are
+// watched, and a file saved there is taken between two frames, at the music position the run
+// has: effect files are compiled again, pictures loaded into the same textures, tags into the
+// same painters, the camera path loaded again unless that would lose unsaved edits. A file that
+// cannot be used keeps what was there and the console says why.
+#include "Platform/Files/FolderWatcher.h"
+
+#include <string>
+#include <vector>
+
+class CKKVTDemo;
+class CKWString;
+
+class CKLiveReload {
+public:
+    // The folders of the media folder that are watched.
+    static constexpr const char* kFolders[] = {"shaders", "images", "tags", "data"};
+    // The camera path the production starts with.
+    static constexpr const char16_t* kCameraFile = u"data/camera.dat";
+
+    explicit CKLiveReload(CKKVTDemo& demo);
+    CKLiveReload(const CKLiveReload&) = delete;
+    CKLiveReload& operator=(const CKLiveReload&) = delete;
+
+    // Starts (one watch per folder) or stops watching; the console says what happened.
+    void SetWatching(bool on);
+    bool IsWatching() const { return m_watcher.IsWatching(); }
+    // Between frames: takes the files whose saves have settled.
+    void Poll();
+    // Every effect file, picture, tag and the camera path, now.
+    void ReloadAll();
+    // One file by its media-relative name with '/' ("images/city.png"); false when the demo
+    // does not use it.
+    bool ReloadFile(const std::string& name);
+
+    // How many files were taken, for the statistics and the tests.
+    std::uint32_t ReloadCount() const { return m_reloadCount; }
+
+private:
+    bool ReloadPicture(const std::string& name);
+    bool ReloadTag(const std::string& name);
+    bool ReloadCamera(const std::string& name);
+    bool ReloadEffect(const std::string& name);
+    // A line for the console; what went well is left out while everything is reloaded at once.
+    void Say(const CKWString& line);
+    void SayDone(const std::string& name);
+
+    CKKVTDemo& m_demo;
+    Platform::FolderWatcher m_watcher;
+    std::uint32_t m_reloadCount = 0;
+    bool m_quiet = false;
+};

@@ -46,6 +46,16 @@ function(kvt_layer target)
   target_link_libraries(${target} PUBLIC kvt_options ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
 endfunction()
 
+# Sanitizer builds: a library unloaded before the exit (SDL unloads the GL driver with its last
+# window) leaves what it still held without a name to suppress it by, so the test programs, and
+# the program they run, keep every library loaded until they exit.
+function(kvt_keep_loaded_libraries target)
+  if(KVT_SANITIZE)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/KeepLoadedLibraries.cpp)
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
+endfunction()
+
 # Joins the ASAN_OPTIONS=... entries of an environment list into one, and the LSAN_OPTIONS=...
 # entries likewise: given twice, the later would replace the earlier.
 function(kvt_merge_sanitizer_options variable)
@@ -93,10 +103,7 @@ function(kvt_tests name)
     # Mesa has just compiled) then waits for itself forever.
     list(APPEND T_ENVIRONMENT "ASAN_OPTIONS=fast_unwind_on_malloc=1")
     kvt_merge_sanitizer_options(T_ENVIRONMENT)
-    # A library unloaded before the exit (SDL unloads the GL driver with its last window) leaves
-    # what it still held without a name to suppress it by: the tests keep every library loaded.
-    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/KeepLoadedLibraries.cpp)
-    target_link_options(${name} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+    kvt_keep_loaded_libraries(${name})
   endif()
   if(T_ENVIRONMENT OR T_NEEDS_DISPLAY)
     # The environment goes through `env` in front of the test program: a CTest ENVIRONMENT property

@@ -95,7 +95,8 @@ std::vector<float> sCommandLine::DefaultBenchmarkWindows() {
 }
 
 bool sCommandLine::CaptureToVideo() const {
-    return EndsWith(captureTarget, ".mp4");
+    return EndsWith(captureTarget, ".mp4") || EndsWith(captureTarget, ".mkv") ||
+           EndsWith(captureTarget, ".webm");
 }
 
 float DetailFactorForQuality(int quality) {
@@ -124,9 +125,11 @@ const char* CommandLineUsage() {
            "                         statistics\n"
            "  --exec 'LINE'          run a console line on the demo without a window (repeatable;\n"
            "                         '-' reads lines from standard input)\n"
-           "  --capture DIR --fps N [--from S] [--to S] [--size WxH] [--quality Q]\n"
+           "  --capture DIR --fps N [--from S] [--to S] [--size WxH] [--quality Q] [--overwrite]\n"
            "                         render offline: numbered PNG frames and the sound as WAV;\n"
-           "                         DIR ending in .mp4 encodes a video with ffmpeg\n"
+           "                         a name ending in .mp4, .mkv or .webm streams a video into\n"
+           "                         ffmpeg; .y4m, or - for standard output, a YUV4MPEG2 stream\n"
+           "  --overwrite            replace an existing video, or the frames in DIR\n"
            "  --screenshot FILE.png --at S [--size WxH] [--quality Q] [--hide NAME ...]\n"
            "                         render the one frame at S seconds, optionally without\n"
            "                         the scene objects named (\"titleTag\", \"flowersA\",\n"
@@ -265,10 +268,12 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
             out.execLines.emplace_back(text);
         } else if (option == "--capture") {
             if (!value(text) || text[0] == '\0') {
-                return fail("--capture takes a folder or a .mp4 file");
+                return fail("--capture takes a folder, a video file or -");
             }
             out.captureTarget = text;
             capture = true;
+        } else if (option == "--overwrite") {
+            out.overwrite = true;
         } else if (option == "--fps") {
             if (!value(text) || !ParseInt(text, 1, 1000, out.framesPerSecond)) {
                 return fail("--fps takes frames per second, 1 to 1000");
@@ -388,6 +393,9 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     }
     if (fpsGiven || fromGiven || toGiven) {
         return fail("--fps, --from and --to belong to --capture");
+    }
+    if (out.overwrite) {
+        return fail("--overwrite belongs to --capture");
     }
     if (contactSheet) {
         if (atGiven) {

@@ -20,8 +20,11 @@ struct sCommandLine {
 
     std::vector<std::string> execLines;
 
-    // A folder for numbered PNG frames, or a file ending in ".mp4" for the video encoder.
+    // A folder for numbered PNG frames, a file ending in ".mp4", ".mkv" or ".webm" for the video
+    // encoder, or ".y4m" (or "-", standard output) for a YUV4MPEG2 stream.
     std::string captureTarget;
+    // An existing video or stream, or a folder holding frames, is replaced only when given.
+    bool overwrite = false;
     int framesPerSecond = 0;
     float from = 0.0f;
     // Negative: to the end of the music.

@@ -1,5 +1,7 @@
 #include "Application/CKContactSheet.h"
 
+#include "Application/CKCaptureChecks.h"
+#include "Application/CKCaptureProgress.h"
 #include "Application/CKMusic.h"
 #include "Application/CKOfflineRun.h"
 #include "Application/sDisplaySettings.h"
@@ -144,6 +146,11 @@ std::string ContactSheetLabel(double seconds) {
 }
 
 int RunContactSheet(const sCommandLine& commandLine) {
+    const std::string problem = CheckPngDestination(commandLine.contactSheetPath);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "kvt: %s\n", problem.c_str());
+        return 1;
+    }
     const std::int32_t width =
         commandLine.sizeGiven ? commandLine.settings.width : kContactSheetFrameWidth;
     const std::int32_t height =
@@ -163,6 +170,8 @@ int RunContactSheet(const sCommandLine& commandLine) {
     }
     Sheet sheet(layout);
     Platform::Image frame;
+    CKCaptureProgress progress(stderr, CKCaptureProgress::StandardErrorIsTerminal(),
+                               static_cast<std::int64_t>(times.size()));
     for (std::size_t i = 0; i < times.size(); ++i) {
         // In time order, each frame a whole step after the last, as a capture would run them.
         offline.RenderFrameAt(times[i], i == 0 ? 0.0 : commandLine.every * 1000.0);
@@ -178,10 +187,12 @@ int RunContactSheet(const sCommandLine& commandLine) {
             kContactSheetMargin + row * (layout.cellHeight + kContactSheetMargin);
         sheet.Paste(frame, x, y);
         sheet.Write(ContactSheetLabel(times[i]), x + width / 2, y + height + 2);
-        std::fprintf(stderr, "\rframe %zu/%zu  music %.2f s   ", i + 1, times.size(), times[i]);
-        std::fflush(stderr);
+        char text[64];
+        std::snprintf(text, sizeof(text), "frame %zu/%zu  music %.2f s", i + 1, times.size(),
+                      times[i]);
+        progress.Update(static_cast<std::int64_t>(i + 1), text);
     }
-    std::fputc('\n', stderr);
+    progress.Finish();
     if (Failed(sheet.Image().WritePng(commandLine.contactSheetPath))) {
         std::fprintf(stderr, "kvt: cannot write %s\n", commandLine.contactSheetPath.c_str());
         return 1;

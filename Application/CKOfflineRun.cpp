@@ -1,27 +1,22 @@
 #include "Application/CKOfflineRun.h"
 
+#include "Application/CKCaptureChecks.h"
 #include "Application/CKMainLoop.h"
 #include "Application/CKMusic.h"
 #include "Console/CKConsole.h"
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/CKTimer.h"
-#include "Platform/Audio/WavWriter.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -38,12 +33,6 @@ std::int64_t OfflineCounter() {
 void Fail(const std::string& text) {
     std::fprintf(stderr, "kvt: %s\n", text.c_str());
     KVT_LOG_ERROR(u"OfflineRun", CKWString::FromUtf8(text));
-}
-
-std::string FrameName(std::int64_t index) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame_%06lld.png", static_cast<long long>(index));
-    return name;
 }
 
 void PrintConsoleOutput(CKConsole* console) {
@@ -70,49 +59,6 @@ KResult ReadFrame(Platform::Device& device, Platform::Image& image) {
     }
     return read;
 }
-
-// Runs a program with its arguments, without a shell; its exit status, or -1.
-int RunProgram(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, arguments[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
-struct sCaptureRange {
-    double from = 0.0;
-    double to = 0.0;
-    std::int64_t frames = 0;
-};
-
-// A folder of its own for the frames of a video, removed when the run ends.
-struct sScratchFolder {
-    std::filesystem::path path;
-    bool Create() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvt-capture-XXXXXX");
-        if (!mkdtemp(pattern.data())) {
-            return false;
-        }
-        path = pattern;
-        return true;
-    }
-    ~sScratchFolder() {
-        if (!path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-};
 
 } // namespace
 
@@ -231,116 +177,12 @@ int RunConsoleLines(const std::vector<std::string>& lines) {
     return 0;
 }
 
-int RunCapture(const sCommandLine& commandLine) {
-    const bool video = commandLine.CaptureToVideo();
-    std::string ffmpeg;
-    if (video) {
-        ffmpeg = FindProgram("ffmpeg");
-        if (ffmpeg.empty()) {
-            Fail("a capture to .mp4 needs ffmpeg, which is not installed (Debian package ffmpeg: "
-                 "apt-get install ffmpeg); capture to a folder of PNG frames instead");
-            return 1;
-        }
-    }
-    const std::int32_t width = commandLine.sizeGiven ? commandLine.settings.width : kDefaultWidth;
-    const std::int32_t height =
-        commandLine.sizeGiven ? commandLine.settings.height : kDefaultHeight;
-    g_displaySettings = commandLine.settings;
-
-    sScratchFolder scratch;
-    std::filesystem::path folder = commandLine.captureTarget;
-    if (video) {
-        if (!scratch.Create()) {
-            Fail("no temporary folder for the frames of the video");
-            return 1;
-        }
-        folder = scratch.path;
-    } else {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (!std::filesystem::is_directory(folder)) {
-            Fail("cannot make the capture folder " + folder.string());
-            return 1;
-        }
-    }
-
-    sOfflineDemo offline;
-    if (Failed(offline.Create(width, height, false))) {
-        return 1;
-    }
-    CKMusic& music = *offline.demo->m_music;
-    const double length = music.GetLength();
-    sCaptureRange range;
-    range.from = commandLine.from;
-    range.to = commandLine.to < 0.0f ? length : std::min<double>(commandLine.to, length);
-    if (range.from >= length) {
-        Fail("--from lies at or after the end of the music");
-        return 1;
-    }
-    const int fps = commandLine.framesPerSecond;
-    range.frames = CaptureFrameCount(range.from, range.to, fps);
-
-    const auto started = std::chrono::steady_clock::now();
-    Platform::Image image;
-    for (std::int64_t i = 0; i < range.frames; ++i) {
-        const double t = range.from + static_cast<double>(i) / fps;
-        offline.RenderFrameAt(t, i == 0 ? 0.0 : 1000.0 / fps);
-        if (Failed(ReadFrame(*offline.window.device, image)) ||
-            Failed(image.WritePng((folder / FrameName(i)).string()))) {
-            std::fputc('\n', stderr);
-            Fail("cannot write the frame " + (folder / FrameName(i)).string());
-            return 1;
-        }
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const double rate = elapsed > 0.0 ? static_cast<double>(i + 1) / elapsed : 0.0;
-        const double left = rate > 0.0 ? static_cast<double>(range.frames - i - 1) / rate : 0.0;
-        std::fprintf(stderr, "\rframe %lld/%lld  music %.2f s  %.1f frames/s  %.0f s left   ",
-                     static_cast<long long>(i + 1), static_cast<long long>(range.frames), t, rate,
-                     left);
-        std::fflush(stderr);
-    }
-    std::fputc('\n', stderr);
-
-    // The sound of exactly the frames' span, so that picture and sound stay together.
-    const std::int64_t firstSample = std::llround(range.from * CKMusic::kSampleRate);
-    const std::int64_t sampleCount = range.frames * CKMusic::kSampleRate / fps +
-                                     (range.frames * CKMusic::kSampleRate % fps != 0 ? 1 : 0);
-    // Written block by block: a copy of the whole span would cost as much memory as the sound.
-    std::vector<float> samples;
-    const auto source = [&](std::int64_t first, std::int64_t count, float* out) {
-        if (!commandLine.settings.mute &&
-            Succeeded(music.GetSamples(firstSample + first, count, samples))) {
-            std::copy(samples.begin(), samples.end(), out);
-        }
-    };
-    const std::filesystem::path wav = folder / "soundtrack.wav";
-    std::string error;
-    if (Failed(Platform::WavWriter::WriteFrom(wav.string(), sampleCount, source, error))) {
-        Fail("cannot write " + wav.string() + ": " + error);
-        return 1;
-    }
-
-    if (video) {
-        const std::vector<std::string> arguments = {
-            ffmpeg,       "-y",
-            "-loglevel",  "error",
-            "-framerate", std::to_string(fps),
-            "-i",         (folder / "frame_%06d.png").string(),
-            "-i",         wav.string(),
-            "-c:v",       "libx264",
-            "-pix_fmt",   "yuv420p",
-            "-c:a",       "aac",
-            "-shortest",  commandLine.captureTarget};
-        if (RunProgram(arguments) != 0) {
-            Fail("ffmpeg could not make " + commandLine.captureTarget);
-            return 1;
-        }
-    }
-    return 0;
-}
-
 int RunScreenshot(const sCommandLine& commandLine) {
+    const std::string problem = CheckPngDestination(commandLine.screenshotPath);
+    if (!problem.empty()) {
+        Fail(problem);
+        return 1;
+    }
     const std::int32_t width = commandLine.sizeGiven ? commandLine.settings.width : kDefaultWidth;
     const std::int32_t height =
         commandLine.sizeGiven ? commandLine.settings.height : kDefaultHeight;

@@ -1,7 +1,7 @@
 #pragma once
 // Runs of the production without a window, on the offscreen device with the music on a clock
-// that moves only as the run steps it: console lines, capture to frames (or a video), and one
-// screenshot.
+// that moves only as the run steps it: console lines and one screenshot here; the capture
+// (CKCaptureRun) and the contact sheet (CKContactSheet) run on the same set-up.
 #include "Application/CKCommandLine.h"
 #include "Application/CKKVTDemo.h"
 #include "Application/CKRenderWindow.h"
@@ -35,7 +35,6 @@ struct sOfflineDemo {
 // "-" reads lines from standard input. 0, or 1 when the demo could not be set up.
 int RunConsoleLines(const std::vector<std::string>& lines);
 // 0; 1 with a message on standard error when the run could not be made or written.
-int RunCapture(const sCommandLine& commandLine);
 int RunScreenshot(const sCommandLine& commandLine);
 
 // The frames of a capture from `from` to `to` seconds at `fps`: every frame whose time lies

@@ -1,6 +1,7 @@
 #include "Application/CKProgram.h"
 
 #include "Application/CKBenchmarkRun.h"
+#include "Application/CKCaptureRun.h"
 #include "Application/CKCommandLine.h"
 #include "Application/CKContactSheet.h"
 #include "Application/CKKVTDemo.h"

@@ -297,6 +297,16 @@ KResult Device::ReadRenderTarget(const std::shared_ptr<Surface>& surface, Image&
     return m_impl->ReadRenderTarget(surface, image);
 }
 
+KResult Device::QueueBackBufferRead(std::uint32_t slot) {
+    m_impl->EnsureCurrent();
+    return m_impl->QueueBackBufferRead(slot);
+}
+
+KResult Device::TakeBackBufferRead(std::uint32_t slot, Image& image) {
+    m_impl->EnsureCurrent();
+    return m_impl->TakeBackBufferRead(slot, image);
+}
+
 KResult Device::SetShaderProgram(unsigned int program) {
     m_impl->EnsureCurrent();
     return m_impl->SetShaderProgram(program);

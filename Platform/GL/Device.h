@@ -140,6 +140,12 @@ public:
 
     // Read-back of a render-target surface (null: the back buffer) into RGBA8, top row first.
     KResult ReadRenderTarget(const std::shared_ptr<Surface>& surface, Image& image);
+    // The same read of the back buffer in two steps, so that the copy runs while the next frame
+    // is drawn: Queue starts it into pixel buffer `slot` (0 or 1) and returns at once; Take waits
+    // for it and fills `image`. InvalidCall for a slot with nothing queued.
+    static constexpr std::uint32_t kReadSlots = 2;
+    KResult QueueBackBufferRead(std::uint32_t slot);
+    KResult TakeBackBufferRead(std::uint32_t slot, Image& image);
 
     // A GL program of the platform's effect files drawn instead of the generated fixed-function
     // one (0 returns to it). Vertex attributes come at the locations of ShaderInterface.h; stage i

@@ -108,6 +108,11 @@ DeviceImpl::~DeviceImpl() {
         resource->Invalidate();
     }
     m_resources.clear();
+    for (PackBuffer& buffer : m_readBuffers) {
+        if (buffer.name != 0) {
+            glDeleteBuffers(1, &buffer.name);
+        }
+    }
     m_constantPrograms.clear();
     m_programs.Clear();
     m_userPrograms.clear();
@@ -1052,8 +1057,7 @@ KResult DeviceImpl::Present() {
     return S_OK;
 }
 
-KResult DeviceImpl::ReadRenderTarget(const std::shared_ptr<Surface>& surface, Image& image) {
-    const Surface* target = surface ? surface.get() : m_backBuffer.get();
+KResult DeviceImpl::ReadPixelsOf(const Surface* target, void* destination) {
     if (target == nullptr || !target->IsValid() || target->m_kind == Surface::Kind::DepthStencil) {
         return DeviceResult::InvalidCall;
     }
@@ -1064,19 +1068,87 @@ KResult DeviceImpl::ReadRenderTarget(const std::shared_ptr<Surface>& surface, Im
     if (Failed(result)) {
         return result;
     }
-    const std::uint32_t w = target->m_desc.width;
-    const std::uint32_t h = target->m_desc.height;
-    image = Image(w, h);
     m_gl.BindReadFramebuffer(framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.GetPixels().data());
+    glReadPixels(0, 0, static_cast<GLsizei>(target->m_desc.width),
+                 static_cast<GLsizei>(target->m_desc.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 destination);
     if (temporary != 0) {
+        // The read is ordered before the deletion, also into a pixel buffer.
         ForgetRenderbuffer(temporary);
         glDeleteRenderbuffers(1, &temporary);
     }
+    return S_OK;
+}
+
+KResult DeviceImpl::ReadRenderTarget(const std::shared_ptr<Surface>& surface, Image& image) {
+    const Surface* target = surface ? surface.get() : m_backBuffer.get();
+    if (target == nullptr || !target->IsValid() || target->m_kind == Surface::Kind::DepthStencil) {
+        return DeviceResult::InvalidCall;
+    }
+    image = Image(target->m_desc.width, target->m_desc.height);
+    const KResult read = ReadPixelsOf(target, image.GetPixels().data());
+    if (Failed(read)) {
+        return read;
+    }
+    ApplyReadSwizzle(target->m_desc.format, image);
+    return S_OK;
+}
+
+KResult DeviceImpl::QueueBackBufferRead(std::uint32_t slot) {
+    const Surface* target = m_backBuffer.get();
+    if (slot >= m_readBuffers.size() || target == nullptr || !target->IsValid()) {
+        return DeviceResult::InvalidCall;
+    }
+    EnsureCurrent();
+    PackBuffer& buffer = m_readBuffers[slot];
+    const std::size_t bytes =
+        static_cast<std::size_t>(target->m_desc.width) * target->m_desc.height * 4;
+    if (buffer.name == 0) {
+        glGenBuffers(1, &buffer.name);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer.name);
+    if (buffer.bytes != bytes) {
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+        buffer.bytes = bytes;
+    }
+    const KResult read = ReadPixelsOf(target, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    buffer.width = target->m_desc.width;
+    buffer.height = target->m_desc.height;
+    buffer.format = target->m_desc.format;
+    buffer.queued = Succeeded(read);
+    return read;
+}
+
+KResult DeviceImpl::TakeBackBufferRead(std::uint32_t slot, Image& image) {
+    if (slot >= m_readBuffers.size() || !m_readBuffers[slot].queued) {
+        return DeviceResult::InvalidCall;
+    }
+    EnsureCurrent();
+    PackBuffer& buffer = m_readBuffers[slot];
+    buffer.queued = false;
+    if (image.GetWidth() != buffer.width || image.GetHeight() != buffer.height) {
+        image = Image(buffer.width, buffer.height);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer.name);
+    const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
+                                          static_cast<GLsizeiptr>(buffer.bytes), GL_MAP_READ_BIT);
+    if (mapped != nullptr) {
+        std::memcpy(image.GetPixels().data(), mapped, buffer.bytes);
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (mapped == nullptr) {
+        return E_FAIL;
+    }
+    ApplyReadSwizzle(buffer.format, image);
+    return S_OK;
+}
+
+void DeviceImpl::ApplyReadSwizzle(std::uint32_t format, Image& image) {
     // Channels a format lacks read as the device defines them, as a texture of it would.
-    const FormatInfo* info = FindFormat(target->m_desc.format);
+    const FormatInfo* info = FindFormat(format);
     const bool identity = info->swizzle[0] == GL_RED && info->swizzle[1] == GL_GREEN &&
                           info->swizzle[2] == GL_BLUE && info->swizzle[3] == GL_ALPHA;
     if (!identity) {
@@ -1107,7 +1179,6 @@ KResult DeviceImpl::ReadRenderTarget(const std::shared_ptr<Surface>& surface, Im
             }
         }
     }
-    return S_OK;
 }
 
 DeviceStatistics DeviceImpl::GetStatistics() const {

@@ -130,6 +130,8 @@ public:
                                    const void* vertices, std::uint32_t stride);
     KResult GetDeviceCaps(Caps& caps) const;
     KResult ReadRenderTarget(const std::shared_ptr<Surface>& surface, Image& image);
+    KResult QueueBackBufferRead(std::uint32_t slot);
+    KResult TakeBackBufferRead(std::uint32_t slot, Image& image);
     KResult SetShaderProgram(unsigned int program);
     void ForgetShaderProgram(unsigned int program);
     void ForceDeviceLoss(std::uint32_t lostPolls);
@@ -214,6 +216,10 @@ private:
                               const void* data, std::uint32_t size, std::uint32_t alignment);
     void OnRenderStateChanged(std::uint32_t state);
     KResult ResolveForRead(const Surface& surface, GLuint& framebuffer, GLuint& temporary);
+    // glReadPixels of the whole surface as RGBA8 into destination, or into the bound pixel pack
+    // buffer at that offset.
+    KResult ReadPixelsOf(const Surface* target, void* destination);
+    static void ApplyReadSwizzle(std::uint32_t format, Image& image);
 
     // Recording into a state block.
     template <typename Fill>
@@ -296,6 +302,16 @@ private:
     std::array<GLuint, MaxTextureStages> m_samplers{};
     GLuint m_whiteTexture = 0;
     GLuint m_scratchFramebuffer = 0;
+    // Pixel buffers of the queued back-buffer reads.
+    struct PackBuffer {
+        GLuint name = 0;
+        std::size_t bytes = 0;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::uint32_t format = 0;
+        bool queued = false;
+    };
+    std::array<PackBuffer, 2> m_readBuffers{};
     GLuint m_streamVertices = 0;
     GLuint m_streamIndices = 0;
     std::uint32_t m_streamVertexCapacity = 0;

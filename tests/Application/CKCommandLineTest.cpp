@@ -78,6 +78,13 @@ TEST(CKCommandLineTest, CaptureScreenshotExecAndHelp) {
     ASSERT_EQ(Parse({"--capture", "film.mp4", "--fps", "30"}, line), 0);
     EXPECT_TRUE(line.CaptureToVideo());
     EXPECT_LT(line.to, 0.0f);
+    EXPECT_FALSE(line.overwrite);
+
+    ASSERT_EQ(Parse({"--capture", "-", "--fps", "60", "--overwrite"}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::CAPTURE);
+    EXPECT_EQ(line.captureTarget, "-");
+    EXPECT_FALSE(line.CaptureToVideo());
+    EXPECT_TRUE(line.overwrite);
 
     ASSERT_EQ(Parse({"--screenshot", "a.png", "--at", "12"}, line), 0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::SCREENSHOT);
@@ -175,6 +182,8 @@ TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
         {"--capture", "out", "--fps", "10", "--no-launcher"},
         {"--capture", "out", "--fps", "10", "--screenshot", "a.png", "--at", "1"},
         {"--screenshot", "a.png"},
+        {"--screenshot", "a.png", "--at", "1", "--overwrite"},
+        {"--overwrite"},
         {"--fps", "10"},
         {"--at", "3"},
         {"--screenshot", "a.png", "--at", "3", "--hide"},

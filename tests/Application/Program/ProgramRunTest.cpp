@@ -34,22 +34,7 @@ struct ProgramRunTest : ::testing::Test {
     }
 };
 
-// The data chunk of a 16-bit stereo WAV, in frames; -1 when the file is not one.
-std::int64_t WavFrames(const std::string& bytes) {
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-        return -1;
-    }
-    std::size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            return at + 8 + size <= bytes.size() ? static_cast<std::int64_t>(size / 4) : -1;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return -1;
-}
+using kvt_test::WavFrames;
 
 TEST_F(ProgramRunTest, TwoSecondsAtTenFramesASecondAreTwentyFramesAndTwoSecondsOfSound) {
     kvt_test::LogLock lock;
@@ -81,40 +66,6 @@ TEST_F(ProgramRunTest, AVideoNeedsFfmpegAndSaysWhichPackageHasIt) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Debian package ffmpeg"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(folder / "film.mp4"));
-}
-
-TEST_F(ProgramRunTest, AVideoIsMadeByFfmpegFromTheFramesAndTheSound) {
-    kvt_test::LogLock lock;
-    // An encoder that notes what it was given: its arguments, and how many frames and sound files
-    // it found.
-    const fs::path bin = folder / "bin";
-    fs::create_directories(bin);
-    const fs::path fake = bin / "ffmpeg";
-    {
-        std::ofstream script(fake);
-        script << "#!/bin/sh\n"
-                  "printf '%s\\n' \"$@\" > \""
-               << (folder / "arguments.txt").string()
-               << "\"\n"
-                  "for last; do :; done\n"
-                  "dir=$(dirname \"$7\")\n"
-                  "ls \"$dir\" > \""
-               << (folder / "files.txt").string()
-               << "\"\n"
-                  "echo video > \"$last\"\n";
-    }
-    fs::permissions(fake, fs::perms::owner_all);
-    const auto run = RunProgram(
-        {"--capture", (folder / "film.mp4").string(), "--fps", "5", "--to", "1", "--size", "64x64"},
-        folder.string(), "PATH=" + bin.string() + ":/usr/bin:/bin");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(fs::exists(folder / "film.mp4"));
-    const std::string arguments = kvt_test::ReadFile((folder / "arguments.txt").string());
-    EXPECT_NE(arguments.find("-framerate\n5\n"), std::string::npos) << arguments;
-    EXPECT_NE(arguments.find("soundtrack.wav"), std::string::npos);
-    const std::string files = kvt_test::ReadFile((folder / "files.txt").string());
-    EXPECT_NE(files.find("frame_000004.png"), std::string::npos) << files;
-    EXPECT_EQ(files.find("frame_000005.png"), std::string::npos) << files;
 }
 
 TEST_F(ProgramRunTest, AScreenshotIsTheOneFrameAtItsTime) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,6 +96,23 @@ inline sRun RunProgram(const std::vector<std::string>& arguments, const std::str
     run.out = ReadFile(out);
     run.err = ReadFile(err);
     return run;
+}
+
+// The data chunk of a 16-bit stereo WAV, in frames; -1 when the file is not one.
+inline std::int64_t WavFrames(const std::string& bytes) {
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        return -1;
+    }
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            return at + 8 + size <= bytes.size() ? static_cast<std::int64_t>(size / 4) : -1;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return -1;
 }
 
 // The lines of a UTF-16 little-endian log after its byte-order mark, as UTF-8 (ASCII only).

@@ -1,0 +1,334 @@
+#include "Application/CKCaptureTarget.h"
+
+#include "Application/CKCaptureProgress.h"
+#include "Application/CKMusic.h"
+#include "Application/CKVideoStream.h"
+#include "Application/CKYuvStream.h"
+#include "Generic/CKLogFile.h"
+#include "Platform/Audio/WavWriter.h"
+#include "Platform/GL/PngWriter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Fail(const std::string& text) {
+    std::fprintf(stderr, "kvt: %s\n", text.c_str());
+    KVT_LOG_ERROR(u"Capture", CKWString::FromUtf8(text));
+}
+
+void Say(const std::string& text) {
+    std::fprintf(stderr, "kvt: %s\n", text.c_str());
+}
+
+// A file made under a temporary name beside its destination and put in its place only when it
+// is whole, so that an existing file stays as it was until then and a failed run leaves nothing.
+class CKPendingFile {
+public:
+    bool Create(const std::string& destination, std::string& error) {
+        m_destination = destination;
+        const fs::path target(destination);
+        const std::string extension = target.extension().string();
+        const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        std::string name(1, '.');
+        name += target.stem().string();
+        name += ".kvt-XXXXXX";
+        name += extension;
+        std::string pattern = (folder / name).string();
+        m_fd = mkstemps(pattern.data(), static_cast<int>(extension.size()));
+        if (m_fd < 0) {
+            error = "cannot make a file beside " + destination;
+            return false;
+        }
+        // The finished file gets the permissions a new file of the user would get.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(m_fd, 0666 & ~mask);
+        m_path = pattern;
+        return true;
+    }
+    ~CKPendingFile() {
+        CloseFd();
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            fs::remove(m_path, ignored);
+        }
+    }
+    int Fd() const { return m_fd; }
+    const std::string& Path() const { return m_path; }
+    void CloseFd() {
+        if (m_fd >= 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+    bool Commit(std::string& error) {
+        CloseFd();
+        std::error_code failure;
+        fs::rename(m_path, m_destination, failure);
+        if (failure) {
+            error = "cannot put " + m_destination + " in place: " + failure.message();
+            return false;
+        }
+        m_path.clear();
+        return true;
+    }
+
+private:
+    std::string m_destination;
+    std::string m_path;
+    int m_fd = -1;
+};
+
+class CKFolderTarget : public CKCaptureTarget {
+public:
+    CKFolderTarget(fs::path folder, const sCaptureRange& range, CKMusic& music, bool mute)
+        : m_folder(std::move(folder)), m_range(range), m_music(music), m_mute(mute) {}
+
+    bool Open(std::string&) override { return true; }
+
+    CKFrameWriterPool::Encode Encoder() override {
+        return [](const Platform::Image& frame, std::vector<std::uint8_t>& out) {
+            return Platform::EncodeOpaquePng(frame.GetWidth(), frame.GetHeight(),
+                                             frame.GetPixels().data(), out);
+        };
+    }
+
+    bool Write(std::int64_t index, const Platform::Image&,
+               const std::vector<std::uint8_t>& encoded) override {
+        const fs::path path = m_folder / CaptureFrameName(index);
+        std::FILE* file = std::fopen(path.string().c_str(), "wb");
+        bool ok = file && std::fwrite(encoded.data(), 1, encoded.size(), file) == encoded.size();
+        ok = file && std::fclose(file) == 0 && ok;
+        if (!ok) {
+            // A half-written file would pass for a frame.
+            std::error_code ignored;
+            fs::remove(path, ignored);
+            writeError = "cannot write the frame " + path.string();
+        }
+        return ok;
+    }
+
+    int Close(std::int64_t written, bool stopped) override {
+        // Frames an earlier capture left past the ones this one wrote are not part of it.
+        RemoveFramesFrom(m_folder, written);
+        // The sound of exactly the frames kept, so that picture and sound stay together.
+        const std::int64_t count = CaptureSoundFrames(written, m_range.fps);
+        std::vector<float> samples;
+        const auto source = [&](std::int64_t first, std::int64_t frames, float* out) {
+            if (!m_mute &&
+                Succeeded(m_music.GetSamples(m_range.firstSoundFrame + first, frames, samples))) {
+                std::copy(samples.begin(), samples.end(), out);
+            }
+        };
+        const fs::path wav = m_folder / "soundtrack.wav";
+        std::string error;
+        if (Failed(Platform::WavWriter::WriteFrom(wav.string(), count, source, error))) {
+            Fail("cannot write " + wav.string() + ": " + error);
+            return 1;
+        }
+        if (stopped) {
+            Say("kept " + std::to_string(written) + " frames and the sound of their " +
+                FormatSeconds(written) + " in " + m_folder.string());
+        }
+        return 0;
+    }
+
+private:
+    std::string FormatSeconds(std::int64_t frames) const {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.2f s", static_cast<double>(frames) / m_range.fps);
+        return text;
+    }
+
+    fs::path m_folder;
+    sCaptureRange m_range;
+    CKMusic& m_music;
+    bool m_mute;
+};
+
+class CKVideoTarget : public CKCaptureTarget {
+public:
+    CKVideoTarget(std::string ffmpeg, const sVideoFormat& format, std::string target,
+                  std::int32_t width, std::int32_t height, int fps)
+        : m_ffmpeg(std::move(ffmpeg)), m_format(format), m_target(std::move(target)),
+          m_width(width), m_height(height), m_fps(fps) {}
+
+    bool Open(std::string& error) override {
+        if (!m_file.Create(m_target, error)) {
+            return false;
+        }
+        // ffmpeg opens the file by its name itself.
+        m_file.CloseFd();
+        return m_stream.Start(m_ffmpeg, m_format, m_file.Path(), m_width, m_height, m_fps, error);
+    }
+
+    bool Write(std::int64_t, const Platform::Image& frame,
+               const std::vector<std::uint8_t>&) override {
+        if (!m_stream.WriteFrame(frame.GetPixels().data(), frame.GetPixels().size())) {
+            writeError = "ffmpeg stopped taking frames";
+            return false;
+        }
+        return true;
+    }
+
+    bool TakesSound() const override { return true; }
+    void QueueSound(std::vector<float> samples) override {
+        m_stream.QueueSound(std::move(samples));
+    }
+
+    std::string Progress() const override {
+        return "  encoded " + std::to_string(m_stream.EncodedFrames());
+    }
+
+    int Close(std::int64_t written, bool stopped) override {
+        WaitForEncoder(written);
+        std::string error;
+        const bool made = m_stream.Finish(error);
+        if (!made) {
+            Fail("ffmpeg could not make " + m_target + ": " + error);
+            return 1;
+        }
+        if (written == 0) {
+            Say("no frame was captured: no video kept");
+            return stopped ? 0 : 1;
+        }
+        if (!m_file.Commit(error)) {
+            Fail(error);
+            return 1;
+        }
+        if (stopped) {
+            Say("kept " + m_target + " with its first " + std::to_string(written) + " frames");
+        }
+        return 0;
+    }
+
+private:
+    // ffmpeg still encodes the frames it holds after the last one; its count shows meanwhile.
+    void WaitForEncoder(std::int64_t written) {
+        m_stream.EndInput();
+        CKCaptureProgress progress(stderr, CKCaptureProgress::StandardErrorIsTerminal(), written,
+                                   std::min(m_stream.EncodedFrames(), written));
+        while (written > 0 && m_stream.Running()) {
+            const std::int64_t encoded = std::min(m_stream.EncodedFrames(), written);
+            progress.Update(encoded, "encoding frame " + std::to_string(encoded) + "/" +
+                                         std::to_string(written));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    std::string m_ffmpeg;
+    const sVideoFormat& m_format;
+    std::string m_target;
+    std::int32_t m_width;
+    std::int32_t m_height;
+    int m_fps;
+    CKPendingFile m_file;
+    CKVideoStream m_stream;
+};
+
+// A YUV4MPEG2 stream into a file (made under a temporary name) or onto standard output.
+class CKYuvTarget : public CKCaptureTarget {
+public:
+    CKYuvTarget(std::string target, std::int32_t width, std::int32_t height, int fps)
+        : m_target(std::move(target)), m_width(width), m_height(height), m_fps(fps) {}
+
+    bool Open(std::string& error) override {
+        if (m_target == "-") {
+            m_fd = STDOUT_FILENO;
+        } else if (m_file.Create(m_target, error)) {
+            m_fd = m_file.Fd();
+        } else {
+            return false;
+        }
+        const std::string header = CKYuvStream::Header(m_width, m_height, m_fps);
+        if (!WriteFully(m_fd, header.data(), header.size())) {
+            error = "cannot write the stream to " + Name();
+            return false;
+        }
+        return true;
+    }
+
+    CKFrameWriterPool::Encode Encoder() override {
+        return [](const Platform::Image& frame, std::vector<std::uint8_t>& out) {
+            CKYuvStream::EncodeFrame(frame, out);
+            return true;
+        };
+    }
+
+    bool Write(std::int64_t, const Platform::Image&,
+               const std::vector<std::uint8_t>& encoded) override {
+        if (!WriteFully(m_fd, encoded.data(), encoded.size())) {
+            writeError =
+                m_target == "-" ? "standard output was closed" : "cannot write " + m_target;
+            return false;
+        }
+        return true;
+    }
+
+    int Close(std::int64_t written, bool stopped) override {
+        if (m_target == "-") {
+            if (stopped) {
+                Say("the stream holds " + std::to_string(written) + " frames");
+            }
+            return 0;
+        }
+        if (written == 0) {
+            Say("no frame was captured: no stream kept");
+            return stopped ? 0 : 1;
+        }
+        std::string error;
+        if (fsync(m_fd) != 0 || !m_file.Commit(error)) {
+            Fail(error.empty() ? "cannot write " + m_target : error);
+            return 1;
+        }
+        if (stopped) {
+            Say("kept " + m_target + " with its first " + std::to_string(written) + " frames");
+        }
+        return 0;
+    }
+
+private:
+    std::string Name() const { return m_target == "-" ? "standard output" : m_target; }
+
+    std::string m_target;
+    std::int32_t m_width;
+    std::int32_t m_height;
+    int m_fps;
+    CKPendingFile m_file;
+    int m_fd = -1;
+};
+
+} // namespace
+
+std::int64_t CaptureSoundFrames(std::int64_t frames, int fps) {
+    if (fps <= 0 || frames <= 0) {
+        return 0;
+    }
+    return frames * CKMusic::kSampleRate / fps + (frames * CKMusic::kSampleRate % fps != 0 ? 1 : 0);
+}
+
+std::unique_ptr<CKCaptureTarget> MakeCaptureTarget(const sCommandLine& commandLine,
+                                                   eCaptureKind kind, const std::string& ffmpeg,
+                                                   std::int32_t width, std::int32_t height,
+                                                   const sCaptureRange& range, CKMusic& music) {
+    const std::string& target = commandLine.captureTarget;
+    switch (kind) {
+        case eCaptureKind::VIDEO:
+            return std::make_unique<CKVideoTarget>(ffmpeg, *VideoFormatFor(target), target, width,
+                                                   height, range.fps);
+        case eCaptureKind::YUV_STREAM:
+            return std::make_unique<CKYuvTarget>(target, width, height, range.fps);
+        default:
+            return std::make_unique<CKFolderTarget>(target, range, music,
+                                                    commandLine.settings.mute != 0);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Where the frames of a capture go: a folder of PNG frames and a WAV, a video made by ffmpeg as
+// the frames come, or a YUV4MPEG2 stream. A file is made under a temporary name beside its
+// destination and put in its place only when whole.
+#include "Application/CKCaptureChecks.h"
+#include "Application/CKCommandLine.h"
+#include "Application/CKFrameWriterPool.h"
+#include "Platform/GL/Image.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKMusic;
+
+// The frames of a capture: `frames` of them at from + i / fps seconds, their sound starting at
+// sound frame `firstSoundFrame` of the music.
+struct sCaptureRange {
+    double from = 0.0;
+    int fps = 0;
+    std::int64_t frames = 0;
+    std::int64_t firstSoundFrame = 0;
+};
+
+// The sound frames (44100 a second) that `frames` picture frames at fps cover, rounded up.
+std::int64_t CaptureSoundFrames(std::int64_t frames, int fps);
+
+// Where the frames of a capture go.
+class CKCaptureTarget {
+public:
+    virtual ~CKCaptureTarget() = default;
+    // Made ready before the first frame; false with the reason.
+    virtual bool Open(std::string& error) = 0;
+    // The work done on the pool's threads, or none.
+    virtual CKFrameWriterPool::Encode Encoder() { return {}; }
+    // Frame `index` in order, on the pool's writer thread.
+    virtual bool Write(std::int64_t index, const Platform::Image& frame,
+                       const std::vector<std::uint8_t>& encoded) = 0;
+    // The sound of each frame rendered, on the rendering thread, for targets that stream it.
+    virtual bool TakesSound() const { return false; }
+    virtual void QueueSound(std::vector<float> /*samples*/) {}
+    // After the last frame: `written` frames are kept. 0, or 1 with the reason given.
+    virtual int Close(std::int64_t written, bool stopped) = 0;
+    // A note for the progress line (the encoder's count of frames).
+    virtual std::string Progress() const { return {}; }
+    // Why the last write failed.
+    std::string writeError;
+};
+
+// The target the capture's name asks for; `ffmpeg` is the program a video is made with.
+std::unique_ptr<CKCaptureTarget> MakeCaptureTarget(const sCommandLine& commandLine,
+                                                   eCaptureKind kind, const std::string& ffmpeg,
+                                                   std::int32_t width, std::int32_t height,
+                                                   const sCaptureRange& range, CKMusic& music);

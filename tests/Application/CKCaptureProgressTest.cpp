@@ -1,0 +1,60 @@
+// The progress line: rewritten in place on a terminal, a plain line every tenth elsewhere.
+#include "Application/CKCaptureProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+std::string Written(bool terminal, std::int64_t total, std::int64_t first = 0) {
+    std::FILE* file = std::tmpfile();
+    {
+        CKCaptureProgress progress(file, terminal, total, first);
+        for (std::int64_t i = first + 1; i <= total; ++i) {
+            progress.Update(i, "frame " + std::to_string(i));
+        }
+    }
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+        text.append(buffer, got);
+    }
+    std::fclose(file);
+    return text;
+}
+
+TEST(CKCaptureProgressTest, WithoutATerminalALineAtEveryTenth) {
+    const std::string text = Written(false, 250);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 0);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10) << text;
+    for (int frame : {25, 50, 75, 125, 250}) {
+        EXPECT_NE(text.find("frame " + std::to_string(frame) + "  "), std::string::npos) << frame;
+    }
+    EXPECT_EQ(text.find("frame 24 "), std::string::npos);
+    EXPECT_NE(text.find("frames/s"), std::string::npos);
+    EXPECT_NE(text.find("s left\n"), std::string::npos);
+}
+
+TEST(CKCaptureProgressTest, FewerStepsThanTenthsStillEndOnTheLastOne) {
+    const std::string text = Written(false, 3);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    EXPECT_NE(text.find("frame 3  "), std::string::npos);
+}
+
+TEST(CKCaptureProgressTest, StepsDoneBeforeTheStartAreNotReportedAgain) {
+    const std::string text = Written(false, 100, 95);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("frame 100  "), std::string::npos);
+}
+
+TEST(CKCaptureProgressTest, OnATerminalOneLineIsRewrittenAndEndedOnce) {
+    const std::string text = Written(true, 20);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 20);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    EXPECT_EQ(text.back(), '\n');
+}
+
+} // namespace

@@ -1,0 +1,380 @@
+// Captures run for real: videos streamed into ffmpeg and read back with ffprobe, the YUV4MPEG2
+// stream, the checks made before the first frame, and captures stopped by SIGINT and SIGTERM.
+#include "tests/Application/Program/ProgramTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvt_test::Quoted;
+using kvt_test::RunProgram;
+
+struct CaptureRunTest : ::testing::Test {
+    fs::path folder;
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::path(KVT_BINARY_DIR) / "tests" / "capture" / info->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    // The names in the folder, but for the run's own notes.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdout.txt" && name != "stderr.txt") {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+std::string Output(const std::string& command) {
+    std::string text;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return text;
+    }
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+        text.append(buffer, got);
+    }
+    pclose(pipe);
+    return text;
+}
+
+struct sStreamFacts {
+    long long frames = -1;
+    double duration = -1.0;
+};
+
+// Frames counted by decoding, and the duration, of the file's first stream of that type.
+sStreamFacts Probe(const fs::path& file, const char* type) {
+    const std::string text = Output(
+        std::string("ffprobe -v error -count_frames -select_streams ") + type +
+        ":0 -show_entries stream=nb_read_frames,start_time,duration:stream_tags=DURATION -of "
+        "default=noprint_wrappers=1 " +
+        Quoted(file.string()));
+    sStreamFacts facts;
+    std::smatch match;
+    if (std::regex_search(text, match, std::regex("nb_read_frames=([0-9]+)"))) {
+        facts.frames = std::stoll(match[1]);
+    }
+    // MP4 gives the stream's duration in seconds; Matroska and WebM the time its last frame
+    // ends as a tag "h:mm:ss.fraction", and the time its first begins.
+    if (std::regex_search(text, match, std::regex("(^|\n)duration=([0-9.]+)"))) {
+        facts.duration = std::stod(match[2]);
+    } else if (std::regex_search(text, match, std::regex("DURATION=([0-9]+):([0-9]+):([0-9.]+)"))) {
+        facts.duration =
+            std::stod(match[1]) * 3600 + std::stod(match[2]) * 60 + std::stod(match[3]);
+        if (std::regex_search(text, match, std::regex("start_time=(-?[0-9.]+)"))) {
+            facts.duration -= std::stod(match[1]);
+        }
+    }
+    return facts;
+}
+
+struct sRgbFrames {
+    int width = 0;
+    int height = 0;
+    std::string bytes;
+    const std::uint8_t* Frame(int index) const {
+        return reinterpret_cast<const std::uint8_t*>(bytes.data()) +
+               static_cast<std::size_t>(index) * width * height * 3;
+    }
+    int Count() const { return static_cast<int>(bytes.size() / (width * height * 3)); }
+};
+
+sRgbFrames DecodeVideo(const fs::path& file, int width, int height) {
+    sRgbFrames frames{
+        width, height,
+        Output("ffmpeg -v error -i " + Quoted(file.string()) + " -f rawvideo -pix_fmt rgb24 -")};
+    return frames;
+}
+
+// The mean difference per channel between a decoded frame and a PNG frame.
+double MeanDifference(const std::uint8_t* rgb, const fs::path& png) {
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load(png.string().c_str(), &w, &h, &channels, 3);
+    if (!pixels) {
+        return 1e9;
+    }
+    double sum = 0.0;
+    for (int i = 0; i < w * h * 3; ++i) {
+        sum += std::abs(static_cast<int>(pixels[i]) - static_cast<int>(rgb[i]));
+    }
+    stbi_image_free(pixels);
+    return sum / (w * h * 3);
+}
+
+// The program started with standard error on a pipe; SIGNAL is sent once the progress shows
+// that some frames are done. The exit status, and what it wrote on standard error.
+struct sStoppedRun {
+    int status = -1;
+    std::string err;
+};
+
+sStoppedRun RunAndStop(const std::vector<std::string>& arguments, int signal) {
+    std::vector<std::string> all = {kvt_test::ProgramDir() + "/kvt"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int err[2];
+    sStoppedRun run;
+    if (pipe(err) != 0) {
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(err[1]);
+    if (spawned != 0) {
+        close(err[0]);
+        return run;
+    }
+    bool sent = false;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(err[0], buffer, sizeof(buffer))) > 0) {
+        run.err.append(buffer, static_cast<std::size_t>(got));
+        // The first progress line comes at a tenth of the frames.
+        if (!sent && run.err.find("frame ") != std::string::npos) {
+            kill(child, signal);
+            sent = true;
+        }
+    }
+    close(err[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST_F(CaptureRunTest, EachKindOfVideoHoldsEveryFrameAndTheSoundOfItsSpan) {
+    kvt_test::LogLock lock;
+    for (const char* name : {"film.mp4", "film.mkv", "film.webm"}) {
+        const fs::path video = folder / name;
+        const auto run = RunProgram({"--capture", video.string(), "--fps", "10", "--from", "1",
+                                     "--to", "4", "--size", "160x90"},
+                                    folder.string());
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        const sStreamFacts picture = Probe(video, "v");
+        const sStreamFacts sound = Probe(video, "a");
+        EXPECT_EQ(picture.frames, 30) << name;
+        EXPECT_NEAR(picture.duration, 3.0, 0.01) << name;
+        // Within one frame of the picture.
+        EXPECT_NEAR(sound.duration, picture.duration, 0.1) << name;
+        // A progress line for every tenth, nothing rewritten in place off a terminal.
+        EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("frame 30/30"), std::string::npos) << run.err;
+    }
+    // No frame and no temporary file was left anywhere beside the videos.
+    EXPECT_EQ(Files(), (std::vector<std::string>{"film.mkv", "film.mp4", "film.webm"}));
+}
+
+TEST_F(CaptureRunTest, TheVideosFramesAreTheFolderCapturesAfterTheSameEncoder) {
+    kvt_test::LogLock lock;
+    const std::vector<std::string> span = {"--fps", "10", "--from", "20",
+                                           "--to",  "22", "--size", "320x180"};
+    std::vector<std::string> video = {"--capture", (folder / "film.mp4").string()};
+    std::vector<std::string> frames = {"--capture", (folder / "frames").string()};
+    video.insert(video.end(), span.begin(), span.end());
+    frames.insert(frames.end(), span.begin(), span.end());
+    ASSERT_EQ(RunProgram(video, folder.string()).status, 0);
+    ASSERT_EQ(RunProgram(frames, folder.string()).status, 0);
+    // The folder's frames through the encoder settings of an .mp4 capture.
+    const fs::path reference = folder / "reference.mp4";
+    Output("ffmpeg -v error -framerate 10 -i " + Quoted((folder / "frames").string()) +
+           "/frame_%06d.png -c:v libx264 -pix_fmt yuv420p -preset veryfast -crf 18 -threads 4 " +
+           Quoted(reference.string()));
+    const sRgbFrames streamed = DecodeVideo(folder / "film.mp4", 320, 180);
+    const sRgbFrames encoded = DecodeVideo(reference, 320, 180);
+    ASSERT_EQ(streamed.Count(), 20);
+    ASSERT_EQ(encoded.Count(), 20);
+    for (int i : {0, 7, 19}) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame_%06d.png", i);
+        const fs::path png = folder / "frames" / name;
+        // Both encodings lose about the same against the frame itself...
+        const double loss = MeanDifference(encoded.Frame(i), png);
+        EXPECT_LT(MeanDifference(streamed.Frame(i), png), loss + 0.5) << "frame " << i;
+        // ...and are nearly the same picture.
+        double between = 0.0;
+        const std::size_t size = static_cast<std::size_t>(320) * 180 * 3;
+        for (std::size_t b = 0; b < size; ++b) {
+            between += std::abs(streamed.Frame(i)[b] - encoded.Frame(i)[b]);
+        }
+        EXPECT_LT(between / size, 1.0) << "frame " << i;
+        // The comparison tells frames apart: the frame ten away is further off.
+        EXPECT_GT(MeanDifference(streamed.Frame((i + 10) % 20), png), loss + 1.0) << i;
+    }
+}
+
+TEST_F(CaptureRunTest, AYuvStreamGoesToStandardOutputOrIntoAFile) {
+    kvt_test::LogLock lock;
+    const auto piped = RunProgram({"--capture", "-", "--fps", "10", "--to", "2", "--size", "64x36"},
+                                  folder.string());
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    const std::string header = "YUV4MPEG2 W64 H36 F10:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n";
+    ASSERT_EQ(piped.out.compare(0, header.size(), header), 0);
+    EXPECT_EQ(piped.out.size(), header.size() + 20 * (6 + 64 * 36 * 3 / 2));
+    EXPECT_EQ(piped.out.compare(header.size(), 6, "FRAME\n"), 0);
+
+    const fs::path file = folder / "film.y4m";
+    const auto written =
+        RunProgram({"--capture", file.string(), "--fps", "10", "--to", "2", "--size", "64x36"},
+                   folder.string());
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(kvt_test::ReadFile(file.string()), piped.out);
+    // Another reader takes it as it is.
+    EXPECT_EQ(Probe(file, "v").frames, 20);
+}
+
+TEST_F(CaptureRunTest, WhatCannotWorkIsRefusedBeforeTheFirstFrame) {
+    kvt_test::LogLock lock;
+    std::ofstream(folder / "old.mp4") << "earlier video";
+    fs::create_directories(folder / "frames");
+    std::ofstream(folder / "frames" / "frame_000000.png") << "earlier frame";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--capture", (folder / "odd.mp4").string(), "--fps", "10", "--size", "321x181"},
+         "nearest size that works is 320x180"},
+        {{"--capture", (folder / "odd.y4m").string(), "--fps", "10", "--size", "320x181"},
+         "nearest size that works is 320x180"},
+        {{"--capture", (folder / "old.mp4").string(), "--fps", "10"}, "--overwrite"},
+        {{"--capture", (folder / "frames").string(), "--fps", "10"}, "--overwrite"},
+        {{"--capture", "/nonexistent/film.mp4", "--fps", "10"}, "does not exist"},
+        {{"--screenshot", (folder / "shot.jpg").string(), "--at", "1"}, "not a .png name"},
+        {{"--contact-sheet", "/nonexistent/s.png"}, "does not exist"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunProgram(c.arguments, folder.string());
+        EXPECT_EQ(run.status, 1) << c.arguments[1];
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        // Refused before the demo was made: no frame was rendered.
+        EXPECT_EQ(run.err.find("frame "), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"frames", "old.mp4"}));
+    EXPECT_EQ(kvt_test::ReadFile((folder / "old.mp4").string()), "earlier video");
+    EXPECT_EQ(kvt_test::ReadFile((folder / "frames" / "frame_000000.png").string()),
+              "earlier frame");
+}
+
+TEST_F(CaptureRunTest, AnEncoderThatFailsIsReportedWithItsOwnMessageAndLeavesNothing) {
+    kvt_test::LogLock lock;
+    // An ffmpeg that has the encoders but refuses the job, as one with a broken library would.
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "ffmpeg");
+        script << "#!/bin/sh\n"
+                  "case \"$*\" in *-encoders*) printf ' V....D libx264  H.264\\n A..... aac  "
+                  "AAC\\n'; exit 0;; esac\n"
+                  "echo 'Error initializing output stream: broken encoder' >&2\n"
+                  "exit 1\n";
+    }
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    const auto run = RunProgram({"--capture", (folder / "film.mp4").string(), "--fps", "10", "--to",
+                                 "5", "--size", "64x36"},
+                                folder.string(), "PATH=" + bin.string() + ":/usr/bin:/bin");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("ffmpeg could not make"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("broken encoder"), std::string::npos) << run.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bin"}));
+}
+
+TEST_F(CaptureRunTest, OverwriteReplacesTheVideoAndRemovesStaleFrames) {
+    kvt_test::LogLock lock;
+    std::ofstream(folder / "old.mp4") << "earlier video";
+    const fs::path frames = folder / "frames";
+    fs::create_directories(frames);
+    for (const char* name : {"frame_000000.png", "frame_000009.png", "frame_000010.png",
+                             "frame_000099.png", "notes.txt"}) {
+        std::ofstream(frames / name) << "earlier";
+    }
+    const auto video = RunProgram({"--capture", (folder / "old.mp4").string(), "--fps", "10",
+                                   "--to", "1", "--size", "64x36", "--overwrite"},
+                                  folder.string());
+    ASSERT_EQ(video.status, 0) << video.err;
+    EXPECT_EQ(Probe(folder / "old.mp4", "v").frames, 10);
+    const auto folderRun = RunProgram({"--capture", frames.string(), "--fps", "10", "--to", "1",
+                                       "--size", "64x36", "--overwrite"},
+                                      folder.string());
+    ASSERT_EQ(folderRun.status, 0) << folderRun.err;
+    EXPECT_NE(kvt_test::ReadFile((frames / "frame_000009.png").string()), "earlier");
+    EXPECT_FALSE(fs::exists(frames / "frame_000010.png"));
+    EXPECT_FALSE(fs::exists(frames / "frame_000099.png"));
+    EXPECT_TRUE(fs::exists(frames / "notes.txt"));
+}
+
+TEST_F(CaptureRunTest, AnInterruptedVideoKeepsWhatWasCapturedAndExitsWith130) {
+    kvt_test::LogLock lock;
+    const fs::path video = folder / "film.mp4";
+    const sStoppedRun run = RunAndStop(
+        {"--capture", video.string(), "--fps", "10", "--to", "100", "--size", "160x90"}, SIGINT);
+    EXPECT_EQ(run.status, 130) << run.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(run.err, match, std::regex("with its first ([0-9]+) frames")))
+        << run.err;
+    const long long kept = std::stoll(match[1]);
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 1000);
+    const sStreamFacts picture = Probe(video, "v");
+    EXPECT_EQ(picture.frames, kept);
+    EXPECT_NEAR(Probe(video, "a").duration, kept / 10.0, 0.1);
+    // The video and nothing else: no temporary file.
+    EXPECT_EQ(Files(), (std::vector<std::string>{"film.mp4"}));
+}
+
+TEST_F(CaptureRunTest, AnInterruptedFolderKeepsItsFramesWithTheirSoundAndExitsWith143) {
+    kvt_test::LogLock lock;
+    const fs::path frames = folder / "frames";
+    const sStoppedRun run = RunAndStop(
+        {"--capture", frames.string(), "--fps", "10", "--to", "100", "--size", "160x90"}, SIGTERM);
+    EXPECT_EQ(run.status, 143) << run.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(run.err, match, std::regex("kept ([0-9]+) frames"))) << run.err;
+    const long long kept = std::stoll(match[1]);
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 1000);
+    long long count = 0;
+    for (const auto& entry : fs::directory_iterator(frames)) {
+        count += entry.path().extension() == ".png" ? 1 : 0;
+    }
+    EXPECT_EQ(count, kept);
+    EXPECT_TRUE(
+        fs::exists(frames / ("frame_" + std::string(6 - std::to_string(kept - 1).size(), '0') +
+                             std::to_string(kept - 1) + ".png")));
+    EXPECT_EQ(kvt_test::WavFrames(kvt_test::ReadFile((frames / "soundtrack.wav").string())),
+              kept * 4410);
+}
+
+} // namespace

@@ -33,6 +33,20 @@ float FramesToSeconds(int64_t frames) {
     return static_cast<float>(static_cast<double>(frames) / CKMusic::kSampleRate);
 }
 
+std::string Seconds(int64_t frames) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", FramesToSeconds(frames));
+    return text;
+}
+
+// The music keeps the length the file announces, so the picture still runs to its end.
+std::string DamageMessage(const std::string& path, const Platform::Mp3Decoder::Damage& damage) {
+    const std::string reason = damage.reason.empty() ? "" : " (" + damage.reason + ")";
+    return "Damaged music file: " + path + " decodes to " + Seconds(damage.decodedFrames) +
+           " s of the " + Seconds(damage.announcedFrames) + " s it announces" + reason +
+           "; silence plays after the cut";
+}
+
 } // namespace
 
 CKMusic::CKMusic() = default;
@@ -75,16 +89,19 @@ KResult CKMusic::Load(const std::string& fileName) {
     const std::string path = fileName.empty() ? DefaultSoundtrackPath() : fileName;
     Platform::PcmBuffer sound;
     std::string error;
-    KResult result = Platform::Mp3Decoder::OpenFile(path, sound, error);
+    Platform::Mp3Decoder::Damage damage;
+    KResult result = Platform::Mp3Decoder::OpenFile(path, sound, error, &damage);
+    if (damage.decodedFrames >= 0) {
+        KVT_LOG_ERROR(u"CKMusic::Load", Wide(DamageMessage(path, damage)).c_str());
+    }
     if (Failed(result)) {
         const float fallback = std::isfinite(m_fallbackLength) ? m_fallbackLength : 0.0f;
         sound = Platform::PcmBuffer::Silence(
             std::min(SecondsToFrames(fallback), Platform::Mp3Decoder::kMaxFrames));
-        char length[32];
-        std::snprintf(length, sizeof length, "%.3f", FramesToSeconds(sound.Frames()));
-        KVT_LOG_ERROR(u"CKMusic::Load", Wide("Couldn't load music file: " + path + " (" + error +
-                                             "); playing " + length + " s of silence instead")
-                                            .c_str());
+        KVT_LOG_ERROR(u"CKMusic::Load",
+                      Wide("Couldn't load music file: " + path + " (" + error + "); playing " +
+                           Seconds(sound.Frames()) + " s of silence instead")
+                          .c_str());
     }
     m_stream = std::make_unique<Platform::MusicStream>(*m_output, std::move(sound));
     m_stream->SetVolume(m_volume);

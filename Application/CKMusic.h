@@ -7,7 +7,8 @@
 // while playing; a seek takes effect before the next position query, also while paused. A machine
 // without a sound device plays on a silent clock that keeps real time; capture and tests choose a
 // deterministic clock that moves only when stepped. A soundtrack that cannot be read is logged and
-// replaced by silence of the fallback length, so the picture still plays in full.
+// replaced by silence of the fallback length, so the picture still plays in full; one cut short
+// or damaged is logged and keeps the length it announces, silent after what decodes.
 #include "Generic/ResultCodes.h"
 #include "Platform/Audio/AudioOutput.h"
 

@@ -22,6 +22,10 @@
 #include <new>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 void ShowLogMessage(const char16_t* title, const char16_t* text) {
@@ -87,6 +91,12 @@ void LogMediaFolder(CKLogFile* log) {
 } // namespace
 
 int RunKvt(int argc, const char* const* argv) {
+#if defined(__GLIBC__)
+    // Large blocks (the driver's buffers and render targets) from the system and back to it when
+    // freed. glibc would otherwise raise this threshold at the first large free, which a device
+    // loss makes by the tens of megabytes, and keep what every later reset frees in its heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     sCommandLine commandLine;
     std::string error;
     if (ParseCommandLine(argc, argv, commandLine, error) != 0) {

@@ -11,6 +11,10 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 CKWindowLoopPlatform::CKWindowLoopPlatform(sRenderWindow& window, Platform::EventPump& pump)
     : m_window(window), m_pump(pump) {}
 
@@ -31,6 +35,11 @@ KResult CKWindowLoopPlatform::TestCooperativeLevel() {
 }
 
 KResult CKWindowLoopPlatform::ResetDevice() {
+#if defined(__GLIBC__)
+    // What the loss released (every device object) goes back to the system before the objects
+    // are made again, rather than staying in the heap beside them.
+    malloc_trim(0);
+#endif
     return m_window.device->Reset(m_window.windowObject->m_presentParameters);
 }
 

@@ -162,11 +162,18 @@ inline void CopyForUpload(void* target, std::uint32_t targetLength, const std::u
 
 // A changed memory copy into the device buffer, locked for the whole length (discarding when
 // dynamic); the change is cleared once the copy is made. Nothing to do without a change or a
-// device buffer; a failed lock keeps the change for the next upload.
+// device buffer; a failed lock keeps the change for the next upload. Without a memory copy there
+// is nothing to write (a buffer made again after a reset keeps its cleared content until its owner
+// writes the geometry): a lock would count as a write, and a dynamic buffer written twice keeps a
+// memory copy of its own for good.
 template <typename DeviceBuffer>
 KResult Upload(DeviceBuffer* deviceBuffer, bool isStatic, const std::uint8_t* data,
                std::int32_t size, bool& changed) {
     if (!changed || !deviceBuffer) {
+        return S_OK;
+    }
+    if (!data || size <= 0) {
+        changed = false;
         return S_OK;
     }
     void* target = nullptr;

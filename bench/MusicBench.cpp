@@ -67,7 +67,7 @@ bool OpenSoundtrack(benchmark::State& state, Platform::PcmBuffer& sound) {
     std::string error;
     const auto open =
         state.range(0) == 0 ? Platform::Mp3Decoder::OpenFile : Platform::Mp3Decoder::DecodeFile;
-    if (Failed(open(SoundtrackPath(), sound, error))) {
+    if (Failed(open(SoundtrackPath(), sound, error, nullptr))) {
         state.SkipWithError(("no soundtrack: " + error).c_str());
         return false;
     }

@@ -46,6 +46,39 @@ function(kvt_layer target)
   target_link_libraries(${target} PUBLIC kvt_options ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
 endfunction()
 
+# Sanitizer builds: a library unloaded before the exit (SDL unloads the GL driver with its last
+# window) leaves what it still held without a name to suppress it by, so the test programs, and
+# the program they run, keep every library loaded until they exit.
+function(kvt_keep_loaded_libraries target)
+  if(KVT_SANITIZE)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/KeepLoadedLibraries.cpp)
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
+endfunction()
+
+# Joins the ASAN_OPTIONS=... entries of an environment list into one, and the LSAN_OPTIONS=...
+# entries likewise: given twice, the later would replace the earlier.
+function(kvt_merge_sanitizer_options variable)
+  set(merged ${${variable}})
+  foreach(tool ASAN_OPTIONS LSAN_OPTIONS)
+    set(options)
+    set(rest)
+    foreach(entry IN LISTS merged)
+      if(entry MATCHES "^${tool}=(.*)$")
+        list(APPEND options ${CMAKE_MATCH_1})
+      else()
+        list(APPEND rest ${entry})
+      endif()
+    endforeach()
+    if(options)
+      list(JOIN options ":" joined)
+      list(APPEND rest "${tool}=${joined}")
+    endif()
+    set(merged ${rest})
+  endforeach()
+  set(${variable} ${merged} PARENT_SCOPE)
+endfunction()
+
 # A GoogleTest binary of every *Test.cpp in the current folder, registered with CTest.
 #   kvt_tests(name LIBS ... [ENVIRONMENT VAR=value ...] [NEEDS_DISPLAY])
 # NEEDS_DISPLAY runs each test on a virtual X server of its own (tests/with-display.sh).
@@ -69,6 +102,8 @@ function(kvt_tests name)
     # lock, and an allocation made while libgcc holds it (LLVM registering the frames of a shader
     # Mesa has just compiled) then waits for itself forever.
     list(APPEND T_ENVIRONMENT "ASAN_OPTIONS=fast_unwind_on_malloc=1")
+    kvt_merge_sanitizer_options(T_ENVIRONMENT)
+    kvt_keep_loaded_libraries(${name})
   endif()
   if(T_ENVIRONMENT OR T_NEEDS_DISPLAY)
     # The environment goes through `env` in front of the test program: a CTest ENVIRONMENT property

@@ -18,14 +18,17 @@ namespace {
 constexpr int64_t kPieceFrames = 8192;
 
 // The whole sound from the start, piece by piece to sink(stereo, frames): every opening refuses the
-// same files for the same reasons.
+// same files for the same reasons. A failure after some sound ends the sound there, the reason in
+// stopped.
 template <class Sink>
-KResult DecodeAll(Mp3Reader& reader, Sink&& sink, std::string& error) {
+KResult DecodeAll(Mp3Reader& reader, Sink&& sink, int64_t& total, std::string& stopped,
+                  std::string& error) {
     std::vector<float> piece(static_cast<size_t>(kPieceFrames) * 2);
-    int64_t total = 0;
+    total = 0;
     for (;;) {
         int64_t frames = 0;
-        const Mp3Reader::Status status = reader.Read(piece.data(), kPieceFrames, frames, error);
+        std::string reason;
+        const Mp3Reader::Status status = reader.Read(piece.data(), kPieceFrames, frames, reason);
         sink(piece.data(), frames);
         total += frames;
         if (total > Mp3Decoder::kMaxFrames) {
@@ -36,7 +39,12 @@ KResult DecodeAll(Mp3Reader& reader, Sink&& sink, std::string& error) {
             break;
         }
         if (status == Mp3Reader::Status::Failed) {
-            return E_FAIL;
+            if (total == 0) {
+                error = reason;
+                return E_FAIL;
+            }
+            stopped = reason;
+            break;
         }
     }
     if (total == 0) {
@@ -44,6 +52,22 @@ KResult DecodeAll(Mp3Reader& reader, Sink&& sink, std::string& error) {
         return E_FAIL;
     }
     return S_OK;
+}
+
+// The sound at the length the file expects of itself when it decodes to another one.
+PcmBuffer Finish(PcmBuffer sound, const Mp3Reader& reader, int64_t decoded,
+                 const std::string& stopped, Mp3Decoder::Damage* damage) {
+    int64_t expected = -1;
+    if (reader.LengthIsAnnounced() || !stopped.empty()) {
+        expected = std::min(reader.ExpectedLength(), Mp3Decoder::kMaxFrames);
+    }
+    if (expected <= 0 || (expected == decoded && stopped.empty())) {
+        return sound;
+    }
+    if (damage) {
+        *damage = {decoded, expected, stopped};
+    }
+    return sound.WithLength(expected);
 }
 
 bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
@@ -71,7 +95,8 @@ bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::
 
 } // namespace
 
-KResult Mp3Decoder::DecodeFile(const std::string& path, PcmBuffer& out, std::string& error) {
+KResult Mp3Decoder::DecodeFile(const std::string& path, PcmBuffer& out, std::string& error,
+                               Damage* damage) {
     std::error_code status;
     if (!std::filesystem::is_regular_file(path, status)) {
         error = "no such file";
@@ -92,14 +117,17 @@ KResult Mp3Decoder::DecodeFile(const std::string& path, PcmBuffer& out, std::str
     const auto keep = [&samples](const float* stereo, int64_t frames) {
         samples.insert(samples.end(), stereo, stereo + frames * 2);
     };
-    if (Failed(DecodeAll(reader, keep, error))) {
+    int64_t decoded = 0;
+    std::string stopped;
+    if (Failed(DecodeAll(reader, keep, decoded, stopped, error))) {
         return E_FAIL;
     }
-    out = PcmBuffer(std::move(samples));
+    out = Finish(PcmBuffer(std::move(samples)), reader, decoded, stopped, damage);
     return S_OK;
 }
 
-KResult Mp3Decoder::OpenFile(const std::string& path, PcmBuffer& out, std::string& error) {
+KResult Mp3Decoder::OpenFile(const std::string& path, PcmBuffer& out, std::string& error,
+                             Damage* damage) {
     std::error_code status;
     if (!std::filesystem::is_regular_file(path, status)) {
         error = "no such file";
@@ -110,12 +138,13 @@ KResult Mp3Decoder::OpenFile(const std::string& path, PcmBuffer& out, std::strin
         return E_FAIL;
     }
     std::vector<uint64_t> fingerprints;
-    int64_t frames = 0;
+    Mp3Reader reader;
+    if (Failed(reader.OpenMemory(bytes.data(), bytes.size(), error))) {
+        return E_FAIL;
+    }
+    int64_t decoded = 0;
+    std::string stopped;
     {
-        Mp3Reader reader;
-        if (Failed(reader.OpenMemory(bytes.data(), bytes.size(), error))) {
-            return E_FAIL;
-        }
         // As DecodeFile does, so that the decoder has read the same headers before it starts.
         reader.Scan();
         constexpr int64_t kBlock = Mp3SampleSource::kBlockFrames;
@@ -128,22 +157,22 @@ KResult Mp3Decoder::OpenFile(const std::string& path, PcmBuffer& out, std::strin
                 filled += n;
                 stereo += n * 2;
                 count -= n;
-                frames += n;
                 if (filled == kBlock) {
                     fingerprints.push_back(Mp3SampleSource::Fingerprint(block.data(), kBlock));
                     filled = 0;
                 }
             }
         };
-        if (Failed(DecodeAll(reader, fingerprint, error))) {
+        if (Failed(DecodeAll(reader, fingerprint, decoded, stopped, error))) {
             return E_FAIL;
         }
         if (filled > 0) {
             fingerprints.push_back(Mp3SampleSource::Fingerprint(block.data(), filled));
         }
     }
-    out = PcmBuffer(
-        std::make_shared<Mp3SampleSource>(std::move(bytes), frames, std::move(fingerprints)));
+    PcmBuffer sound(
+        std::make_shared<Mp3SampleSource>(std::move(bytes), decoded, std::move(fingerprints)));
+    out = Finish(std::move(sound), reader, decoded, stopped, damage);
     return S_OK;
 }
 

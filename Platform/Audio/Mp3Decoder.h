@@ -19,13 +19,26 @@ public:
     // it.
     static constexpr int64_t kMaxFileBytes = int64_t{512} << 20;
 
+    // A file that decodes to another length than it announces: cut short, or damaged where the
+    // decoder loses frames or stops.
+    struct Damage {
+        int64_t decodedFrames = -1; // -1: the file is sound
+        int64_t announcedFrames = -1;
+        std::string reason; // why decoding stopped before the end; empty when it ran to the end
+    };
+
     // Both: S_OK with the sound in out, or E_FAIL with a one-line reason in error (out unchanged).
+    // A damaged file still opens: the sound keeps the announced length, silent after what
+    // decodes, and damage (when given) says so. Decoding that fails after the start is taken as
+    // the end of what decodes; the length is then the file's own guess when it announces none.
     // DecodeFile decodes the whole file into memory.
-    static KResult DecodeFile(const std::string& path, PcmBuffer& out, std::string& error);
+    static KResult DecodeFile(const std::string& path, PcmBuffer& out, std::string& error,
+                              Damage* damage = nullptr);
     // OpenFile keeps the file's bytes in memory (a later change to the file changes nothing) and
     // decodes on demand, giving exactly the samples DecodeFile gives. It decodes the file once
     // to check it and to count its frames, but keeps none of that.
-    static KResult OpenFile(const std::string& path, PcmBuffer& out, std::string& error);
+    static KResult OpenFile(const std::string& path, PcmBuffer& out, std::string& error,
+                            Damage* damage = nullptr);
 };
 
 } // namespace Platform

@@ -34,6 +34,7 @@ Mp3Reader::~Mp3Reader() {
 }
 
 KResult Mp3Reader::OpenFile(const std::string& path, std::string& error) {
+    m_path = path;
     return Open(path.c_str(), error);
 }
 
@@ -70,7 +71,56 @@ KResult Mp3Reader::Open(const char* path, std::string& error) {
         error = std::string("cannot open: ") + mpg123_strerror(m_handle);
         return E_FAIL;
     }
-    return CheckFormat(error);
+    if (Failed(CheckFormat(error))) {
+        return E_FAIL;
+    }
+    const off_t expected = mpg123_length(m_handle);
+    m_expected = expected >= 0 ? static_cast<int64_t>(expected) : -1;
+    m_announced = m_expected >= 0 && InfoFrameCountsFrames(path);
+    return S_OK;
+}
+
+bool Mp3Reader::InfoFrameCountsFrames(const char* path) const {
+    int result = MPG123_OK;
+    mpg123_handle* probe = mpg123_new(nullptr, &result);
+    if (!probe) {
+        return false;
+    }
+    // The info frame handed over as the first frame, instead of being taken in.
+    mpg123_param(probe, MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME | MPG123_QUIET, 0.0);
+    Memory memory{m_memory.bytes, m_memory.size, 0};
+    const bool opened =
+        path ? mpg123_open(probe, path) == MPG123_OK
+             : mpg123_replace_reader_handle(probe, ReadMemory, SeekMemory, nullptr) == MPG123_OK &&
+                   mpg123_open_handle(probe, &memory) == MPG123_OK;
+    unsigned long header = 0;
+    unsigned char* body = nullptr;
+    size_t size = 0;
+    const int next = opened ? mpg123_framebyframe_next(probe) : MPG123_ERR;
+    const bool framed = (next == MPG123_OK || next == MPG123_NEW_FORMAT) &&
+                        mpg123_framedata(probe, &header, &body, &size) == MPG123_OK && body;
+    bool counts = false;
+    if (framed) {
+        // The tag follows the side information (and the checksum, when the header has one):
+        // "Xing" or "Info", 32-bit flags, then the frame count when flag 1 is set.
+        const bool mpeg1 = ((header >> 19) & 3) == 3;
+        const bool mono = ((header >> 6) & 3) == 3;
+        const size_t at =
+            (((header >> 16) & 1) == 0 ? 2 : 0) + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+        const auto word = [body](size_t offset) {
+            return static_cast<uint32_t>(body[offset]) << 24 | body[offset + 1] << 16 |
+                   body[offset + 2] << 8 | body[offset + 3];
+        };
+        counts =
+            at + 12 <= size &&
+            (std::memcmp(body + at, "Xing", 4) == 0 || std::memcmp(body + at, "Info", 4) == 0) &&
+            (word(at + 4) & 1) != 0 && word(at + 8) > 0;
+    }
+    if (opened) {
+        mpg123_close(probe);
+    }
+    mpg123_delete(probe);
+    return counts;
 }
 
 KResult Mp3Reader::CheckFormat(std::string& error) {
@@ -95,26 +145,49 @@ void Mp3Reader::Scan() {
     if (mpg123_scan(m_handle) != MPG123_OK) {
         return;
     }
-    // The scan corrects a length the file's header gets wrong (a file cut short, or one without
-    // gapless information), and with it where the decoder trims the end: a decoder started afresh
-    // must then scan again to give the same samples.
-    m_scanOnRestart = mpg123_length(m_handle) != estimate;
+    m_scannedLength = mpg123_length(m_handle);
     off_t* offsets = nullptr;
     size_t fill = 0;
     if (mpg123_index(m_handle, &offsets, &m_indexStep, &fill) == MPG123_OK && offsets) {
         m_index.assign(offsets, offsets + fill);
     }
+    if (m_announced && m_scannedLength != estimate && !m_index.empty()) {
+        // A file that decodes to another length than its info frame announces (cut short, or
+        // damaged) loses its gapless trimming in the scan, and every sample would come the
+        // encoder's delay late. A decoder opened afresh on the scan's index keeps the trimming at
+        // the start and ends where the frames end.
+        std::string error;
+        if (Succeeded(Reopen(error))) {
+            mpg123_set_index(m_handle, m_index.data(), m_indexStep, m_index.size());
+        }
+        return;
+    }
+    // The scan corrects a length the file's header gets wrong (one without gapless
+    // information), and with it where the decoder trims the end: a decoder started afresh must
+    // then scan again to give the same samples.
+    m_scanOnRestart = m_scannedLength != estimate;
 }
 
 int64_t Mp3Reader::ScannedLength() const {
-    return mpg123_length(m_handle);
+    return m_scannedLength;
+}
+
+KResult Mp3Reader::Reopen(std::string& error) {
+    mpg123_close(m_handle);
+    m_memory.position = 0;
+    const bool opened = m_path.empty() ? mpg123_open_handle(m_handle, &m_memory) == MPG123_OK
+                                       : mpg123_open(m_handle, m_path.c_str()) == MPG123_OK;
+    if (!opened) {
+        error = std::string("cannot open: ") + mpg123_strerror(m_handle);
+        return E_FAIL;
+    }
+    // Asked for again at the first read, where the decoder has found its first frame.
+    m_channels = 0;
+    return S_OK;
 }
 
 KResult Mp3Reader::Restart(std::string& error) {
-    mpg123_close(m_handle);
-    m_memory.position = 0;
-    if (mpg123_open_handle(m_handle, &m_memory) != MPG123_OK) {
-        error = std::string("cannot open: ") + mpg123_strerror(m_handle);
+    if (Failed(Reopen(error))) {
         return E_FAIL;
     }
     if (m_scanOnRestart) {
@@ -122,8 +195,6 @@ KResult Mp3Reader::Restart(std::string& error) {
     } else if (!m_index.empty()) {
         mpg123_set_index(m_handle, m_index.data(), m_indexStep, m_index.size());
     }
-    // Asked for again at the first read, where the decoder has found its first frame.
-    m_channels = 0;
     return S_OK;
 }
 

@@ -36,9 +36,12 @@ public:
     // of frame positions for seeking. The decoder stays at the start.
     void Scan();
     int64_t ScannedLength() const;
+    // The length known at opening: what the file's info frame announces when it counts its
+    // frames (LengthIsAnnounced), else a guess from the file's size; -1 when there is none.
+    int64_t ExpectedLength() const { return m_expected; }
+    bool LengthIsAnnounced() const { return m_announced; }
 
     // Starts again from the first frame with a fresh decoder state; the scanned index is kept.
-    // Only for a reader opened on memory.
     KResult Restart(std::string& error);
     // After Restart: positions the decoder on mp3 frame `frame`; the output sample it lands on
     // (gapless, so frame 0 may start inside the encoder's delay) goes to `sample`.
@@ -61,6 +64,11 @@ private:
     // path null: the bytes set by OpenMemory.
     KResult Open(const char* path, std::string& error);
     KResult CheckFormat(std::string& error);
+    // Closes and opens the input again at its start.
+    KResult Reopen(std::string& error);
+    // Whether the first frame is an info frame that gives the number of frames; read on a
+    // decoder of its own, so that this one's state stays as a plain opening leaves it.
+    bool InfoFrameCountsFrames(const char* path) const;
 
     mpg123_handle_struct* m_handle = nullptr;
     Memory m_memory;
@@ -70,6 +78,10 @@ private:
     std::vector<off_t> m_index;
     off_t m_indexStep = 0;
     bool m_scanOnRestart = false;
+    std::string m_path; // empty: the bytes set by OpenMemory
+    off_t m_scannedLength = -1;
+    int64_t m_expected = -1;
+    bool m_announced = false;
 };
 
 } // namespace Platform

@@ -36,16 +36,25 @@ Mp3SampleSource::Mp3SampleSource(std::vector<unsigned char> bytes, int64_t frame
                                  std::vector<uint64_t> fingerprints)
     : m_bytes(std::move(bytes)), m_frames(std::max<int64_t>(frames, 0)),
       m_fingerprints(std::move(fingerprints)), m_logThread(std::this_thread::get_id()),
-      m_reader(std::make_unique<Mp3Reader>()), m_blocks(kCachedBlocks) {
+      m_blocks(kCachedBlocks) {
     std::string error;
-    if (Succeeded(m_reader->OpenMemory(m_bytes.data(), m_bytes.size(), error))) {
-        m_reader->SetSeekPreroll(kSeekPreroll);
-        m_reader->Scan();
-        m_readerOpen = true;
-    } else {
+    m_readerOpen = Reopen(error);
+    if (!m_readerOpen) {
         Fail("Couldn't open the music for decoding (" + error + "); it plays as silence");
     }
     m_scratch.resize(static_cast<size_t>(kBlockFrames) * kAudioChannels);
+}
+
+bool Mp3SampleSource::Reopen(std::string& reason) const {
+    auto reader = std::make_unique<Mp3Reader>();
+    if (Failed(reader->OpenMemory(m_bytes.data(), m_bytes.size(), reason))) {
+        return false;
+    }
+    // Opened and scanned as the first decode was, so that reading on from here gives what it gave.
+    reader->Scan();
+    reader->SetSeekPreroll(kSeekPreroll);
+    m_reader = std::move(reader);
+    return true;
 }
 
 Mp3SampleSource::~Mp3SampleSource() = default;
@@ -115,9 +124,10 @@ bool Mp3SampleSource::Decode(int64_t index, Block& block) const {
             return true;
         }
     }
-    // Decoding from the start is what the fingerprints were taken from; it costs up to a whole
+    // Decoding from the start on a decoder made afresh is what the fingerprints were taken from (a
+    // damaged file can leave a restarted decoder elsewhere than a new one); it costs up to a whole
     // decode of the file, so it only ever serves a file the seeks cannot reproduce.
-    if (Succeeded(m_reader->Restart(reason))) {
+    if (Reopen(reason)) {
         m_decoderFrame = 0;
         if (Skip(start, reason) && DecodeOn(index, block, reason)) {
             return true;
@@ -186,7 +196,8 @@ bool Mp3SampleSource::DecodeOn(int64_t index, Block& block, std::string& reason)
         const Mp3Reader::Status status =
             m_reader->Read(block.samples.data() + done * 2, frames - done, got, reason);
         done += got;
-        if (status == Mp3Reader::Status::Failed) {
+        // A damaged file's sound ends where its decoding failed: the last block may end there.
+        if (status == Mp3Reader::Status::Failed && done < frames) {
             m_decoderFrame = -1;
             return false;
         }

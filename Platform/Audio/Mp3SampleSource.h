@@ -48,6 +48,8 @@ private:
         std::vector<float> samples;
     };
 
+    // A new decoder at the start of the sound, in place of the one there was.
+    bool Reopen(std::string& reason) const;
     const Block& Fetch(int64_t index) const;
     bool Decode(int64_t index, Block& block) const;
     bool DecodeAfterSeek(int64_t index, int64_t framesBack, Block& block,

@@ -53,11 +53,21 @@ PcmBuffer PcmBuffer::Silence(int64_t frames) {
     return silence;
 }
 
+PcmBuffer PcmBuffer::WithLength(int64_t frames) const {
+    PcmBuffer copy = *this;
+    copy.m_frames = std::max<int64_t>(frames, 0);
+    return copy;
+}
+
+int64_t PcmBuffer::Readable() const {
+    return m_source ? std::min(m_frames, m_source->Frames()) : 0;
+}
+
 void PcmBuffer::CopyFrames(int64_t first, int64_t count, float* out) const {
     if (count <= 0) {
         return;
     }
-    const Overlap part = Clip(first, count, m_source ? m_frames : 0);
+    const Overlap part = Clip(first, count, Readable());
     std::fill(out, out + part.begin * 2, 0.0f);
     if (part.end > part.begin) {
         m_source->Read(first + part.begin, part.end - part.begin, out + part.begin * 2);
@@ -69,7 +79,7 @@ void PcmBuffer::MixMono(int64_t first, int64_t count, float* out) const {
     if (count <= 0) {
         return;
     }
-    const Overlap part = Clip(first, count, m_source ? m_frames : 0);
+    const Overlap part = Clip(first, count, Readable());
     std::fill(out, out + part.begin, 0.0f);
     // Read through a small buffer so that a source decoding on demand need not hold a copy.
     constexpr int64_t kStep = 512;

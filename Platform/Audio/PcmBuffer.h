@@ -18,6 +18,8 @@ public:
     // Samples from elsewhere (for example decoded on demand); null is silence of no length.
     explicit PcmBuffer(std::shared_ptr<const SampleSource> source);
     static PcmBuffer Silence(int64_t frames);
+    // The same samples at another length: cut there, or silent past their end.
+    PcmBuffer WithLength(int64_t frames) const;
 
     int64_t Frames() const { return m_frames; }
     bool IsSilent() const { return !m_source; }
@@ -28,6 +30,9 @@ public:
     void MixMono(int64_t first, int64_t count, float* out) const;
 
 private:
+    // The frames read from the source: the length, or the source's own when it is shorter.
+    int64_t Readable() const;
+
     std::shared_ptr<const SampleSource> m_source;
     int64_t m_frames = 0;
 };

@@ -995,6 +995,21 @@ KResult DeviceImpl::StretchRect(const std::shared_ptr<Surface>& source, const Re
     return S_OK;
 }
 
+void DeviceImpl::DropIdleBufferCopies() {
+    // Now and then rather than every frame: the copies of a buffer whose effect has ended are
+    // memory held for nothing until it is drawn again, but finding them means a look at every
+    // resource.
+    constexpr std::uint64_t kFramesBetweenLooks = 64;
+    if (m_presents % kFramesBetweenLooks != 0) {
+        return;
+    }
+    for (Resource* resource : m_resources) {
+        if (auto* buffer = dynamic_cast<GpuBuffer*>(resource)) {
+            buffer->DropCopyIfIdle(m_presents);
+        }
+    }
+}
+
 KResult DeviceImpl::Present() {
     if (IsLost()) {
         return DeviceResult::Lost;
@@ -1003,6 +1018,8 @@ KResult DeviceImpl::Present() {
         m_loss = Loss::Lost;
         return DeviceResult::Lost;
     }
+    ++m_presents;
+    DropIdleBufferCopies();
     if (!m_context->HasWindow()) {
         glFlush();
         return S_OK;

@@ -135,6 +135,9 @@ public:
     KResult SetShaderProgram(unsigned int program);
     void ForgetShaderProgram(unsigned int program);
     void ForceDeviceLoss(std::uint32_t lostPolls);
+    std::uint64_t PresentCount() const { return m_presents; }
+    // Lets the dynamic buffers not written in the last frames give up their memory copies.
+    void DropIdleBufferCopies();
     DeviceStatistics GetStatistics() const;
     void ResetStatistics();
     void SetConstantFragments(bool on);
@@ -320,6 +323,7 @@ private:
 
     Loss m_loss = Loss::None;
     std::uint32_t m_lostPolls = 0;
+    std::uint64_t m_presents = 0; // frames presented, for buffers to tell a rewrite every frame
     bool m_inScene = false;
 
     std::uint64_t m_draws = 0;

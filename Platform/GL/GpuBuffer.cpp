@@ -55,6 +55,9 @@ KResult GpuBuffer::Unlock() {
     }
     m_locked = false;
     if ((m_lockFlags & LockFlag::ReadOnly) == 0) {
+        const std::uint64_t frame = m_device->GetImpl().PresentCount();
+        m_rewrittenEveryFrame = m_writes > 0 && frame - m_lastWriteFrame <= 1;
+        m_lastWriteFrame = frame;
         ++m_writes;
         const bool whole = m_lockOffset == 0 && m_lockSize == m_length;
         m_device->GetImpl().UploadBuffer(
@@ -69,7 +72,14 @@ bool GpuBuffer::KeepsCopy() const {
     if (m_pool != Pool::Managed && m_pool != Pool::Default) {
         return true;
     }
-    return (m_usage & Usage::Dynamic) != 0 && m_writes > 1;
+    return (m_usage & Usage::Dynamic) != 0 && m_rewrittenEveryFrame;
+}
+
+void GpuBuffer::DropCopyIfIdle(std::uint64_t frame) {
+    if (!m_locked && !m_copy.empty() && frame - m_lastWriteFrame > 1) {
+        m_rewrittenEveryFrame = false;
+        DropCopy();
+    }
 }
 
 void GpuBuffer::DropCopy() {

@@ -29,10 +29,13 @@ private:
     void ReleaseDeviceObjects() override;
     // The GL storage lives as long as the buffer (a managed one survives a reset), so the memory
     // copy exists only while locked and is filled back from the GL when a lock needs the old
-    // bytes. Only a dynamic buffer written again and again keeps it, to spare an allocation on
-    // every rewrite.
+    // bytes. Only a dynamic buffer written again and again (in the same frame or the next) keeps
+    // it, to spare an allocation on every rewrite; one rewritten once in a long while (geometry
+    // built again when the demo loops) does not hold a second copy of it for good.
     bool KeepsCopy() const;
     void DropCopy();
+    // A copy kept for rewrites that have stopped (not written in the frame before `frame`) goes.
+    void DropCopyIfIdle(std::uint64_t frame);
 
     std::uint32_t m_length;
     unsigned int m_name;
@@ -42,6 +45,8 @@ private:
     std::uint32_t m_lockSize;
     std::uint32_t m_lockFlags;
     std::uint32_t m_writes;
+    std::uint64_t m_lastWriteFrame = 0;
+    bool m_rewrittenEveryFrame = false;
 };
 
 } // namespace Platform

@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +268,60 @@ TEST(CKMusicTest, MissingSoundtrackPlaysSilenceOfTheFallbackLength) {
     EXPECT_EQ(p.music.Seek(12.0f), S_OK);
     p.music.StepClock(44100);
     EXPECT_GE(p.music.GetPosition(), p.music.GetLength()); // the demo sees the end
+}
+
+// A soundtrack cut short is logged with both lengths and keeps the one it announces, silent after
+// the cut, so the picture still runs to its end.
+TEST(CKMusicTest, CutSoundtrackIsLoggedAndKeepsItsAnnouncedLengthSilentAfterTheCut) {
+    std::ifstream in(Tone("sine1k.mp3"), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    const std::string cut = std::string(KVT_BINARY_DIR) + "/tests/music-cut.mp3";
+    std::ofstream(cut, std::ios::binary).write(bytes.data(), bytes.size() / 2);
+
+    CapturedLog log("music-cut.log");
+    Player p(cut);
+    EXPECT_EQ(p.loaded, S_OK);
+    EXPECT_EQ(p.music.GetLengthFrames(), kToneFrames);
+    std::vector<float> sound;
+    ASSERT_EQ(p.music.GetSamples(0, kToneFrames, sound), S_OK);
+    int64_t decoded = kToneFrames;
+    while (decoded > 0 && sound[2 * decoded - 2] == 0.0f && sound[2 * decoded - 1] == 0.0f) {
+        --decoded;
+    }
+    EXPECT_GT(decoded, kToneFrames / 3);
+    EXPECT_LT(decoded, kToneFrames * 2 / 3);
+
+    const std::string text = log.Text();
+    const std::string line = "Damaged music file: " + cut + " decodes to ";
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    double seconds = 0.0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + line.size(), "%lf", &seconds), 1) << text;
+    EXPECT_NEAR(seconds, static_cast<double>(decoded) / 44100, 0.03);
+    EXPECT_NE(text.find(" s of the 2.000 s it announces; silence plays after the cut"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(Func CKMusic::Load on Line "), std::string::npos) << text;
+    // The line is the call site inside Load, not a helper above it.
+    const size_t lineAt = text.find("on Line ", at);
+    ASSERT_NE(lineAt, std::string::npos);
+    const int logged = std::atoi(text.c_str() + lineAt + 8);
+    std::ifstream source(std::string(KVT_SOURCE_DIR) + "/Application/CKMusic.cpp");
+    int loadLine = 0;
+    for (std::string row;
+         std::getline(source, row) && row.rfind("KResult CKMusic::Load(", 0) != 0;) {
+        ++loadLine;
+    }
+    EXPECT_GT(logged, loadLine + 1) << text;
+
+    // Played past the cut: silence, and the end comes at the announced length.
+    p.music.Play();
+    p.music.StepClock(kToneFrames * 3 / 4);
+    EXPECT_TRUE(AllZero(SpectrumOf(p.music)));
+    p.music.StepClock(kToneFrames);
+    EXPECT_FLOAT_EQ(p.music.GetPosition(), 2.0f);
+    EXPECT_FLOAT_EQ(p.music.GetLength(), 2.0f);
 }
 
 TEST(CKMusicTest, DeterministicClockMovesByExactSteps) {

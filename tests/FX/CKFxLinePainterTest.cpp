@@ -242,6 +242,8 @@ TEST_F(CKFxLinePainterTest, TheDeviceAloneHoldsTheLineWhichIsBuiltAgainAfterALos
     EXPECT_TRUE(painter->m_indices.empty());
     EXPECT_TRUE(painter->m_vertexBuffer->MemoryCopyReleased());
     EXPECT_TRUE(painter->m_indexBuffer->MemoryCopyReleased());
+    EXPECT_FALSE(painter->m_vertexBuffer->m_deviceBuffer->HoldsMemoryCopy());
+    EXPECT_FALSE(painter->m_indexBuffer->m_deviceBuffer->HoldsMemoryCopy());
     EXPECT_EQ(painter->m_pointCount, 1000);
     const Platform::Image before = RenderFrame(*window, *painter);
     ASSERT_GT(Coverage(before).inside, 100);
@@ -249,6 +251,11 @@ TEST_F(CKFxLinePainterTest, TheDeviceAloneHoldsTheLineWhichIsBuiltAgainAfterALos
     ASSERT_EQ(painter->OnLostDevice(), S_OK);
     EXPECT_EQ(painter->m_vertexBuffer->m_deviceBuffer, nullptr);
     ASSERT_EQ(painter->OnResetDevice(window.get()), S_OK);
+    // Built again, the line is still held once: neither device buffer keeps a memory copy.
+    EXPECT_TRUE(painter->m_vertexBuffer->MemoryCopyReleased());
+    EXPECT_TRUE(painter->m_indexBuffer->MemoryCopyReleased());
+    EXPECT_FALSE(painter->m_vertexBuffer->m_deviceBuffer->HoldsMemoryCopy());
+    EXPECT_FALSE(painter->m_indexBuffer->m_deviceBuffer->HoldsMemoryCopy());
     const Platform::Image after = RenderFrame(*window, *painter);
     int differing = 0;
     for (std::uint32_t y = 0; y < kHeight; ++y) {

@@ -334,6 +334,11 @@ TEST(CKFxPathPainterTest, InitMakesBuffersOnceAndTheRenderStatesOfAStroke) {
     EXPECT_NE(painter.m_indexBuffer->m_deviceBuffer, nullptr);
     EXPECT_NE(painter.m_renderStateBlock.m_stateBlock, nullptr);
     expectBuiltGeometry();
+    // Still held once: the device buffers, written with the rebuilt geometry, keep no memory copy.
+    EXPECT_TRUE(painter.m_vertexBuffer->MemoryCopyReleased());
+    EXPECT_TRUE(painter.m_indexBuffer->MemoryCopyReleased());
+    EXPECT_FALSE(painter.m_vertexBuffer->m_deviceBuffer->HoldsMemoryCopy());
+    EXPECT_FALSE(painter.m_indexBuffer->m_deviceBuffer->HoldsMemoryCopy());
 }
 
 TEST(CKFxPathPainterTest, TexturedPaintersMapTheirTextureAsAnEnvironment) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -115,8 +116,9 @@ TEST(Mp3DecoderTest, RefusesBadInputWithAReasonAndLeavesTheOutputAlone) {
     }
 }
 
-// A file cut short plays what it holds: never more than the whole, and no crash.
-TEST(Mp3DecoderTest, TruncatedFileDecodesWhatItHolds) {
+// A file cut short plays what it holds and keeps the length it announces, silent after the cut;
+// the damage is reported with both lengths.
+TEST(Mp3DecoderTest, TruncatedFileDecodesWhatItHoldsAtTheAnnouncedLength) {
     std::ifstream in(TestTones::Path("sine1k.mp3"), std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 1000u);
@@ -127,7 +129,21 @@ TEST(Mp3DecoderTest, TruncatedFileDecodesWhatItHolds) {
 
     PcmBuffer sound;
     std::string error;
-    ASSERT_EQ(Mp3Decoder::DecodeFile(path.string(), sound, error), S_OK) << error;
-    EXPECT_GT(sound.Frames(), TestTones::kToneFrames / 4);
-    EXPECT_LT(sound.Frames(), TestTones::kToneFrames);
+    Mp3Decoder::Damage damage;
+    ASSERT_EQ(Mp3Decoder::DecodeFile(path.string(), sound, error, &damage), S_OK) << error;
+    EXPECT_EQ(sound.Frames(), TestTones::kToneFrames);
+    EXPECT_EQ(damage.announcedFrames, TestTones::kToneFrames);
+    EXPECT_GT(damage.decodedFrames, TestTones::kToneFrames / 4);
+    EXPECT_LT(damage.decodedFrames, TestTones::kToneFrames * 3 / 4);
+    EXPECT_EQ(damage.reason, "");
+    const std::vector<float> left = Left(sound);
+    EXPECT_GT(*std::max_element(left.begin(), left.begin() + damage.decodedFrames), 0.4f);
+    EXPECT_TRUE(std::all_of(left.begin() + damage.decodedFrames, left.end(),
+                            [](float v) { return v == 0.0f; }));
+
+    // A sound file reports no damage.
+    Mp3Decoder::Damage none;
+    ASSERT_EQ(Mp3Decoder::DecodeFile(TestTones::Path("sine1k.mp3"), sound, error, &none), S_OK);
+    EXPECT_EQ(none.decodedFrames, -1);
+    EXPECT_EQ(none.announcedFrames, -1);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,105 @@ TEST(Mp3SampleSourceTest, ATruncatedFileGivesWhatTheWholeDecodeGives) {
     EXPECT_GT(pair.whole.Frames(), 44100);
     EXPECT_EQ(pair.streamed.Frames(), pair.whole.Frames());
     EXPECT_EQ(RandomReadsDiffer(pair, 3, 100), 0);
+}
+
+// Files cut or damaged in the middle (where the decoder loses its way and stops) open the same
+// either way: the sound keeps the announced length, what decodes is what the sound file gives up
+// to a little before the damage, and after it there is silence, read in any order.
+TEST(Mp3SampleSourceTest, ACutOrDamagedFileKeepsItsAnnouncedLengthTheSameEitherWay) {
+    struct Case {
+        const char* name;
+        const char* file;
+        size_t keep;  // bytes kept, in tenths of the file
+        char fill;    // 3000 bytes overwritten in the middle with this, unless 0
+        bool stopped; // decoding fails at the damage rather than at the end
+    };
+    const Case cases[] = {
+        {"cbr-cut", "longcbr.mp3", 5, 0, false},
+        {"vbr-cut", "longvbr.mp3", 3, 0, false},
+        {"mono-cut", "longmono.mp3", 7, 0, false},
+        {"cbr-text-in-the-middle", "longcbr.mp3", 10, 'x', true},
+        {"vbr-ones-in-the-middle", "longvbr.mp3", 10, '\xff', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pair sound = Open(TestTones::Path(c.file));
+        std::vector<char> bytes = ReadAll(TestTones::Path(c.file));
+        bytes.resize(bytes.size() * c.keep / 10);
+        if (c.fill != 0) {
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), 3000,
+                        c.fill);
+        }
+        const std::filesystem::path path = ScratchFolder() / (std::string(c.name) + ".mp3");
+        WriteFile(path, bytes);
+
+        Pair damaged;
+        std::string error;
+        Mp3Decoder::Damage whole, streamed;
+        ASSERT_EQ(Mp3Decoder::DecodeFile(path.string(), damaged.whole, error, &whole), S_OK);
+        ASSERT_EQ(Mp3Decoder::OpenFile(path.string(), damaged.streamed, error, &streamed), S_OK);
+        EXPECT_EQ(whole.announcedFrames, sound.whole.Frames());
+        EXPECT_EQ(streamed.announcedFrames, whole.announcedFrames);
+        EXPECT_EQ(streamed.decodedFrames, whole.decodedFrames);
+        EXPECT_EQ(streamed.reason, whole.reason);
+        EXPECT_EQ(whole.reason.empty(), !c.stopped) << whole.reason;
+        // Where the sound stops, as a share of its length: about where its bytes stop.
+        const int64_t decoded = whole.decodedFrames;
+        const double share = static_cast<double>(decoded) / sound.whole.Frames();
+        EXPECT_NEAR(share, c.fill != 0 ? 0.5 : c.keep / 10.0, 0.15);
+        EXPECT_EQ(damaged.whole.Frames(), sound.whole.Frames());
+        EXPECT_EQ(damaged.streamed.Frames(), sound.whole.Frames());
+
+        const int64_t intact = decoded - 4 * 1152;
+        EXPECT_TRUE(Same(Copy(damaged.streamed, 0, intact), Copy(sound.whole, 0, intact)));
+        const int64_t after = sound.whole.Frames() - decoded;
+        EXPECT_TRUE(Same(Copy(damaged.streamed, decoded, after),
+                         std::vector<float>(static_cast<size_t>(after) * 2, 0.0f)));
+        EXPECT_EQ(RandomReadsDiffer(damaged, 11, 150), 0);
+    }
+}
+
+// Short files of about 8.7 kB, damaged in many ways: each opens or is refused the same way both
+// ways, and what opens reads the same decoded on demand as decoded whole, in any order.
+TEST(Mp3SampleSourceTest, ShortDamagedFilesReadTheSameEitherWay) {
+    struct Damage {
+        const char* name;
+        size_t at;    // in eighths of the bytes kept
+        size_t count; // bytes overwritten
+        char fill;    // 0: every byte's bits flipped
+    };
+    const Damage damages[] = {
+        {"zeros", 4, 300, '\0'}, {"text", 4, 900, 'x'},  {"ones", 2, 40, '\xff'},
+        {"flipped", 5, 64, 0},   {"header", 0, 24, 'x'}, {"tail", 7, 500, '\0'},
+    };
+    for (const char* file : {"sine1k.mp3", "mono1k.mp3", "longvbr.mp3"}) {
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(std::string(file) + " " + d.name);
+            std::vector<char> bytes = ReadAll(TestTones::Path(file));
+            bytes.resize(8709);
+            const size_t at = bytes.size() * d.at / 8;
+            for (size_t i = at; i < std::min(bytes.size(), at + d.count); ++i) {
+                bytes[i] = d.fill != 0 ? d.fill : static_cast<char>(~bytes[i]);
+            }
+            const std::filesystem::path path =
+                ScratchFolder() / (std::string("short-") + d.name + "-" + file);
+            WriteFile(path, bytes);
+            Pair pair;
+            std::string wholeError, streamedError;
+            const KResult whole = Mp3Decoder::DecodeFile(path.string(), pair.whole, wholeError);
+            const KResult streamed =
+                Mp3Decoder::OpenFile(path.string(), pair.streamed, streamedError);
+            ASSERT_EQ(streamed, whole) << wholeError << " / " << streamedError;
+            EXPECT_EQ(streamedError, wholeError);
+            if (Failed(whole)) {
+                continue;
+            }
+            const int64_t frames = pair.whole.Frames();
+            ASSERT_EQ(pair.streamed.Frames(), frames);
+            EXPECT_TRUE(Same(Copy(pair.streamed, 0, frames), Copy(pair.whole, 0, frames)));
+            EXPECT_EQ(RandomReadsDiffer(pair, 13, 60), 0);
+        }
+    }
 }
 
 // The bytes are held from the opening on: the file changing or going away changes nothing.

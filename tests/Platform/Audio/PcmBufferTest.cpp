@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using Platform::PcmBuffer;
@@ -50,4 +51,29 @@ TEST(PcmBufferTest, SilenceHasALengthAndNoSamples) {
     silence.CopyFrames(1000, 2, out);
     EXPECT_EQ(std::vector<float>(out, out + 4), std::vector<float>(4, 0.0f));
     EXPECT_EQ(PcmBuffer::Silence(-5).Frames(), 0);
+}
+
+TEST(PcmBufferTest, AnotherLengthCutsTheSoundOrGoesOnInSilence) {
+    const PcmBuffer sound(std::vector<float>{1, -1, 2, -2, 3, -3});
+    struct Case {
+        int64_t length;
+        std::vector<float> stereo; // frames 0 .. 4
+    };
+    const Case cases[] = {
+        {5, {1, -1, 2, -2, 3, -3, 0, 0, 0, 0}},
+        {2, {1, -1, 2, -2, 0, 0, 0, 0, 0, 0}},
+        {0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {-4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const PcmBuffer other = sound.WithLength(c.length);
+        EXPECT_EQ(other.Frames(), std::max<int64_t>(c.length, 0));
+        std::vector<float> stereo(10, 42.0f), mono(5, 42.0f);
+        other.CopyFrames(0, 5, stereo.data());
+        other.MixMono(0, 5, mono.data());
+        EXPECT_EQ(stereo, c.stereo);
+        EXPECT_EQ(mono, std::vector<float>(5, 0.0f));
+    }
+    EXPECT_EQ(sound.Frames(), 3); // the original keeps its length
 }

@@ -97,6 +97,33 @@ TEST_F(DeviceTest, ADynamicBufferKeepsItsMemoryCopyOnlyOnceRewritten) {
     EXPECT_EQ(ReadAll(vertices), expected);
 }
 
+// Written again only frames later (geometry built again when the demo loops), a dynamic buffer
+// keeps no copy; written again in the same frame or the next, it does.
+TEST_F(DeviceTest, ADynamicBufferRewrittenOnlyFramesLaterKeepsNoMemoryCopy) {
+    std::shared_ptr<VertexBuffer> vertices;
+    ASSERT_EQ(device.CreateVertexBuffer(64, Usage::Dynamic | Usage::WriteOnly, ColoredFvf,
+                                        Pool::Default, vertices),
+              S_OK);
+    const std::vector<std::uint8_t> first(64, 0x11), second(64, 0x22), third(64, 0x33);
+    WriteBytes(vertices, 0, first, LockFlag::Discard);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(device.Present(), S_OK);
+    }
+    WriteBytes(vertices, 0, second, LockFlag::Discard);
+    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(ReadAll(vertices), second);
+    ASSERT_EQ(device.Present(), S_OK);
+    WriteBytes(vertices, 0, third, LockFlag::Discard);
+    EXPECT_TRUE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(ReadAll(vertices), third);
+    // Left alone for a while (its effect has ended), it gives the copy up and keeps its bytes.
+    for (int frame = 0; frame < 130; ++frame) {
+        ASSERT_EQ(device.Present(), S_OK);
+    }
+    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(ReadAll(vertices), third);
+}
+
 TEST_F(DeviceTest, AStaticManagedBufferStillDrawsWhatWasWrittenAfterAReset) {
     UseDiffuse();
     const PreColored quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFF0000FFu},

@@ -23,7 +23,7 @@ constexpr std::int32_t kDefaultWidth = 1024;
 constexpr std::int32_t kDefaultHeight = 768;
 // Frames handed over and not yet written, per worker: enough to keep every worker busy while
 // the renderer runs ahead, few enough that memory stays a handful of frames.
-constexpr std::size_t kFramesPerWorker = 2;
+constexpr std::size_t kFramesPerWorker = 1;
 
 void Fail(const std::string& text) {
     std::fprintf(stderr, "kvt: %s\n", text.c_str());

@@ -3,6 +3,7 @@
 // its fades and black flashes, and none of them may be blank, flat or burnt out to white; and
 // the subject of each part must stand out of its frame.
 #include "Platform/GL/StbImage.h"
+#include "tests/Application/Program/ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +139,10 @@ struct Shot {
 };
 
 // Four frames at a time, each by a program of its own, which finds its media beside itself
-// wherever it is started from; a program that fails leaves its frame missing.
+// wherever it is started from; a program that fails leaves its frame missing. The programs write
+// the log beside themselves, so the tests that read that log wait until they are done.
 void RenderShots(const std::vector<Shot>& shots) {
+    kvt_test::LogLock lock;
     std::string script;
     int running = 0;
     for (const Shot& shot : shots) {

@@ -69,7 +69,7 @@ KResult CKMusic::InitDevice(void* windowHandle) {
     }
     if (m_clock == Platform::AudioClock::Automatic &&
         m_output->Clock() == Platform::AudioClock::Silent) {
-        KVT_LOG_ERROR(
+        KVT_LOG_NOTICE(
             u"CKMusic::InitDevice",
             Wide("No audio output (" + note + "); the music runs silently in real time").c_str());
     }

@@ -202,12 +202,15 @@ void CKLogFile::SetMessageBoxHandler(MessageBoxHandler handler) {
     s_messageBox = handler ? handler : &WriteToStandardError;
 }
 
-void LogError(const char16_t* function, const char16_t* message, const char* sourceFile, int line) {
+namespace {
+
+// The message and the place it was raised, as two lines; the log they went to, or null.
+CKLogFile* WriteLogEntry(const char16_t* function, const char16_t* message,
+                         const char* sourceFile, int line, CKWString& text) {
     CKLogFile* log = CKLogFile::GetProcessLog();
     if (!log) {
-        return;
+        return nullptr;
     }
-    CKWString text;
     text.Reserve(1024, false);
     text.Format(u"%s", message);
     log->Write(text.c_str());
@@ -216,9 +219,26 @@ void LogError(const char16_t* function, const char16_t* message, const char* sou
     place.Reserve(1024, false);
     place.Format(u" -- (Func %s on Line %i in %hs)", function, line, sourceFile);
     log->Write(place.c_str());
+    return log;
+}
+
+} // namespace
+
+void LogError(const char16_t* function, const char16_t* message, const char* sourceFile, int line) {
+    CKWString text;
+    CKLogFile* log = WriteLogEntry(function, message, sourceFile, line, text);
+    if (!log) {
+        return;
+    }
     if (const CKLogFile::ErrorHandler show = log->TakeFirstErrorHandler()) {
         show(text.c_str());
     }
+}
+
+void LogNotice(const char16_t* function, const char16_t* message, const char* sourceFile,
+               int line) {
+    CKWString text;
+    WriteLogEntry(function, message, sourceFile, line, text);
 }
 
 CKLogFile::ErrorHandler CKLogFile::TakeFirstErrorHandler() {

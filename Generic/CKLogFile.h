@@ -61,4 +61,11 @@ inline void LogError(const char16_t* function, const CKWString& message, const c
     LogError(function, message.c_str(), sourceFile, line);
 }
 
+// Written as LogError writes, for what the run says of itself rather than a failure: it never
+// reaches the first-error handler, so it neither stops a windowed run at a message box nor takes
+// the place of the failure that box is kept for.
+void LogNotice(const char16_t* function, const char16_t* message, const char* sourceFile,
+               int line);
+
 #define KVT_LOG_ERROR(function, message) LogError((function), (message), __FILE__, __LINE__)
+#define KVT_LOG_NOTICE(function, message) LogNotice((function), (message), __FILE__, __LINE__)

@@ -253,10 +253,18 @@ void CKPostProcessing::TakeCompositeHandles() {
                           : nullptr;
 }
 
-void CKPostProcessing::OnEffectReloaded(std::int32_t effectIndex) {
+KResult CKPostProcessing::OnEffectReloaded(std::int32_t effectIndex) {
     if (effectIndex == kFoldResample || effectIndex == kFoldBlend) {
         m_foldEdited = true;
     }
+    for (std::int32_t i = 0; i < m_effectLists.GetCount() && i < m_skippedLists.GetCount(); ++i) {
+        bool missing = false;
+        for (const sPostProcessInstance& instance : m_effectLists[i]) {
+            missing = missing || !m_effects[instance.effectIndex].m_loaded;
+        }
+        m_skippedLists[i] = missing;
+    }
+    return MakeSceneTargetsRead(m_effects[effectIndex]);
 }
 
 void CKPostProcessing::ReleaseTargets() {

@@ -46,8 +46,9 @@ public:
     void TakeCompositeHandles();
     // Called when an effect of the chain has been compiled anew from its file. The composite's
     // folded glow is its own copy of the resample's and the blend's shaders, so once an author
-    // edits either of those files the list draws them pass by pass, where the edit shows.
-    void OnEffectReloaded(std::int32_t effectIndex);
+    // edits either of those files the list draws them pass by pass, where the edit shows. A file
+    // that failed at start and now loads gives its lists back, with the scene targets it reads.
+    KResult OnEffectReloaded(std::int32_t effectIndex);
 
     // What a scene object does before drawing: binds the scene targets of the first pass.
     KResult BindSceneTargets(CKD3DWindow* window);

@@ -104,8 +104,11 @@ KResult ReloadChainFile(CKPostProcessing& chain, std::int32_t index, std::string
     if (Failed(result)) {
         return result;
     }
-    chain.OnEffectReloaded(index);
-    return FollowParameterSizes(chain, index, before);
+    const KResult sized = FollowParameterSizes(chain, index, before);
+    if (Failed(sized)) {
+        return sized;
+    }
+    return chain.OnEffectReloaded(index);
 }
 
 } // namespace KPostProcessing

@@ -112,9 +112,12 @@ TEST_F(CKLogFileTest, OnlyTheFirstErrorReachesTheFirstErrorHandler) {
     CKLogFile::SetProcessLog(&log);
     g_shownErrors.clear();
     log.SetFirstErrorHandler([](const char16_t* text) { g_shownErrors.emplace_back(text); });
-    LogError(u"F", u"first", "x.cpp", 1);
-    LogError(u"F", u"second", "x.cpp", 2);
+    // A notice is logged but is no failure to show.
+    LogNotice(u"F", u"notice", "x.cpp", 1);
+    LogError(u"F", u"first", "x.cpp", 2);
+    LogError(u"F", u"second", "x.cpp", 3);
     EXPECT_EQ(g_shownErrors, std::vector<std::u16string>{u"first"});
+    EXPECT_NE(ReadLog(log.GetFileName().ToUtf8()).find("notice"), std::string::npos);
     EXPECT_EQ(log.TakeFirstErrorHandler(), nullptr);
     CKLogFile::SetProcessLog(nullptr);
     log.Close();

@@ -53,6 +53,18 @@ std::string Composite(const std::string& body) {
 }
 
 // How many open descriptors of this process are inotify instances.
+// A blend effect file that paints every pixel with `colour`.
+std::string Blend(const std::string& colour) {
+    return "texture g_txSceneColor;\ntexture g_txSrcColor;\nfloat4 g_vBlendAmount = { 0, 0, 0, 0 };\n"
+           "vertexshader QuadVS\n{%\nvoid main() { gl_Position = kvtClipFromPixels(kvtPosition); }\n"
+           "%}\npixelshader BlendPS\n{%\nvoid main() { kvtColor = " +
+           colour +
+           "; }\n%}\n"
+           "technique PostProcess\n<\n    int nRenderTarget = 0;\n    string Parameter0 = "
+           "\"g_vBlendAmount\";\n    int Parameter0Size = 1;\n>\n{\n    pass P0\n    {\n"
+           "        VertexShader = QuadVS;\n        PixelShader = BlendPS;\n    }\n}\n";
+}
+
 int InotifyDescriptors() {
     int count = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -221,13 +233,7 @@ TEST_F(LiveReloadTest, AnEffectFileRewrittenChangesTheNextFrame) {
     Make(true);
     offline.RenderFrameAt(kTime, 16.0);
     ASSERT_FALSE(Flat(Frame(), 0x4080BF));
-    const std::string blend =
-        "texture g_txSceneColor;\ntexture g_txSrcColor;\nfloat4 g_vBlendAmount = { 0, 0, 0, 0 };\n"
-        "vertexshader QuadVS\n{%\nvoid main() { gl_Position = kvtClipFromPixels(kvtPosition); }\n"
-        "%}\npixelshader BlendPS\n{%\nvoid main() { kvtColor = vec4(0.0, 1.0, 0.0, 1.0); }\n%}\n"
-        "technique PostProcess\n<\n    int nRenderTarget = 0;\n    string Parameter0 = "
-        "\"g_vBlendAmount\";\n    int Parameter0Size = 1;\n>\n{\n    pass P0\n    {\n"
-        "        VertexShader = QuadVS;\n        PixelShader = BlendPS;\n    }\n}\n";
+    const std::string blend = Blend("vec4(0.0, 1.0, 0.0, 1.0)");
     const EffectCase cases[] = {
         {"shaders/fxPostProcessing.fx",
          "kvtColor = vec4(64.0 / 255.0, 128.0 / 255.0, 191.0 / 255.0, 1.0);"},
@@ -250,6 +256,17 @@ TEST_F(LiveReloadTest, AnEffectFileRewrittenChangesTheNextFrame) {
         std::printf("save to first frame showing it: %.1f ms\n", ms);
         EXPECT_TRUE(Flat(frame, colours[i]));
     }
+}
+
+TEST_F(LiveReloadTest, AnEffectFileThatFailedAtStartRunsItsListOnceMended) {
+    // Broken before the demo starts: the glow's list is skipped and the scene shows without it.
+    Write("shaders/postColorBlend.fx", Blend("undefinedThing"));
+    Make(true);
+    offline.RenderFrameAt(kTime, 16.0);
+    ASSERT_FALSE(Flat(Frame(), 0x00FF00));
+    Write("shaders/postColorBlend.fx", Blend("vec4(0.0, 1.0, 0.0, 1.0)"));
+    EXPECT_TRUE(Flat(FramesUntilTaken(), 0x00FF00));
+    EXPECT_NE(ConsoleText().find("Reloaded"), std::string::npos) << ConsoleText();
 }
 
 TEST_F(LiveReloadTest, ABrokenRewriteKeepsTheOldPictureAndShowsTheErrorLine) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,30 @@ bool BeatFileWriter::write(const std::string& path, const std::vector<double>& s
 bool BeatFileWriter::exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
+}
+
+bool BeatFileWriter::canWrite(const std::string& path, bool force, std::string& error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = "cannot write " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    if (!force && exists(path)) {
+        error = path + " exists; give --force to replace it";
+        return false;
+    }
+    // The temporary file is made in the target's folder, then renamed or linked there.
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    const int problem = stat(folder.c_str(), &info) != 0      ? errno
+                        : !S_ISDIR(info.st_mode)              ? ENOTDIR
+                        : access(folder.c_str(), W_OK | X_OK) ? errno
+                                                              : 0;
+    if (problem != 0) {
+        error = "cannot write beside " + path + ": " + std::strerror(problem);
+        return false;
+    }
+    return true;
 }
 
 bool BeatFileWriter::writeFile(const std::string& path, const std::string& bytes, bool force,

@@ -21,6 +21,10 @@ public:
     static bool writeFile(const std::string& path, const std::string& bytes, bool force,
                           std::string& error);
     static bool exists(const std::string& path);
+    // Whether `path` could be written now: its folder exists and takes new files, it is not a
+    // folder itself, and without `force` it does not exist yet. Checked before the analysis, so
+    // that a long run does not end in a refusal.
+    static bool canWrite(const std::string& path, bool force, std::string& error);
 };
 
 } // namespace BeatTrack

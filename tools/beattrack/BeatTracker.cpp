@@ -8,7 +8,10 @@ namespace BeatTrack {
 bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::string& error) {
     if (!m_onsets.compute(audio, options.method, error))
         return false;
-    TempoEstimator estimator(m_onsets);
+    OnsetFunction energy;
+    if (!energy.compute(audio, "energy", error))
+        return false;
+    TempoEstimator estimator(m_onsets, energy);
     m_pinned = options.bpm > 0.0;
     if (m_pinned) {
         m_estimate.bpm = options.bpm;

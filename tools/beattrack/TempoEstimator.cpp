@@ -12,10 +12,19 @@ namespace {
 constexpr double kWindowSeconds = 8.0;
 // A faster octave wins when its grid keeps this share of the slower one's strength.
 constexpr double kOctaveShare = 0.62, kOctaveShareFast = 0.45;
+// A grid is empty between its beats when the strength halfway between them stays under this
+// share of the strength on them: kicks with hats between measure under 0.01 at twice their
+// tempo, music with anything on the off-beats (hats, ghost notes) 0.4 and more.
+constexpr double kEmptyShare = 0.15;
+// Every other beat of a grid is quiet when the energy's rise on it stays under this share of the
+// rise on the others: next to 0 for a hat between kicks, over 0.8 for clicks and for kicks with
+// a snare on every other one.
+constexpr double kQuietShare = 0.5;
 
 } // namespace
 
-TempoEstimator::TempoEstimator(const OnsetFunction& onsets) : m_onsets(onsets) {
+TempoEstimator::TempoEstimator(const OnsetFunction& onsets, const OnsetFunction& energy)
+    : m_onsets(onsets), m_energy(energy) {
     const std::vector<float>& v = onsets.values();
     // Lags up to four periods of the slowest tempo, for the comb's harmonics.
     const size_t maxLag =
@@ -58,8 +67,8 @@ double TempoEstimator::refine(double bpm, double range) const {
     return best;
 }
 
-void TempoEstimator::windowStrength(size_t begin, size_t end, double period, float cap, double& on,
-                                    double& off) const {
+void TempoEstimator::windowStrength(const OnsetFunction& onsets, size_t begin, size_t end,
+                                    double period, float cap, double& on, double& off) const {
     on = off = 0.0;
     const int steps = std::max(1, static_cast<int>(period));
     for (int p = 0; p < steps; ++p) {
@@ -68,8 +77,8 @@ void TempoEstimator::windowStrength(size_t begin, size_t end, double period, flo
         int count = 0;
         for (double f = static_cast<double>(begin) + phase; f < static_cast<double>(end);
              f += period, ++count) {
-            onSum += std::min(cap, m_onsets.peakNear(f, 1));
-            offSum += std::min(cap, m_onsets.peakNear(f + 0.5 * period, 1));
+            onSum += std::min(cap, onsets.peakNear(f, 1));
+            offSum += std::min(cap, onsets.peakNear(f + 0.5 * period, 1));
         }
         if (count > 0 && onSum / count > on) {
             on = onSum / count;
@@ -88,7 +97,8 @@ double TempoEstimator::gridStrength(double bpm) const {
         double on = 0.0, off = 0.0;
         // Capped at a typical onset: a grid is judged by how many of its beats carry one, not
         // by a few loud ones.
-        windowStrength(begin, std::min(m_onsets.size(), begin + window), period, 1.0f, on, off);
+        windowStrength(m_onsets, begin, std::min(m_onsets.size(), begin + window), period, 1.0f, on,
+                       off);
         total += on;
         ++windows;
         if (begin + window >= m_onsets.size())
@@ -103,11 +113,34 @@ double TempoEstimator::confidence(double bpm) const {
     double on = 0.0, off = 0.0;
     for (size_t begin = 0; begin < m_onsets.size(); begin += window) {
         double a = 0.0, b = 0.0;
-        windowStrength(begin, std::min(m_onsets.size(), begin + window), period, 1e9f, a, b);
+        windowStrength(m_onsets, begin, std::min(m_onsets.size(), begin + window), period, 1e9f, a,
+                       b);
         on += a;
         off += b;
     }
     return on > 0.0 ? std::clamp(1.0 - off / on, 0.0, 1.0) : 0.0;
+}
+
+bool TempoEstimator::isSubdivision(double bpm, double range) const {
+    const double period = 60.0 / bpm * m_onsets.frameRate();
+    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
+    double on = 0.0, between = 0.0, loud = 0.0, quiet = 0.0;
+    for (size_t begin = 0; begin < m_onsets.size(); begin += window) {
+        const size_t end = std::min(m_onsets.size(), begin + window);
+        // Each window at its own tempo near `bpm`, so that a drift or a step in the tempo does
+        // not smear the beats into the space between them.
+        double score = 0.0, a = 0.0, b = 0.0;
+        const double local =
+            windowPeriod(begin, end, period / (1.0 + range), period * (1.0 + range), score);
+        windowStrength(m_onsets, begin, end, local, 1e9f, a, b);
+        on += a;
+        between += b;
+        // Every other beat against the rest: the grid of twice the period, on and halfway.
+        windowStrength(m_energy, begin, end, 2.0 * local, 1e9f, a, b);
+        loud += a;
+        quiet += b;
+    }
+    return on > 0.0 && between < kEmptyShare * on && quiet < kQuietShare * loud;
 }
 
 double TempoEstimator::windowPeriod(size_t begin, size_t end, double low, double high,
@@ -224,6 +257,11 @@ TempoEstimate TempoEstimator::estimate(bool preferFast) const {
     for (size_t i = 0; i < candidates.size(); ++i)
         if (strength[i] >= share * strongest && candidates[i] > result.bpm)
             result.bpm = candidates[i];
+    // Those shares keep a grid that is only the music's finest subdivision, as every one of
+    // its beats carries an onset: kick, hat, kick, hat read as beats of their own. Such a grid
+    // gives way to the beat at half its tempo, unless the music is said to be fast.
+    if (!preferFast && 0.5 * result.bpm >= kMinBpm && isSubdivision(result.bpm, 0.15))
+        result.bpm = refine(0.5 * result.bpm, 0.015);
     result.confidence = confidence(result.bpm);
     return result;
 }

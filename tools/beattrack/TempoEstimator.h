@@ -2,7 +2,8 @@
 
 // The tempo of a whole track from its onset strength: a comb over the autocorrelation finds the
 // strongest periodicity, then the octave (2/3, 1/2, 2, 3/2 of it) is chosen by how strongly the
-// onsets fall on each candidate's beat grid.
+// onsets fall on each candidate's beat grid; a grid that is only the off-beats' subdivision of a
+// slower beat gives way to that beat.
 
 #include "tools/beattrack/OnsetFunction.h"
 
@@ -19,12 +20,17 @@ class TempoEstimator {
 public:
     static constexpr double kMinBpm = 55.0, kMaxBpm = 210.0;
 
-    explicit TempoEstimator(const OnsetFunction& onsets);
+    // `energy` is the rise of the signal's energy (aubio's "energy" onsets), loud for kicks and
+    // snares, next to nothing for hats: it tells the beats from their subdivision.
+    TempoEstimator(const OnsetFunction& onsets, const OnsetFunction& energy);
 
     // `preferFast` lowers the bar a faster octave has to clear.
     TempoEstimate estimate(bool preferFast) const;
     // How much stronger the onsets are on the best grid of this tempo than between its beats.
     double confidence(double bpm) const;
+    // Whether the grid of this tempo (followed within `range` of it) is a subdivision: next to
+    // nothing between its beats, and only every other beat loud, as with hats between kicks.
+    bool isSubdivision(double bpm, double range) const;
 
     // Mean onset strength on the grid of this tempo, its phase chosen anew every few seconds.
     double gridStrength(double bpm) const;
@@ -41,10 +47,11 @@ private:
     // The best period within [low, high] frames over frames [begin, end), and its comb value.
     double windowPeriod(size_t begin, size_t end, double low, double high, double& score) const;
     // Mean strength on and halfway between the beats of the best phase, over one window.
-    void windowStrength(size_t begin, size_t end, double period, float cap, double& on,
-                        double& off) const;
+    void windowStrength(const OnsetFunction& onsets, size_t begin, size_t end, double period,
+                        float cap, double& on, double& off) const;
 
     const OnsetFunction& m_onsets;
+    const OnsetFunction& m_energy;
     std::vector<double> m_acf; // by whole lag in frames
 };
 

@@ -38,10 +38,8 @@ bool checkTargets(const CommandLine& args, std::string& error) {
             error = "will not write over the music " + args.music;
             return false;
         }
-        if (!args.force && BeatFileWriter::exists(*target)) {
-            error = *target + " exists; give --force to replace it";
+        if (!BeatFileWriter::canWrite(*target, args.force, error))
             return false;
-        }
     }
     return true;
 }

@@ -198,6 +198,28 @@ TEST_F(BeatTrackCommandTest, KeepsAnExistingFileUnlessForced) {
     EXPECT_EQ(readText(path("music.wav")), music);
 }
 
+// A target that cannot be written is refused before the music is even read: no report, no file.
+TEST_F(BeatTrackCommandTest, AnUnwritableTargetIsRefusedFirst) {
+    std::string error;
+    ASSERT_TRUE(writeTrack(clickTrack(140.0, 6.0).audio, path("music.wav").string(), "wav", error));
+    std::ofstream(path("file")) << "a file, not a folder\n";
+    fs::create_directory(path("folder"));
+    const std::string music = path("music.wav").string() + " ";
+    for (const std::string& arguments :
+         {music + path("missing/beat.dat").string(), music + path("file/beat.dat").string(),
+          music + path("folder").string() + " --force",
+          music + path("beat.dat").string() + " --plot " + path("missing/plot.png").string()}) {
+        SCOPED_TRACE(arguments);
+        const CommandResult r = run(arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("kvt_beattrack: cannot write ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(filesBesides({"music.wav", "file", "folder"}), 0u);
+        EXPECT_TRUE(fs::is_empty(path("folder")));
+    }
+}
+
 TEST_F(BeatTrackCommandTest, PlotShowsTheOnsetsAndTheBeats) {
     const TestTrack track = clickTrack(120.0, 8.0, 1.0);
     std::string error;

@@ -22,6 +22,13 @@ struct TrackCase {
     TestTrack (*make)();
 };
 
+// Kicks on every beat, snares on 2 and 4, hats on the eighths; the first with open hats on the
+// off-beats as well.
+const char* const kFourOnTheFloor = "  kick X...X...X...X...\n  snare ....X.......X...\n"
+                                    "  ohat ..x...x...x...x.\n  hat x.x.x.x.x.x.x.x.";
+const char* const kBackbeat = "  kick X...X...X...X...\n  snare ....X.......X...\n"
+                              "  hat x.x.x.x.x.x.x.x.";
+
 const TrackCase kTracks[] = {
     {"Clicks90", [] { return clickTrack(90.0, 16.0); }},
     {"Clicks128", [] { return clickTrack(128.0, 16.0); }},
@@ -29,11 +36,19 @@ const TrackCase kTracks[] = {
     {"Clicks174", [] { return clickTrack(174.0, 16.0); }},
     {"Clicks200", [] { return clickTrack(200.0, 16.0); }},
     {"FourOnTheFloor128",
+     [] { return drumTrack("four on the floor", 128.0, kFourOnTheFloor, 1, 40.0); }},
+    // Slow drums whose eighth-note hats fill a grid at twice the tempo, every one of its beats
+    // on an onset: the beat is the kick's.
+    {"FourOnTheFloor95",
+     [] { return drumTrack("four on the floor", 95.0, kFourOnTheFloor, 1, 32.0); }},
+    {"Backbeat95", [] { return drumTrack("backbeat", 95.0, kBackbeat, 1, 32.0); }},
+    {"Backbeat70", [] { return drumTrack("backbeat", 70.0, kBackbeat, 1, 32.0); }},
+    {"Backbeat60", [] { return drumTrack("backbeat", 60.0, kBackbeat, 1, 24.0); }},
+    // Nothing between the beats either, but a kick on every one: no slower beat under it.
+    {"KickAndSnare128",
      [] {
-         return drumTrack("four on the floor", 128.0,
-                          "  kick X...X...X...X...\n  snare ....X.......X...\n"
-                          "  ohat ..x...x...x...x.\n  hat x.x.x.x.x.x.x.x.",
-                          1, 40.0);
+         return drumTrack("kick and snare", 128.0,
+                          "  kick X...X...X...X...\n  snare ....X.......X...", 1, 32.0);
      }},
     {"DrumAndBass174",
      [] {
@@ -44,13 +59,7 @@ const TrackCase kTracks[] = {
                           "  hat x.xgx.xgx.xgx.xg|x.xgx.xgx.xgx.xg",
                           2, 64.0);
      }},
-    {"Break128",
-     [] {
-         return drumTrack("break", 128.0,
-                          "  kick X...X...X...X...\n  snare ....X.......X...\n"
-                          "  hat x.x.x.x.x.x.x.x.",
-                          1, 48.0, 16.0, 16.0);
-     }},
+    {"Break128", [] { return drumTrack("break", 128.0, kBackbeat, 1, 48.0, 16.0, 16.0); }},
     {"Drift120To128", [] { return driftTrack(120.0, 128.0, 40.0); }},
     {"Change120To132", [] { return tempoChangeTrack(120.0, 132.0, 16.0); }},
 };

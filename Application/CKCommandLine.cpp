@@ -138,11 +138,12 @@ const char* CommandLineUsage() {
            "                         one small frame every S seconds (default 5) of the whole\n"
            "                         production in a grid, each with its time under it\n"
            "  --benchmark [--size WxH] [--quality Q] [--seconds S] [--at T1,T2,...]\n"
-           "              [--windowed|--fullscreen] [--out FILE.csv]\n"
+           "              [--windowed|--fullscreen] [--out FILE.csv] [--hide NAME ...]\n"
            "                         time windows of S seconds (default 2) from each T (default\n"
            "                         5,20,40,60,70,85,100,115,125,138,150,180,210,238) at 60\n"
            "                         frames a second, offscreen unless a window is chosen; with\n"
-           "                         the floor of each frame (constant-colour shading)\n";
+           "                         the floor of each frame (constant-colour shading); --hide\n"
+           "                         leaves scene objects out, to see what they cost\n";
 }
 
 std::string CommandLineErrorText(const std::string& error) {
@@ -360,7 +361,7 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         }
         if (fpsGiven || fromGiven || toGiven || everyGiven || out.development) {
             return fail("--benchmark takes --size, --quality, --seconds, --at, --windowed, "
-                        "--fullscreen and --out");
+                        "--fullscreen, --out and --hide");
         }
         if (atGiven && !ParseSecondsList(atText, out.benchmarkWindows)) {
             return fail("--at takes seconds separated by commas");
@@ -375,8 +376,8 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     if (everyGiven && !contactSheet) {
         return fail("--every belongs to --contact-sheet");
     }
-    if (!out.hidden.empty() && !screenshot) {
-        return fail("--hide belongs to --screenshot");
+    if (!out.hidden.empty() && !screenshot && !benchmark) {
+        return fail("--hide belongs to --screenshot and --benchmark");
     }
     if (offline == 1 && (out.noLauncher || displayOption)) {
         return fail("the display options belong to a run with a window");

@@ -141,7 +141,7 @@ TEST(CKCommandLineTest, BenchmarkTakesItsWindowsSizeAndDisplay) {
     EXPECT_TRUE(line.benchmarkCsvPath.empty());
 
     ASSERT_EQ(Parse({"--at", "40,5.5", "--benchmark", "--size", "1920x1080", "--quality", "1",
-                     "--seconds", "0.5", "--fullscreen", "--out", "frames.csv"},
+                     "--seconds", "0.5", "--fullscreen", "--out", "frames.csv", "--hide", "linesA"},
                     line),
               0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::BENCHMARK);
@@ -152,6 +152,7 @@ TEST(CKCommandLineTest, BenchmarkTakesItsWindowsSizeAndDisplay) {
     EXPECT_EQ(line.settings.width, 1920);
     EXPECT_FLOAT_EQ(line.settings.detailFactor, 1.5f);
     EXPECT_EQ(line.benchmarkCsvPath, "frames.csv");
+    EXPECT_EQ(line.hidden, std::vector<std::string>{"linesA"});
 
     ASSERT_EQ(Parse({"--benchmark", "--windowed"}, line), 0);
     EXPECT_TRUE(line.benchmarkOnWindow);
@@ -199,6 +200,7 @@ TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
         {"--benchmark", "--fps", "30"},
         {"--benchmark", "--screenshot", "a.png", "--at", "1"},
         {"--benchmark", "--out", ""},
+        {"--benchmark", "--hide"},
         {"--seconds", "2"},
         {"--screenshot", "a.png", "--at", "1,2"},
     };

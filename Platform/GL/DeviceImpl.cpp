@@ -327,6 +327,16 @@ GLuint DeviceImpl::CreateTextureStorage(std::uint32_t width, std::uint32_t heigh
     return name;
 }
 
+void DeviceImpl::SettleCreationClear() {
+    // A target is cleared as it is made, and a reset makes every target again one after another.
+    // Mesa's software rasteriser queues each of those clears as a scene of its own and, finding
+    // every scene it has still at work, adds another; a scene it has added stays for the rest of
+    // the run and keeps what it last held, so every minimise and restore of a full-screen window
+    // left the frames more memory in flight. Waiting for each clear keeps its scene free for the
+    // next; it costs nothing per frame, as targets are made only at the start and at a reset.
+    glFinish();
+}
+
 void DeviceImpl::ClearTextureLevel(GLuint texture, GLint level) {
     m_gl.BindDrawFramebuffer(m_scratchFramebuffer);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture,
@@ -338,6 +348,7 @@ void DeviceImpl::ClearTextureLevel(GLuint texture, GLint level) {
     const float zero[4] = {0, 0, 0, 0};
     glClearBufferfv(GL_COLOR, 0, zero);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    SettleCreationClear();
     m_targetsDirty = true;
     m_rasterDirty = true;
 }
@@ -442,6 +453,7 @@ KResult DeviceImpl::CreateRenderTarget(std::uint32_t width, std::uint32_t height
     const float zero[4] = {0, 0, 0, 0};
     glClearBufferfv(GL_COLOR, 0, zero);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    SettleCreationClear();
     m_targetsDirty = true;
     m_rasterDirty = true;
     if (CreationFailed()) {
@@ -563,6 +575,7 @@ KResult DeviceImpl::CreateSwapChain() {
         m_gl.StencilMask(0xFFFFFFFFu);
         glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, key.depthPoint, GL_RENDERBUFFER, 0);
+        SettleCreationClear();
     }
     m_targets = {};
     m_targets[0] = m_backBuffer;

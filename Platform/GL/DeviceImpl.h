@@ -201,6 +201,8 @@ private:
     GLuint GetFramebuffer(const FramebufferKey& key);
     void ForgetFramebuffersWith(GLenum kind, GLuint name);
     bool BindTargets();
+    // Waits for a clear made while creating a target (see the definition).
+    void SettleCreationClear();
     void ClearTextureLevel(GLuint texture, GLint level);
     bool IsLost() const { return m_loss != Loss::None; }
 

@@ -150,11 +150,8 @@ int RunBenchmark(const sCommandLine& commandLine) {
         Fail("the benchmark's demo could not be set up");
         return 1;
     }
-    for (const std::string& name : commandLine.hidden) {
-        if (!offline.demo->HideSceneObjects(name)) {
-            Fail("--hide: no scene object is called " + name);
-            return 1;
-        }
+    if (!offline.HideSceneObjects(commandLine.hidden)) {
+        return 1;
     }
     const double length = offline.demo->m_music->GetLength();
     PrintHeader(commandLine, offline.window.windowObject->m_width,

@@ -108,6 +108,16 @@ KResult sOfflineDemo::RenderFrameAt(double seconds, double frameIntervalMs) {
     return updated;
 }
 
+bool sOfflineDemo::HideSceneObjects(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (!demo->HideSceneObjects(name)) {
+            Fail("--hide: no scene object is called " + name);
+            return false;
+        }
+    }
+    return true;
+}
+
 KResult sOfflineDemo::UpdateAt(double seconds, double frameIntervalMs) {
     g_offlineTicks += static_cast<std::int64_t>(std::llround(frameIntervalMs * 1.0e6));
     const std::int64_t frame = std::llround(seconds * CKMusic::kSampleRate);
@@ -195,11 +205,8 @@ int RunScreenshot(const sCommandLine& commandLine) {
         Fail("--at lies after the end of the music");
         return 1;
     }
-    for (const std::string& name : commandLine.hidden) {
-        if (!offline.demo->HideSceneObjects(name)) {
-            Fail("--hide: no scene object is called " + name);
-            return 1;
-        }
+    if (!offline.HideSceneObjects(commandLine.hidden)) {
+        return 1;
     }
     offline.RenderFrameAt(commandLine.at, 0.0);
     Platform::Image image;

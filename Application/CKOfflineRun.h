@@ -26,6 +26,9 @@ struct sOfflineDemo {
     KResult RenderFrameAt(double seconds, double frameIntervalMs);
     // Only the first half of that: the music and the clock moved, the demo updated.
     KResult UpdateAt(double seconds, double frameIntervalMs);
+    // Leaves the named scene objects out of every frame; false, said on standard error, for a
+    // name no object has.
+    bool HideSceneObjects(const std::vector<std::string>& names);
 
     sRenderWindow window;
     std::unique_ptr<CKKVTDemo> demo;

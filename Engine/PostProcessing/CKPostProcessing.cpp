@@ -257,13 +257,6 @@ KResult CKPostProcessing::OnEffectReloaded(std::int32_t effectIndex) {
     if (effectIndex == kFoldResample || effectIndex == kFoldBlend) {
         m_foldEdited = true;
     }
-    for (std::int32_t i = 0; i < m_effectLists.GetCount() && i < m_skippedLists.GetCount(); ++i) {
-        bool missing = false;
-        for (const sPostProcessInstance& instance : m_effectLists[i]) {
-            missing = missing || !m_effects[instance.effectIndex].m_loaded;
-        }
-        m_skippedLists[i] = missing;
-    }
     return MakeSceneTargetsRead(m_effects[effectIndex]);
 }
 
@@ -411,12 +404,8 @@ KResult CKPostProcessing::BindSceneTargets(CKD3DWindow* window) {
 }
 
 KResult CKPostProcessing::BeginEffectList() {
-    if (!m_skippedLists.Append(false)) {
-        return E_OUTOFMEMORY;
-    }
     EffectList* list = m_effectLists.Append();
     if (!list) {
-        m_skippedLists.RemoveAt(m_skippedLists.GetCount() - 1);
         return E_OUTOFMEMORY;
     }
     m_currentList = list;
@@ -431,13 +420,20 @@ KResult CKPostProcessing::AddEffectToList(std::int32_t effectIndex) {
     if (effectIndex < 0 || effectIndex >= kEffectCount) {
         return E_INVALIDARG;
     }
+    // The list is logged as skipped once, for the first effect it lacks.
+    const bool lackedOne = LacksAnEffect(*m_currentList);
     sPostProcessInstance* instance = m_currentList->Append();
     if (!instance) {
         return E_OUTOFMEMORY;
     }
     instance->effectIndex = effectIndex;
     const CKPostProcessingEffect& effect = m_effects[effectIndex];
-    SkipListWithout(effect, effectIndex);
+    if (!effect.m_loaded && !lackedOne) {
+        CKWString message(u"Effect list skipped, the scene is shown without it: it needs the "
+                          u"effect file that could not be loaded: ");
+        message += kEffectFiles[effectIndex];
+        KVT_LOG_ERROR(u"KPostProcessing::CKPostProcessing::AddEffectToList", message);
+    }
     const KResult targets = MakeSceneTargetsRead(effect);
     if (Failed(targets)) {
         m_currentList->RemoveAt(m_currentList->GetCount() - 1);
@@ -460,19 +456,13 @@ KResult CKPostProcessing::AddEffectToList(std::int32_t effectIndex) {
     return m_currentList->GetCount() - 1;
 }
 
-void CKPostProcessing::SkipListWithout(const CKPostProcessingEffect& effect,
-                                       std::int32_t effectIndex) {
-    const std::int32_t listIndex =
-        static_cast<std::int32_t>(m_currentList - m_effectLists.GetData());
-    if (effect.m_loaded || listIndex < 0 || listIndex >= m_skippedLists.GetCount() ||
-        m_skippedLists[listIndex]) {
-        return;
+bool CKPostProcessing::LacksAnEffect(const EffectList& list) const {
+    for (const sPostProcessInstance& instance : list) {
+        if (!m_effects[instance.effectIndex].m_loaded) {
+            return true;
+        }
     }
-    m_skippedLists[listIndex] = true;
-    CKWString message(u"Effect list skipped, the scene is shown without it: it needs the effect "
-                      u"file that could not be loaded: ");
-    message += kEffectFiles[effectIndex];
-    KVT_LOG_ERROR(u"KPostProcessing::CKPostProcessing::AddEffectToList", message);
+    return false;
 }
 
 KResult CKPostProcessing::MakeSceneTargetsRead(const CKPostProcessingEffect& effect) {
@@ -556,7 +546,7 @@ KResult CKPostProcessing::Process(CKD3DWindow* window, std::int32_t listIndex) {
     if (listIndex < 0 || listIndex >= m_effectLists.GetCount()) {
         return E_INVALIDARG;
     }
-    if (listIndex < m_skippedLists.GetCount() && m_skippedLists[listIndex]) {
+    if (LacksAnEffect(m_effectLists[listIndex])) {
         return S_OK;
     }
     KResult result = CopySceneTargets();

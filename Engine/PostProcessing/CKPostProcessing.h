@@ -47,7 +47,7 @@ public:
     // Called when an effect of the chain has been compiled anew from its file. The composite's
     // folded glow is its own copy of the resample's and the blend's shaders, so once an author
     // edits either of those files the list draws them pass by pass, where the edit shows. A file
-    // that failed at start and now loads gives its lists back, with the scene targets it reads.
+    // that failed at start and now loads gets the scene targets it reads.
     KResult OnEffectReloaded(std::int32_t effectIndex);
 
     // What a scene object does before drawing: binds the scene targets of the first pass.
@@ -70,9 +70,6 @@ public:
     sPostProcessInstance* GetInstance(std::int32_t listIndex, std::int32_t instanceIndex);
 
     CKArray<EffectList> m_effectLists;
-    // Lists with an effect whose file did not load; Process skips them, so the scene is shown as
-    // it is rather than through half a list.
-    CKArray<bool> m_skippedLists;
     // Not owned.
     CKD3DWindow* m_window = nullptr;
     std::shared_ptr<Platform::VertexDeclaration> m_quadDeclaration;
@@ -104,7 +101,9 @@ public:
     bool m_foldEdited = false;
 
 private:
-    void SkipListWithout(const CKPostProcessingEffect& effect, std::int32_t effectIndex);
+    // Whether an effect of the list is not loaded. Process skips such a list, so the scene is
+    // shown as it is rather than through half a list; once its file loads, the list runs.
+    bool LacksAnEffect(const EffectList& list) const;
     // Whether the list's instances from `first` on can be left to the composite, with the quad
     // and extents as the passes before them leave them.
     bool CanFoldTail(const EffectList& list, std::int32_t first, float extentX,

@@ -8,11 +8,13 @@ namespace BeatTrack {
 bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::string& error) {
     if (!m_onsets.compute(audio, options.method, error))
         return false;
+    m_pinned = options.bpm > 0.0;
+    // Only the octave choice of an estimated tempo reads the energy, and not when the music is
+    // said to be fast: otherwise it stays empty rather than cost a second pass over the track.
     OnsetFunction energy;
-    if (!energy.compute(audio, "energy", error))
+    if (!m_pinned && !options.fast && !energy.compute(audio, "energy", error))
         return false;
     TempoEstimator estimator(m_onsets, energy);
-    m_pinned = options.bpm > 0.0;
     if (m_pinned) {
         m_estimate.bpm = options.bpm;
         m_estimate.confidence = estimator.confidence(options.bpm);

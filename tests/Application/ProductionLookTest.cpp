@@ -214,7 +214,7 @@ TEST(ProductionLookTest, FramesInEveryPartAreNeitherBlankFlatNorBurntOut) {
 // subject's objects, and the pixels the subject changes clearly must cover a good share of the
 // picture (of the band between the bars where the part is letterboxed). A subject painted among
 // other things (the title among the flowers and lines) is also rendered with those left out:
-// of the strokes it shows then, most must still show with them in.
+// of the strokes it shows then, most must look the same with them in.
 struct Subject {
     float seconds;
     const char* what;
@@ -227,11 +227,12 @@ struct Subject {
 };
 
 // A solid subject (the towers, the cube volume) fills an eighth of the picture. A tag is
-// written in strokes a hundredth of its width wide, and the camera has to hold it whole while
-// it is painted: its strokes cover a few hundredths of the picture at the most, so a tag is
-// asked to show in full and in front, over an area its strokes can reach.
+// written with a nib a forty-sixth of its width wide, and the camera has to hold it whole while
+// it is painted: held close across most of the picture's width, the title's strokes cover about a
+// tenth of it once painted, and a greetings tag, one line on a wall of them, about a hundredth.
 constexpr double kSolidShare = 0.12;
-constexpr double kTitleShare = 0.015;
+constexpr double kTitleBeingPaintedShare = 0.04;
+constexpr double kTitlePaintedShare = 0.07;
 constexpr double kTagShare = 0.01;
 constexpr double kUnoccludedShare = 0.60;
 
@@ -239,8 +240,9 @@ const std::vector<std::string> kTitleSurroundings = {"flowersA", "flowersB", "li
                                                      "particleCloudA"};
 
 const Subject kSubjects[] = {
-    {40.0f, "title tag being painted", {"titleTag"}, false, kTitleShare, kTitleSurroundings},
-    {45.0f, "title tag painted", {"titleTag"}, false, kTitleShare, kTitleSurroundings},
+    {40.0f, "title tag being painted", {"titleTag"}, false, kTitleBeingPaintedShare,
+     kTitleSurroundings},
+    {45.0f, "title tag painted", {"titleTag"}, false, kTitlePaintedShare, kTitleSurroundings},
     {80.0f, "greeble tower", {"greebleA", "greebleB"}, true, kSolidShare, {}},
     {90.0f, "greeble tower turning", {"greebleA", "greebleB"}, true, kSolidShare, {}},
     {100.0f, "both greeble towers", {"greebleA", "greebleB"}, true, kSolidShare, {}},
@@ -312,12 +314,16 @@ TEST(ProductionLookTest, EachPartsSubjectStandsOutOfItsFrame) {
         EXPECT_GE(share, subject.share) << "the subject is hard to see at " << where;
         std::printf("%6.1f s  changed %5.3f", subject.seconds, share);
         if (!subject.surroundings.empty()) {
-            const std::vector<bool> strokes = ClearChanges(ReadShot(fileOf(subject, "alone")),
-                                                           ReadShot(fileOf(subject, "neither")));
+            const Platform::DecodedImage alone = ReadShot(fileOf(subject, "alone"));
+            const std::vector<bool> strokes =
+                ClearChanges(alone, ReadShot(fileOf(subject, "neither")));
+            // A stroke is seen where the whole frame shows it as it is on its own: a ribbon or a
+            // line drawn over it, even a translucent one, hides it there.
+            const std::vector<bool> covered = ClearChanges(with, alone);
             std::size_t shown = 0, seen = 0;
             for (std::size_t i = 0; i < strokes.size(); ++i) {
                 shown += strokes[i];
-                seen += strokes[i] && changed[i];
+                seen += strokes[i] && !covered[i];
             }
             const double unoccluded =
                 shown ? static_cast<double>(seen) / static_cast<double>(shown) : 0.0;

@@ -308,16 +308,18 @@ TEST_F(CameraFramingTest, OpeningFramesTheGrowingFlowersLinesAndTheTitleBeingPai
     for (const auto& [t, view] : views) {
         SCOPED_TRACE(view.Describe({0, 0, 3}));
         // Flowers A, lines A from the start, flowers B from beat 92: their roots and most of the
-        // growing tips.
+        // growing tips. While the title is painted the camera holds it close, inside the tangle,
+        // and a good part of the tips lies round the picture's edge.
+        const float tips = t >= Beat(104) && t <= Beat(140) ? 0.3f : 0.6f;
         EXPECT_TRUE(view.Inside({0.0f, 0.0f, 3.0f})) << view.Describe({0, 0, 3});
         EXPECT_GE(ShareInside(view, FlowerTips(0, CosineProgress(t, Beat(0), Beat(100)),
                                                {0.0f, 0.0f, 3.0f})),
-                  0.6f);
-        EXPECT_GE(ShareInside(view, LineTips(CosineProgress(t, Beat(0), Beat(120)))), 0.6f);
+                  tips);
+        EXPECT_GE(ShareInside(view, LineTips(CosineProgress(t, Beat(0), Beat(120)))), tips);
         if (t >= Beat(92)) {
             EXPECT_GE(ShareInside(view, FlowerTips(1233, CosineProgress(t, Beat(92), Beat(140)),
                                                    {0.0f, 0.0f, 3.0f})),
-                      0.6f);
+                      tips);
             // Particle cloud A rises round its centre from beat 92.
             EXPECT_TRUE(view.Inside({0.0f, -5.0f, 10.0f})) << view.Describe({0, -5, 10});
         }

@@ -52,7 +52,6 @@ std::string Composite(const std::string& body) {
            "        AlphaBlendEnable = false;\n        CullMode = None;\n    }\n}\n";
 }
 
-// How many open descriptors of this process are inotify instances.
 // A blend effect file that paints every pixel with `colour`.
 std::string Blend(const std::string& colour) {
     return "texture g_txSceneColor;\ntexture g_txSrcColor;\nfloat4 g_vBlendAmount = { 0, 0, 0, 0 };\n"
@@ -65,6 +64,7 @@ std::string Blend(const std::string& colour) {
            "        VertexShader = QuadVS;\n        PixelShader = BlendPS;\n    }\n}\n";
 }
 
+// How many open descriptors of this process are inotify instances.
 int InotifyDescriptors() {
     int count = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {

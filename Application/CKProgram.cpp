@@ -14,6 +14,7 @@
 #include "Generic/CKWString.h"
 #include "Generic/ProgramFolders.h"
 #include "Platform/GL/Device.h"
+#include "Platform/GL/RasteriserHeap.h"
 #include "Platform/SDL/EventPump.h"
 #include "Platform/SDL/MessageBox.h"
 #include "Platform/SDL/Window.h"
@@ -96,6 +97,9 @@ int RunKvt(int argc, const char* const* argv) {
     // freed. glibc would otherwise raise this threshold at the first large free, which a device
     // loss makes by the tens of megabytes, and keep what every later reset frees in its heap.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Pinning it also pins the trim threshold at 128 KB, where the rasteriser's frames would
+    // shrink and regrow the heap every frame. A reset still gives everything back (malloc_trim).
+    Platform::KeepHeapForRasteriser();
 #endif
     sCommandLine commandLine;
     std::string error;

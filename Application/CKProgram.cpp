@@ -23,10 +23,6 @@
 #include <new>
 #include <string>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
 
 void ShowLogMessage(const char16_t* title, const char16_t* text) {
@@ -92,15 +88,7 @@ void LogMediaFolder(CKLogFile* log) {
 } // namespace
 
 int RunKvt(int argc, const char* const* argv) {
-#if defined(__GLIBC__)
-    // Large blocks (the driver's buffers and render targets) from the system and back to it when
-    // freed. glibc would otherwise raise this threshold at the first large free, which a device
-    // loss makes by the tens of megabytes, and keep what every later reset frees in its heap.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // Pinning it also pins the trim threshold at 128 KB, where the rasteriser's frames would
-    // shrink and regrow the heap every frame. A reset still gives everything back (malloc_trim).
-    Platform::KeepHeapForRasteriser();
-#endif
+    Platform::SetUpHeapForRasteriser();
     sCommandLine commandLine;
     std::string error;
     if (ParseCommandLine(argc, argv, commandLine, error) != 0) {

@@ -24,7 +24,7 @@ std::size_t HeapAfterAFrame(std::size_t blocks) {
 // going back to the kernel and having to be faulted in again.
 TEST(RasteriserHeapTest, AFramesBlocksStayInTheHeapForTheNext) {
     const std::size_t before = HeapAfterAFrame(0);
-    ASSERT_TRUE(Platform::KeepHeapForRasteriser());
+    ASSERT_TRUE(Platform::SetUpHeapForRasteriser());
     const std::size_t kept = HeapAfterAFrame(256);
     EXPECT_GE(kept, before + 16u * 1024 * 1024);
     // The next frame takes the same blocks: the heap does not grow further.

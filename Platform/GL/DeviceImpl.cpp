@@ -141,6 +141,7 @@ KResult DeviceImpl::Initialise(Device* owner, const PresentParameters& parameter
     m_mirrorClamp =
         epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
     QueryCaps();
+    LearnWhatTheWindowHolds();
 
     glGenVertexArrays(1, &m_vao);
     m_gl.BindVertexArray(m_vao);
@@ -582,10 +583,15 @@ KResult DeviceImpl::CreateSwapChain() {
     m_depthStencil = m_autoDepth;
     m_targetsDirty = true;
     m_rasterDirty = true;
+    m_backBufferStaysOut = false;
+    ChooseBackBufferHome();
     return S_OK;
 }
 
 void DeviceImpl::ReleaseSwapChain() {
+    m_backBufferInWindow = false;
+    m_windowBound = false;
+    m_depthBesideWindow = false;
     m_targets = {};
     m_depthStencil.reset();
     if (m_backBuffer) {
@@ -730,6 +736,9 @@ GLuint DeviceImpl::GetFramebuffer(const FramebufferKey& key) {
                                   key.depth.name);
     }
     glDrawBuffers(std::max<GLsizei>(count, 1), buffers);
+    // The read buffer belongs to the framebuffer bound for reading, so it is bound so too: else
+    // the call would set the read buffer of whatever was bound there, the window's included.
+    m_gl.BindReadFramebuffer(name);
     glReadBuffer(key.color[0].kind != 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
     m_framebuffers.push_back(Framebuffer{key, name});
     // Making it left it bound for drawing: the device binds its own targets again before drawing.
@@ -745,6 +754,18 @@ bool DeviceImpl::BindTargets() {
     if (first == nullptr || !first->IsValid()) {
         return false;
     }
+    if (m_backBufferInWindow) {
+        const bool backBufferDrawn =
+            std::find(m_targets.begin(), m_targets.end(), m_backBuffer) != m_targets.end();
+        if (backBufferDrawn && (first != m_backBuffer.get() || !WindowCanTakeTargets())) {
+            MoveBackBufferOutOfWindow();
+        } else if (first == m_backBuffer.get()) {
+            BindWindowAsTarget();
+            return true;
+        }
+    }
+    m_windowBound = false;
+    m_depthBesideWindow = false;
     FramebufferKey key;
     const std::uint32_t previousCount = m_targetCount;
     m_targetCount = 0;
@@ -768,6 +789,9 @@ bool DeviceImpl::BindTargets() {
         m_depthAttached = true;
     }
     m_gl.BindDrawFramebuffer(GetFramebuffer(key));
+    if (m_windowCanHoldBackBuffer) {
+        m_gl.ClipOrigin(GL_LOWER_LEFT);
+    }
     m_targetWidth = first->m_desc.width;
     m_targetHeight = first->m_desc.height;
     m_targetsDirty = false;
@@ -848,21 +872,48 @@ KResult DeviceImpl::Clear(std::uint32_t rectCount, const Rect* rects, std::uint3
                      static_cast<std::int32_t>(m_viewport.x + m_viewport.width),
                      static_cast<std::int32_t>(m_viewport.y + m_viewport.height)};
     const std::uint32_t count = rectCount == 0 ? 1 : rectCount;
-    m_gl.Enable(GLState::CapScissorTest, true);
-    for (std::uint32_t r = 0; r < count; ++r) {
-        Rect area = whole;
+    // The r-th rectangle within the viewport; false when nothing of it is left.
+    auto areaOf = [&](std::uint32_t r, Rect& area) {
+        area = whole;
         if (rectCount > 0) {
             area.left = std::max(area.left, rects[r].left);
             area.top = std::max(area.top, rects[r].top);
             area.right = std::min(area.right, rects[r].right);
             area.bottom = std::min(area.bottom, rects[r].bottom);
         }
-        if (area.right <= area.left || area.bottom <= area.top) {
+        return area.right > area.left && area.bottom > area.top;
+    };
+    const bool hasStencil =
+        m_depthStencil && m_depthStencil->IsValid() && FindFormat(m_depthStencil->m_desc.format)->stencil;
+    const bool depthFlag = (flags & ClearFlag::ZBuffer) != 0;
+    const bool stencilFlag = (flags & ClearFlag::Stencil) != 0 && hasStencil;
+    auto clearDepthStencil = [&] {
+        m_gl.DepthMask(true);
+        m_gl.StencilMask(0xFFFFFFFFu);
+        if (depthFlag && stencilFlag) {
+            glClearBufferfi(GL_DEPTH_STENCIL, 0, z, static_cast<GLint>(stencil));
+        } else if (depthFlag) {
+            glClearBufferfv(GL_DEPTH, 0, &z);
+        } else if (stencilFlag) {
+            const GLint value = static_cast<GLint>(stencil);
+            glClearBufferiv(GL_STENCIL, 0, &value);
+        }
+    };
+    m_gl.Enable(GLState::CapScissorTest, true);
+    Rect area;
+    for (std::uint32_t r = 0; r < count; ++r) {
+        if (!areaOf(r, area)) {
             continue;
         }
-        // Framebuffer rows run from the top of the image, so the rectangle needs no flip.
-        m_gl.Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
-        if (flags & ClearFlag::Target) {
+        const std::int32_t height = area.bottom - area.top;
+        m_gl.Scissor(area.left, GLRowOf(area.top, height), area.right - area.left, height);
+        if ((flags & ClearFlag::Target) && m_windowBound) {
+            // glClearBuffer on the window's draw buffer clears nothing where the window has
+            // only a front buffer (a pbuffer's): glClear finds the buffer drawn to either way.
+            m_gl.ColorMask(0, ColorWrite::All);
+            glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+        } else if (flags & ClearFlag::Target) {
             for (std::uint32_t i = 0; i < m_targetCount; ++i) {
                 if (m_targets[i]) {
                     m_gl.ColorMask(i, ColorWrite::All);
@@ -871,20 +922,24 @@ KResult DeviceImpl::Clear(std::uint32_t rectCount, const Rect* rects, std::uint3
             }
         }
         if (m_depthAttached) {
-            const bool hasStencil = FindFormat(m_depthStencil->m_desc.format)->stencil;
-            const bool depthFlag = (flags & ClearFlag::ZBuffer) != 0;
-            const bool stencilFlag = (flags & ClearFlag::Stencil) != 0 && hasStencil;
-            m_gl.DepthMask(true);
-            m_gl.StencilMask(0xFFFFFFFFu);
-            if (depthFlag && stencilFlag) {
-                glClearBufferfi(GL_DEPTH_STENCIL, 0, z, static_cast<GLint>(stencil));
-            } else if (depthFlag) {
-                glClearBufferfv(GL_DEPTH, 0, &z);
-            } else if (stencilFlag) {
-                const GLint value = static_cast<GLint>(stencil);
-                glClearBufferiv(GL_STENCIL, 0, &value);
-            }
+            clearDepthStencil();
         }
+    }
+    if (m_depthBesideWindow && (depthFlag || stencilFlag)) {
+        // The window has no depth of its own: the depth surface is cleared on its own, its rows
+        // counted from the top like every target's but the window's.
+        FramebufferKey key;
+        key.depth = AttachmentOf(m_depthStencil.get());
+        key.depthPoint = hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        m_gl.BindDrawFramebuffer(GetFramebuffer(key));
+        for (std::uint32_t r = 0; r < count; ++r) {
+            if (!areaOf(r, area)) {
+                continue;
+            }
+            m_gl.Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+            clearDepthStencil();
+        }
+        m_targetsDirty = true;
     }
     m_gl.Enable(GLState::CapScissorTest, false);
     m_rasterDirty = true;
@@ -910,6 +965,9 @@ KResult DeviceImpl::EndScene() {
 
 KResult DeviceImpl::ResolveForRead(const Surface& surface, GLuint& framebuffer, GLuint& temporary) {
     temporary = 0;
+    if (&surface == m_backBuffer.get()) {
+        MoveBackBufferOutOfWindow();
+    }
     FramebufferKey key;
     key.color[0] = AttachmentOf(&surface);
     if (key.color[0].kind == 0) {
@@ -988,6 +1046,9 @@ KResult DeviceImpl::StretchRect(const std::shared_ptr<Surface>& source, const Re
             return result;
         }
     }
+    if (dest == m_backBuffer) {
+        MoveBackBufferOutOfWindow();
+    }
     FramebufferKey drawKey;
     drawKey.color[0] = AttachmentOf(dest.get());
     const GLuint drawFramebuffer = GetFramebuffer(drawKey);
@@ -1037,6 +1098,13 @@ KResult DeviceImpl::Present() {
         glFlush();
         return S_OK;
     }
+    if (m_backBufferInWindow) {
+        // The frame was drawn into the window itself.
+        m_context->SwapBuffers();
+        ChooseBackBufferHome();
+        m_rasterDirty = true;
+        return S_OK;
+    }
     GLuint readFramebuffer = 0;
     GLuint temporary = 0;
     const KResult result = ResolveForRead(*m_backBuffer, readFramebuffer, temporary);
@@ -1065,6 +1133,7 @@ KResult DeviceImpl::Present() {
     glBlitFramebuffer(0, 0, bufferWidth, bufferHeight, area.x, height - area.y, area.x + area.width,
                       height - area.y - area.height, GL_COLOR_BUFFER_BIT,
                       sameSize ? GL_NEAREST : GL_LINEAR);
+    ++m_backBufferCopies;
     if (temporary != 0) {
         ForgetRenderbuffer(temporary);
         glDeleteRenderbuffers(1, &temporary);
@@ -1072,6 +1141,7 @@ KResult DeviceImpl::Present() {
     m_context->SwapBuffers();
     m_targetsDirty = true;
     m_rasterDirty = true;
+    ChooseBackBufferHome();
     return S_OK;
 }
 
@@ -1200,7 +1270,8 @@ void DeviceImpl::ApplyReadSwizzle(std::uint32_t format, Image& image) {
 }
 
 DeviceStatistics DeviceImpl::GetStatistics() const {
-    return DeviceStatistics{m_draws, m_programHits, m_programMisses, m_gl.changes, m_gl.filtered};
+    return DeviceStatistics{m_draws,      m_programHits,  m_programMisses,
+                            m_gl.changes, m_gl.filtered, m_backBufferCopies};
 }
 
 void DeviceImpl::ResetStatistics() {
@@ -1209,6 +1280,7 @@ void DeviceImpl::ResetStatistics() {
     m_programMisses = 0;
     m_gl.changes = 0;
     m_gl.filtered = 0;
+    m_backBufferCopies = 0;
 }
 
 } // namespace Platform

@@ -201,6 +201,17 @@ private:
     GLuint GetFramebuffer(const FramebufferKey& key);
     void ForgetFramebuffersWith(GLenum kind, GLuint name);
     bool BindTargets();
+    // The back buffer in the window's own framebuffer (see DeviceImplWindow.cpp).
+    void LearnWhatTheWindowHolds();
+    void ChooseBackBufferHome();
+    // Copies what the window holds into the back buffer's renderbuffer, where the frame and the
+    // frames after it go on until the next reset.
+    void MoveBackBufferOutOfWindow();
+    bool WindowCanTakeTargets() const;
+    void BindWindowAsTarget();
+    // The GL's first row of a band of rows counted from the top of the bound target.
+    int GLRowOf(std::int64_t top, std::int64_t height) const;
+    bool DrawNeedsWhatTheWindowLacks() const;
     // Waits for a clear made while creating a target (see the definition).
     void SettleCreationClear();
     void ClearTextureLevel(GLuint texture, GLint level);
@@ -291,6 +302,16 @@ private:
     std::uint32_t m_targetHeight = 0;
     std::uint32_t m_targetCount = 1;
     bool m_depthAttached = false;
+    // The back buffer's home: the window (this frame's draws into it go there) or its renderbuffer.
+    bool m_windowCanHoldBackBuffer = false;
+    bool m_windowKeepsAlpha = false;
+    GLenum m_windowBuffer = GL_BACK; // the window's buffer that draws go to
+    bool m_backBufferInWindow = false;
+    bool m_backBufferStaysOut = false;
+    bool m_windowBound = false;
+    // The window is bound and a depth surface is set that it cannot attach.
+    bool m_depthBesideWindow = false;
+    std::uint64_t m_backBufferCopies = 0;
 
     // Attribute pointers last set.
     GLuint m_attributeBuffer = 0xFFFFFFFFu;

@@ -559,7 +559,7 @@ void DeviceImpl::UploadUniforms(ShaderProgram& program) {
 void DeviceImpl::ApplyRasterState() {
     using namespace RenderState;
     const auto& rs = m_renderStates;
-    m_gl.Viewport(static_cast<int>(m_viewport.x), static_cast<int>(m_viewport.y),
+    m_gl.Viewport(static_cast<int>(m_viewport.x), GLRowOf(m_viewport.y, m_viewport.height),
                   static_cast<int>(m_viewport.width), static_cast<int>(m_viewport.height));
     m_gl.DepthRange(m_viewport.minZ, m_viewport.maxZ);
     m_gl.Enable(GLState::CapDepthTest, rs[ZEnable] != 0 && m_depthAttached);
@@ -684,6 +684,12 @@ void DeviceImpl::SetAttributes(GLuint buffer, std::uint32_t offset, std::uint32_
 KResult DeviceImpl::PrepareDraw() {
     if (!BindTargets()) {
         return DeviceResult::InvalidCall;
+    }
+    if (DrawNeedsWhatTheWindowLacks()) {
+        MoveBackBufferOutOfWindow();
+        if (!BindTargets()) {
+            return DeviceResult::InvalidCall;
+        }
     }
     if (m_layoutDirty) {
         m_layout = m_declaration ? LayoutFromDeclaration(m_declaration->GetElements())

@@ -27,6 +27,7 @@ void GLState::Invalidate() {
     m_stencilOp.fill(Unknown);
     m_stencilMask = Unknown;
     m_pointSize = UnknownFloat;
+    m_clipOrigin = Unknown;
     m_program = Unknown;
     m_vao = Unknown;
     m_arrayBuffer = Unknown;
@@ -117,6 +118,12 @@ void GLState::Viewport(int x, int y, int width, int height) {
 void GLState::DepthRange(float nearZ, float farZ) {
     if (Changed(m_depthRange, std::array<float, 2>{nearZ, farZ})) {
         glDepthRange(nearZ, farZ);
+    }
+}
+
+void GLState::ClipOrigin(GLenum origin) {
+    if (Changed(m_clipOrigin, origin)) {
+        glClipControl(origin, GL_NEGATIVE_ONE_TO_ONE);
     }
 }
 

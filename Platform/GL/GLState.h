@@ -31,6 +31,9 @@ public:
     void StencilOp(GLenum fail, GLenum zfail, GLenum pass);
     void StencilMask(unsigned int mask);
     void PointSize(float size);
+    // Where clip space's top lands: GL_LOWER_LEFT (the GL's own) or GL_UPPER_LEFT. Only with
+    // glClipControl (GL 4.5 or ARB_clip_control).
+    void ClipOrigin(GLenum origin);
 
     void UseProgram(GLuint program);
     void BindVertexArray(GLuint vao);
@@ -82,6 +85,7 @@ private:
     std::array<GLenum, 3> m_stencilOp{};
     std::uint32_t m_stencilMask = 0;
     float m_pointSize = 0;
+    GLenum m_clipOrigin = 0;
     GLuint m_program = 0;
     GLuint m_vao = 0;
     GLuint m_arrayBuffer = 0;

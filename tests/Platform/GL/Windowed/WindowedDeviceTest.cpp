@@ -1,8 +1,10 @@
-// The device on an SDL window: drawing and presenting, and real device loss of a full-screen
-// window that is hidden (minimised) and shown again.
+// The device on an SDL window: drawing and presenting, what the window shows, and real device
+// loss of a full-screen window that is hidden (minimised) and shown again.
 #include <SDL.h>
 #include <cstdlib>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceFactory.h"
@@ -15,6 +17,11 @@ using namespace Platform;
 
 struct Vertex {
     float x, y, z, rhw;
+    std::uint32_t color;
+};
+
+struct ClipVertex {
+    float x, y, z;
     std::uint32_t color;
 };
 
@@ -139,6 +146,146 @@ TEST_F(WindowedDeviceTest, ReferenceDeviceSelectsTheSoftwareRasteriser) {
     Image image;
     ASSERT_EQ(reference->ReadRenderTarget(nullptr, image), S_OK);
     EXPECT_EQ(image.GetPixel(1, 1), 0xFF808080u);
+}
+
+// A frame that leans on every way rows and windings could come out upside down in the window:
+// a cleared band, a viewport off the corner, triangles culled by their winding, blending.
+enum class Extra { None, DepthTest, DestAlphaBlend, ReadMidFrame };
+
+void DrawFrame(Device& device, Extra extra) {
+    device.SetRenderState(RenderState::ZEnable, 0);
+    // Depth cleared nearer than the far plane: what lies behind 0.5 shows only if it was not.
+    device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF204060u, 0.5f, 0);
+    const Rect band{5, 3, 29, 11};
+    device.Clear(1, &band, ClearFlag::Target, 0xFFC08000u, 1.0f, 0);
+    device.SetRenderState(RenderState::Lighting, 0);
+    device.SetRenderState(RenderState::CullMode, Cull::CounterClockwise);
+    device.SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+    device.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    device.SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
+    device.SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
+    device.SetViewport(Viewport{20, 6, 24, 20, 0.0f, 1.0f});
+    // Clockwise on screen (drawn), then the same counter-clockwise (culled) beside it.
+    const ClipVertex triangles[6] = {{-0.9f, 0.9f, 0.5f, 0xFF00FF00u}, {0.1f, 0.9f, 0.5f, 0xFF00FF00u},
+                                     {-0.9f, -0.7f, 0.5f, 0xFF00FF00u}, {0.2f, 0.9f, 0.5f, 0xFFFF0000u},
+                                     {0.2f, -0.7f, 0.5f, 0xFFFF0000u},  {0.9f, 0.9f, 0.5f, 0xFFFF0000u}};
+    device.SetFVF(0x042);
+    device.DrawPrimitiveUP(PrimitiveType::TriangleList, 2, triangles, sizeof(ClipVertex));
+    device.SetViewport(Viewport{0, 0, 48, 32, 0.0f, 1.0f});
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    device.SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    device.SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+    auto drawRect = [&](float x0, float y0, float x1, float y1, float z, std::uint32_t color) {
+        const Vertex quad[4] = {{x0, y0, z, 1, color}, {x1, y0, z, 1, color},
+                                {x0, y1, z, 1, color}, {x1, y1, z, 1, color}};
+        device.SetFVF(0x044);
+        device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Vertex));
+    };
+    drawRect(1.5f, 17.5f, 17.5f, 30.5f, 0.0f, 0x80FFFFFFu);
+    Image unused;
+    switch (extra) {
+        case Extra::None:
+            break;
+        case Extra::DepthTest:
+            device.SetRenderState(RenderState::ZEnable, 1);
+            device.SetRenderState(RenderState::ZWriteEnable, 1);
+            drawRect(8.5f, 0.5f, 40.5f, 24.5f, 0.3f, 0xFF0000FFu);
+            drawRect(0.5f, 8.5f, 47.5f, 14.5f, 0.4f, 0xFFFFFF00u); // behind: only outside the first
+            drawRect(0.5f, 26.5f, 47.5f, 29.5f, 0.6f, 0xFFFF00FFu); // behind the cleared depth
+            break;
+        case Extra::DestAlphaBlend:
+            device.SetRenderState(RenderState::SrcBlend, Blend::DestAlpha);
+            device.SetRenderState(RenderState::DestBlend, Blend::Zero);
+            drawRect(30.5f, 20.5f, 46.5f, 31.5f, 0.0f, 0xFFFFFFFFu);
+            break;
+        case Extra::ReadMidFrame:
+            device.ReadRenderTarget(nullptr, unused);
+            drawRect(30.5f, 20.5f, 46.5f, 31.5f, 0.0f, 0xC000FFFFu);
+            break;
+    }
+    device.SetRenderState(RenderState::AlphaBlendEnable, 0);
+}
+
+// How many pixels of what the window holds after Present differ from the frame a target holds.
+// Alpha is left out: the window need not keep any.
+int WindowPixelsThatDiffer(const Image& frame) {
+    const std::uint32_t width = frame.GetWidth();
+    const std::uint32_t height = frame.GetHeight();
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    // The device keeps track of what it bound: the read leaves the binding as it found it.
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+    int differ = 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            // The window's rows run from the bottom.
+            const std::uint8_t* p = &rgba[((height - 1 - y) * width + x) * 4];
+            const std::uint32_t shown = static_cast<std::uint32_t>(p[0]) << 16 |
+                                        static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+            differ += shown != (frame.GetPixel(x, y) & 0xFFFFFFu) ? 1 : 0;
+        }
+    }
+    return differ;
+}
+
+TEST_F(WindowedDeviceTest, AWindowOfTheBackBuffersSizeShowsTheFrameAsATargetHoldsIt) {
+    SDL_DestroyWindow(m_window);
+    m_window = SDL_CreateWindow("kvt test", 0, 0, 48, 32, GetDeviceWindowFlags());
+    ASSERT_NE(m_window, nullptr) << SDL_GetError();
+    std::unique_ptr<Device> headless;
+    ASSERT_EQ(CreateHeadlessDevice(DeviceType::Hardware, Parameters(true), headless), S_OK);
+    ASSERT_EQ(CreateWindowedDevice(m_window, DeviceType::Hardware, Parameters(true), m_device),
+              S_OK);
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    GLint alphaBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
+    const bool windowKeepsAlpha = alphaBits == 8;
+    struct Case {
+        Extra extra;
+        const char* name;
+    };
+    // Each frame twice: the second shows the frames after one that had to leave the window.
+    for (const Case c : {Case{Extra::None, "plain"}, Case{Extra::DestAlphaBlend, "dest alpha"},
+                         Case{Extra::ReadMidFrame, "read"}, Case{Extra::DepthTest, "depth"}}) {
+        PresentParameters parameters = Parameters(true);
+        ASSERT_EQ(m_device->Reset(parameters), S_OK);
+        for (int frame = 0; frame < 2; ++frame) {
+            DrawFrame(*headless, c.extra);
+            Image reference;
+            ASSERT_EQ(headless->ReadRenderTarget(nullptr, reference), S_OK);
+            m_device->ResetStatistics();
+            DrawFrame(*m_device, c.extra);
+            ASSERT_EQ(m_device->Present(), S_OK);
+            const DeviceStatistics statistics = m_device->GetStatistics();
+            EXPECT_EQ(WindowPixelsThatDiffer(reference), 0)
+                << c.name << ", frame " << frame;
+            // A frame that has to leave the window copies its pixels out and then at Present;
+            // the frames after it are drawn in the back buffer's own storage and copied once.
+            if (c.extra == Extra::None) {
+                EXPECT_EQ(statistics.backBufferCopies, 0u) << "drawn into the window itself";
+            } else if (c.extra != Extra::DestAlphaBlend || !windowKeepsAlpha) {
+                EXPECT_EQ(statistics.backBufferCopies, frame == 0 ? 2u : 1u)
+                    << c.name << ", frame " << frame;
+            }
+        }
+    }
+    // A frame in a window of another size is scaled into it as before.
+    SDL_SetWindowSize(m_window, 96, 64);
+    DrawFrame(*m_device, Extra::None);
+    m_device->ResetStatistics();
+    ASSERT_EQ(m_device->Present(), S_OK);
+    EXPECT_EQ(m_device->GetStatistics().backBufferCopies, 1u);
 }
 
 } // namespace

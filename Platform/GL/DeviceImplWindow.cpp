@@ -1,0 +1,150 @@
+// The back buffer drawn straight into the window. When the window's drawable has the back buffer's
+// size, a frame's draws into the back buffer go to the window's own framebuffer and Present only
+// swaps: on the software rasteriser the copy it saves touches every pixel of every frame.
+//
+// The window's rows run from the bottom where every other target's run from the top. Clip space
+// is turned upside down for the window (glClipControl), and viewport and scissor rows are counted
+// from the other end, so that the rasteriser sees the very same pixels, windings and edge rules
+// as on a framebuffer object and the picture does not change.
+//
+// What the window cannot be, the back buffer's own renderbuffer still is. A frame that draws into
+// the back buffer with depth or stencil tests, beside other targets, or blending with an alpha
+// the window does not keep, or that reads or copies the back buffer, gets the window's pixels
+// copied into the renderbuffer and goes on there, and so do the frames after it until the next
+// reset: they would most likely need the same again, and a copy out and one back each frame would
+// cost more than the one copy at Present. (A window without alpha gives the frame it leaves opaque
+// alpha for what was drawn before it left; what the window shows is the same.)
+#include <epoxy/gl.h>
+
+#include "Platform/GL/DeviceImpl.h"
+#include "Platform/GL/FormatTable.h"
+#include "Platform/GL/GLContext.h"
+#include "Platform/GL/Surface.h"
+
+namespace Platform {
+
+void DeviceImpl::LearnWhatTheWindowHolds() {
+    m_windowCanHoldBackBuffer = false;
+    m_windowKeepsAlpha = false;
+    if (!m_context->HasWindow() ||
+        !(epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"))) {
+        return;
+    }
+    m_gl.BindDrawFramebuffer(0);
+    GLint drawn = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+    m_windowBuffer = static_cast<GLenum>(drawn);
+    const GLenum attachment = m_windowBuffer == GL_FRONT ? GL_FRONT_LEFT : GL_BACK_LEFT;
+    auto bitsOf = [attachment](GLenum channel) {
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, channel, &bits);
+        return bits;
+    };
+    // The back buffer keeps eight bits a channel. A window without alpha (the usual kind: with
+    // alpha a compositor could show the desktop through it) can still hold a frame whose alpha
+    // nothing reads.
+    m_windowCanHoldBackBuffer = bitsOf(GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
+                                bitsOf(GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+                                bitsOf(GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8;
+    m_windowKeepsAlpha = bitsOf(GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8;
+    m_targetsDirty = true;
+}
+
+void DeviceImpl::ChooseBackBufferHome() {
+    m_backBufferInWindow = false;
+    if (!m_windowCanHoldBackBuffer || m_backBufferStaysOut || !m_backBuffer ||
+        !m_backBuffer->IsValid()) {
+        return;
+    }
+    const SurfaceDesc& desc = m_backBuffer->m_desc;
+    const FormatInfo* format = FindFormat(desc.format);
+    if (desc.multiSampleType != MultisampleType::None || format == nullptr ||
+        format->internalFormat != GL_RGBA8) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    m_context->GetDrawableSize(width, height);
+    m_backBufferInWindow = static_cast<std::uint32_t>(width) == desc.width &&
+                           static_cast<std::uint32_t>(height) == desc.height;
+    m_targetsDirty = true;
+}
+
+void DeviceImpl::MoveBackBufferOutOfWindow() {
+    m_backBufferStaysOut = true;
+    if (!m_backBufferInWindow) {
+        return;
+    }
+    m_backBufferInWindow = false;
+    FramebufferKey key;
+    key.color[0] = AttachmentOf(m_backBuffer.get());
+    const GLuint framebuffer = GetFramebuffer(key);
+    const GLint width = static_cast<GLint>(m_backBuffer->m_desc.width);
+    const GLint height = static_cast<GLint>(m_backBuffer->m_desc.height);
+    m_gl.BindReadFramebuffer(0);
+    // What the frame drew, whichever buffer the window reads by default.
+    glReadBuffer(m_windowBuffer);
+    m_gl.BindDrawFramebuffer(framebuffer);
+    m_gl.Enable(GLState::CapScissorTest, false);
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ++m_backBufferCopies;
+    m_targetsDirty = true;
+    m_rasterDirty = true;
+}
+
+bool DeviceImpl::WindowCanTakeTargets() const {
+    for (std::uint32_t i = 1; i < MaxRenderTargets; ++i) {
+        if (m_targets[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void DeviceImpl::BindWindowAsTarget() {
+    if (m_targetCount != 1) {
+        m_keyDirty = true;
+    }
+    m_targetCount = 1;
+    m_depthAttached = false;
+    const Surface* depth = m_depthStencil.get();
+    m_depthBesideWindow = depth != nullptr && depth->IsValid() &&
+                          depth->m_desc.multiSampleType == MultisampleType::None;
+    m_gl.BindDrawFramebuffer(0);
+    m_gl.ClipOrigin(GL_UPPER_LEFT);
+    m_windowBound = true;
+    m_targetWidth = m_backBuffer->m_desc.width;
+    m_targetHeight = m_backBuffer->m_desc.height;
+    m_targetsDirty = false;
+    m_rasterDirty = true;
+}
+
+int DeviceImpl::GLRowOf(std::int64_t top, std::int64_t height) const {
+    if (!m_windowBound) {
+        return static_cast<int>(top);
+    }
+    return static_cast<int>(static_cast<std::int64_t>(m_targetHeight) - top - height);
+}
+
+bool DeviceImpl::DrawNeedsWhatTheWindowLacks() const {
+    using namespace RenderState;
+    if (!m_windowBound) {
+        return false;
+    }
+    const auto& rs = m_renderStates;
+    if (m_depthBesideWindow && (rs[ZEnable] != 0 || rs[StencilEnable] != 0)) {
+        return true;
+    }
+    if (m_windowKeepsAlpha || rs[AlphaBlendEnable] == 0) {
+        return false;
+    }
+    auto readsDestAlpha = [](std::uint32_t factor) {
+        return factor == Blend::DestAlpha || factor == Blend::InvDestAlpha ||
+               factor == Blend::SrcAlphaSat;
+    };
+    return readsDestAlpha(rs[SrcBlend]) || readsDestAlpha(rs[DestBlend]) ||
+           (rs[SeparateAlphaBlendEnable] != 0 &&
+            (readsDestAlpha(rs[SrcBlendAlpha]) || readsDestAlpha(rs[DestBlendAlpha])));
+}
+
+} // namespace Platform

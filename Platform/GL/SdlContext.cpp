@@ -1,5 +1,6 @@
-// The windowed context: an SDL 2 window's GL context. The device's back buffer is an offscreen
-// framebuffer that Present scales into the window.
+// The windowed context: an SDL 2 window's GL context. The device draws the back buffer straight
+// into a window of its size; otherwise the back buffer is an offscreen framebuffer that Present
+// scales into the window.
 #include <SDL.h>
 #include <epoxy/gl.h>
 

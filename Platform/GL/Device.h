@@ -29,7 +29,7 @@ struct DeviceStatistics {
     std::uint64_t programCacheMisses;   // programs generated
     std::uint64_t glStateChanges;       // GL state calls actually made
     std::uint64_t filteredStateChanges; // redundant changes that never reached the GL
-    std::uint64_t backBufferCopies;     // copies of the back buffer's pixels into or out of a window
+    std::uint64_t backBufferCopies;     // back buffer pixels copied into or out of a window
 };
 
 class Device {

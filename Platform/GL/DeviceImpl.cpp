@@ -883,8 +883,8 @@ KResult DeviceImpl::Clear(std::uint32_t rectCount, const Rect* rects, std::uint3
         }
         return area.right > area.left && area.bottom > area.top;
     };
-    const bool hasStencil =
-        m_depthStencil && m_depthStencil->IsValid() && FindFormat(m_depthStencil->m_desc.format)->stencil;
+    const bool hasStencil = m_depthStencil && m_depthStencil->IsValid() &&
+                            FindFormat(m_depthStencil->m_desc.format)->stencil;
     const bool depthFlag = (flags & ClearFlag::ZBuffer) != 0;
     const bool stencilFlag = (flags & ClearFlag::Stencil) != 0 && hasStencil;
     auto clearDepthStencil = [&] {
@@ -1270,7 +1270,7 @@ void DeviceImpl::ApplyReadSwizzle(std::uint32_t format, Image& image) {
 }
 
 DeviceStatistics DeviceImpl::GetStatistics() const {
-    return DeviceStatistics{m_draws,      m_programHits,  m_programMisses,
+    return DeviceStatistics{m_draws,      m_programHits, m_programMisses,
                             m_gl.changes, m_gl.filtered, m_backBufferCopies};
 }
 

@@ -71,11 +71,11 @@ void DeviceImpl::ChooseBackBufferHome() {
 }
 
 void DeviceImpl::MoveBackBufferOutOfWindow() {
-    m_backBufferStaysOut = true;
     if (!m_backBufferInWindow) {
         return;
     }
     m_backBufferInWindow = false;
+    m_backBufferStaysOut = true;
     FramebufferKey key;
     key.color[0] = AttachmentOf(m_backBuffer.get());
     const GLuint framebuffer = GetFramebuffer(key);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 #include "Platform/GL/Device.h"
@@ -166,9 +167,10 @@ void DrawFrame(Device& device, Extra extra) {
     device.SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
     device.SetViewport(Viewport{20, 6, 24, 20, 0.0f, 1.0f});
     // Clockwise on screen (drawn), then the same counter-clockwise (culled) beside it.
-    const ClipVertex triangles[6] = {{-0.9f, 0.9f, 0.5f, 0xFF00FF00u}, {0.1f, 0.9f, 0.5f, 0xFF00FF00u},
-                                     {-0.9f, -0.7f, 0.5f, 0xFF00FF00u}, {0.2f, 0.9f, 0.5f, 0xFFFF0000u},
-                                     {0.2f, -0.7f, 0.5f, 0xFFFF0000u},  {0.9f, 0.9f, 0.5f, 0xFFFF0000u}};
+    const ClipVertex triangles[6] = {
+        {-0.9f, 0.9f, 0.5f, 0xFF00FF00u},  {0.1f, 0.9f, 0.5f, 0xFF00FF00u},
+        {-0.9f, -0.7f, 0.5f, 0xFF00FF00u}, {0.2f, 0.9f, 0.5f, 0xFFFF0000u},
+        {0.2f, -0.7f, 0.5f, 0xFFFF0000u},  {0.9f, 0.9f, 0.5f, 0xFFFF0000u}};
     device.SetFVF(0x042);
     device.DrawPrimitiveUP(PrimitiveType::TriangleList, 2, triangles, sizeof(ClipVertex));
     device.SetViewport(Viewport{0, 0, 48, 32, 0.0f, 1.0f});
@@ -177,8 +179,10 @@ void DrawFrame(Device& device, Extra extra) {
     device.SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
     device.SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
     auto drawRect = [&](float x0, float y0, float x1, float y1, float z, std::uint32_t color) {
-        const Vertex quad[4] = {{x0, y0, z, 1, color}, {x1, y0, z, 1, color},
-                                {x0, y1, z, 1, color}, {x1, y1, z, 1, color}};
+        const Vertex quad[4] = {{x0, y0, z, 1, color},
+                                {x1, y0, z, 1, color},
+                                {x0, y1, z, 1, color},
+                                {x1, y1, z, 1, color}};
         device.SetFVF(0x044);
         device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Vertex));
     };
@@ -268,8 +272,7 @@ TEST_F(WindowedDeviceTest, AWindowOfTheBackBuffersSizeShowsTheFrameAsATargetHold
             DrawFrame(*m_device, c.extra);
             ASSERT_EQ(m_device->Present(), S_OK);
             const DeviceStatistics statistics = m_device->GetStatistics();
-            EXPECT_EQ(WindowPixelsThatDiffer(reference), 0)
-                << c.name << ", frame " << frame;
+            EXPECT_EQ(WindowPixelsThatDiffer(reference), 0) << c.name << ", frame " << frame;
             // A frame that has to leave the window copies its pixels out and then at Present;
             // the frames after it are drawn in the back buffer's own storage and copied once.
             if (c.extra == Extra::None) {
@@ -280,12 +283,20 @@ TEST_F(WindowedDeviceTest, AWindowOfTheBackBuffersSizeShowsTheFrameAsATargetHold
             }
         }
     }
-    // A frame in a window of another size is scaled into it as before.
+    // A frame in a window of another size is scaled into it as before, and once the window has
+    // the back buffer's size again the frames are drawn into it again. Where the back buffer lives
+    // is chosen at the Present before a frame.
+    PresentParameters parameters = Parameters(true);
+    ASSERT_EQ(m_device->Reset(parameters), S_OK);
     SDL_SetWindowSize(m_window, 96, 64);
-    DrawFrame(*m_device, Extra::None);
-    m_device->ResetStatistics();
     ASSERT_EQ(m_device->Present(), S_OK);
-    EXPECT_EQ(m_device->GetStatistics().backBufferCopies, 1u);
+    for (const auto& [width, copies] : {std::pair{96, 1u}, std::pair{48, 1u}, std::pair{48, 0u}}) {
+        m_device->ResetStatistics();
+        DrawFrame(*m_device, Extra::None);
+        SDL_SetWindowSize(m_window, width, width * 2 / 3);
+        ASSERT_EQ(m_device->Present(), S_OK);
+        EXPECT_EQ(m_device->GetStatistics().backBufferCopies, copies) << "window " << width;
+    }
 }
 
 } // namespace

@@ -158,6 +158,8 @@ int RunBenchmark(const sCommandLine& commandLine) {
                 offline.window.windowObject->m_height);
 
     std::vector<sBenchmarkFrame> all;
+    const std::uint64_t copiesBefore = offline.window.device->GetStatistics().backBufferCopies;
+    std::size_t presents = 0;
     float slowestWindow = 0.0f;
     sBenchmarkFigures slowest;
     for (const float window : commandLine.benchmarkWindows) {
@@ -176,6 +178,7 @@ int RunBenchmark(const sCommandLine& commandLine) {
         for (const double t : BenchmarkFrameTimes(window, seconds)) {
             frames.push_back(TimeFrame(offline, window, t));
         }
+        presents += 2 + 2 * frames.size();
         const sBenchmarkFigures figures = SummariseBenchmarkFrames(frames);
         PrintWindow(window, figures);
         if (figures.median >= slowest.median) {
@@ -197,6 +200,15 @@ int RunBenchmark(const sCommandLine& commandLine) {
                 "(%.1f fps)\n",
                 static_cast<double>(slowestWindow), slowest.median, slowest.fps, all.size(), mean,
                 mean > 0.0 ? 1000.0 / mean : 0.0);
+    if (commandLine.benchmarkOnWindow) {
+        // A window of the picture's own size is drawn into directly; any other size costs a copy
+        // of every pixel a frame, which the figures above include.
+        const std::uint64_t copies =
+            offline.window.device->GetStatistics().backBufferCopies - copiesBefore;
+        std::printf("present: %llu copies of the picture into the window in %zu frames%s\n",
+                    static_cast<unsigned long long>(copies), presents,
+                    copies == 0 ? " (every frame drawn straight into it)" : "");
+    }
     if (!commandLine.benchmarkCsvPath.empty()) {
         std::ofstream file(commandLine.benchmarkCsvPath, std::ios::binary | std::ios::trunc);
         file << BenchmarkCsv(all);

@@ -589,6 +589,7 @@ KResult DeviceImpl::CreateSwapChain() {
 }
 
 void DeviceImpl::ReleaseSwapChain() {
+    m_deferredDepthClearCount = 0;
     m_backBufferInWindow = false;
     m_windowBound = false;
     m_depthBesideWindow = false;
@@ -792,6 +793,9 @@ bool DeviceImpl::BindTargets() {
     if (m_windowCanHoldBackBuffer) {
         m_gl.ClipOrigin(GL_LOWER_LEFT);
     }
+    if (m_depthAttached && m_deferredDepthClearCount > 0) {
+        ApplyDeferredDepthClears(depth);
+    }
     m_targetWidth = first->m_desc.width;
     m_targetHeight = first->m_desc.height;
     m_targetsDirty = false;
@@ -926,20 +930,14 @@ KResult DeviceImpl::Clear(std::uint32_t rectCount, const Rect* rects, std::uint3
         }
     }
     if (m_depthBesideWindow && (depthFlag || stencilFlag)) {
-        // The window has no depth of its own: the depth surface is cleared on its own, its rows
-        // counted from the top like every target's but the window's.
-        FramebufferKey key;
-        key.depth = AttachmentOf(m_depthStencil.get());
-        key.depthPoint = hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        m_gl.BindDrawFramebuffer(GetFramebuffer(key));
+        // The window has no depth of its own: the depth surface is cleared when it is next
+        // attached (see DeferDepthClear).
         for (std::uint32_t r = 0; r < count; ++r) {
-            if (!areaOf(r, area)) {
-                continue;
+            if (areaOf(r, area)) {
+                DeferDepthClear(
+                    DeferredDepthClear{m_depthStencil, area, depthFlag, stencilFlag, z, stencil});
             }
-            m_gl.Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
-            clearDepthStencil();
         }
-        m_targetsDirty = true;
     }
     m_gl.Enable(GLState::CapScissorTest, false);
     m_rasterDirty = true;

@@ -212,6 +212,22 @@ private:
     // The GL's first row of a band of rows counted from the top of the bound target.
     int GLRowOf(std::int64_t top, std::int64_t height) const;
     bool DrawNeedsWhatTheWindowLacks() const;
+    // A clear of a depth surface while the window is drawn into, kept until the surface is next
+    // attached to a framebuffer.
+    struct DeferredDepthClear {
+        std::weak_ptr<Surface> surface;
+        Rect area;
+        bool depth = false;
+        bool stencil = false;
+        float z = 1.0f;
+        std::uint32_t stencilValue = 0;
+    };
+    void DeferDepthClear(const DeferredDepthClear& clear);
+    // Runs the deferred clears of the depth surface just attached to the bound framebuffer.
+    void ApplyDeferredDepthClears(const Surface* depth);
+    // Runs every deferred clear now, each surface on its own.
+    void RunDeferredDepthClears();
+    static void ClearDepthStencilArea(const DeferredDepthClear& clear, GLState& gl);
     // Waits for a clear made while creating a target (see the definition).
     void SettleCreationClear();
     void ClearTextureLevel(GLuint texture, GLint level);
@@ -312,6 +328,8 @@ private:
     // The window is bound and a depth surface is set that it cannot attach.
     bool m_depthBesideWindow = false;
     std::uint64_t m_backBufferCopies = 0;
+    std::array<DeferredDepthClear, 8> m_deferredDepthClears{};
+    std::size_t m_deferredDepthClearCount = 0;
 
     // Attribute pointers last set.
     GLuint m_attributeBuffer = 0xFFFFFFFFu;

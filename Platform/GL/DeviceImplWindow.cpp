@@ -13,7 +13,8 @@
 // copied into the renderbuffer and goes on there, and so do the frames after it until the next
 // reset: they would most likely need the same again, and a copy out and one back each frame would
 // cost more than the one copy at Present. (A window without alpha gives the frame it leaves opaque
-// alpha for what was drawn before it left; what the window shows is the same.)
+// alpha for what was drawn before it left; what the window shows is the same.) A clear of the depth
+// surface while the window is bound waits until that surface is next attached (DeferDepthClear).
 #include <epoxy/gl.h>
 
 #include "Platform/GL/DeviceImpl.h"
@@ -145,6 +146,75 @@ bool DeviceImpl::DrawNeedsWhatTheWindowLacks() const {
     return readsDestAlpha(rs[SrcBlend]) || readsDestAlpha(rs[DestBlend]) ||
            (rs[SeparateAlphaBlendEnable] != 0 &&
             (readsDestAlpha(rs[SrcBlendAlpha]) || readsDestAlpha(rs[DestBlendAlpha])));
+}
+
+void DeviceImpl::DeferDepthClear(const DeferredDepthClear& clear) {
+    // A clear on its own would be one more scene for the rasteriser at the start of the frame.
+    // llvmpipe keeps a scene's binned data until it reuses that scene, and takes the first idle
+    // one: with one more busy, the frame's large scene lands now and then in another, which then
+    // keeps a frame's worth of memory (some 14 MB each at 1280x720). Deferred, the clear opens
+    // the scene of the target drawn next with this depth, as it did when the back buffer and its
+    // depth were one framebuffer.
+    if (m_deferredDepthClearCount == m_deferredDepthClears.size()) {
+        RunDeferredDepthClears();
+    }
+    m_deferredDepthClears[m_deferredDepthClearCount++] = clear;
+}
+
+void DeviceImpl::ClearDepthStencilArea(const DeferredDepthClear& clear, GLState& gl) {
+    gl.Enable(GLState::CapScissorTest, true);
+    gl.Scissor(clear.area.left, clear.area.top, clear.area.right - clear.area.left,
+               clear.area.bottom - clear.area.top);
+    gl.DepthMask(true);
+    gl.StencilMask(0xFFFFFFFFu);
+    const GLint value = static_cast<GLint>(clear.stencilValue);
+    if (clear.depth && clear.stencil) {
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, clear.z, value);
+    } else if (clear.depth) {
+        glClearBufferfv(GL_DEPTH, 0, &clear.z);
+    } else if (clear.stencil) {
+        glClearBufferiv(GL_STENCIL, 0, &value);
+    }
+}
+
+void DeviceImpl::ApplyDeferredDepthClears(const Surface* depth) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_deferredDepthClearCount; ++i) {
+        DeferredDepthClear& clear = m_deferredDepthClears[i];
+        const std::shared_ptr<Surface> surface = clear.surface.lock();
+        if (surface.get() == depth) {
+            ClearDepthStencilArea(clear, m_gl);
+        } else if (surface) {
+            m_deferredDepthClears[kept++] = clear;
+        }
+    }
+    for (std::size_t i = kept; i < m_deferredDepthClearCount; ++i) {
+        m_deferredDepthClears[i] = DeferredDepthClear{};
+    }
+    m_deferredDepthClearCount = kept;
+    m_gl.Enable(GLState::CapScissorTest, false);
+    m_rasterDirty = true;
+}
+
+void DeviceImpl::RunDeferredDepthClears() {
+    for (std::size_t i = 0; i < m_deferredDepthClearCount; ++i) {
+        const DeferredDepthClear& clear = m_deferredDepthClears[i];
+        const std::shared_ptr<Surface> surface = clear.surface.lock();
+        if (!surface || !surface->IsValid()) {
+            continue;
+        }
+        FramebufferKey key;
+        key.depth = AttachmentOf(surface.get());
+        key.depthPoint = FindFormat(surface->m_desc.format)->stencil ? GL_DEPTH_STENCIL_ATTACHMENT
+                                                                     : GL_DEPTH_ATTACHMENT;
+        m_gl.BindDrawFramebuffer(GetFramebuffer(key));
+        ClearDepthStencilArea(clear, m_gl);
+    }
+    m_deferredDepthClears.fill(DeferredDepthClear{});
+    m_deferredDepthClearCount = 0;
+    m_gl.Enable(GLState::CapScissorTest, false);
+    m_targetsDirty = true;
+    m_rasterDirty = true;
 }
 
 } // namespace Platform

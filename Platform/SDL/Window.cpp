@@ -148,8 +148,8 @@ KResult Window::Create(const WindowDesc& desc) {
     if (desc.openGL) {
         flags |= SDL_WINDOW_OPENGL;
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        // No depth or stencil here: the device keeps them with its own targets and asks for a
+        // window without (PrepareDeviceWindow); one in the window would be memory for nothing.
     }
     d.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_UNDEFINED_DISPLAY(adapter),
                                 SDL_WINDOWPOS_UNDEFINED_DISPLAY(adapter), width, height, flags);

@@ -10,6 +10,7 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceFactory.h"
 #include "Platform/GL/Image.h"
+#include "Platform/GL/Texture.h"
 
 namespace kvt::test {
 namespace {
@@ -151,7 +152,61 @@ TEST_F(WindowedDeviceTest, ReferenceDeviceSelectsTheSoftwareRasteriser) {
 
 // A frame that leans on every way rows and windings could come out upside down in the window:
 // a cleared band, a viewport off the corner, triangles culled by their winding, blending.
-enum class Extra { None, DepthTest, DestAlphaBlend, ReadMidFrame };
+enum class Extra { None, DepthTest, DepthInTarget, DestAlphaBlend, ReadMidFrame };
+
+struct TexturedVertex {
+    float x, y, z, rhw;
+    float u, v;
+};
+
+// Depth-tested quads drawn into a target of its own with the back buffer's depth, as the
+// production's scene is, then that target drawn over the back buffer.
+void DrawDepthTestedTarget(Device& device) {
+    std::shared_ptr<Texture> texture;
+    std::shared_ptr<Surface> level;
+    std::shared_ptr<Surface> back;
+    ASSERT_EQ(device.CreateTexture(48, 32, 1, Usage::RenderTarget, Format::A8R8G8B8, Pool::Default,
+                                   texture),
+              S_OK);
+    ASSERT_EQ(texture->GetSurfaceLevel(0, level), S_OK);
+    ASSERT_EQ(device.GetRenderTarget(0, back), S_OK);
+    // Depth nearer still in ten bands of two rows at the top, more clears at once than are kept
+    // back for later: the first are made at once, the rest when the depth is next attached.
+    Rect bands[10];
+    for (int i = 0; i < 10; ++i) {
+        bands[i] = Rect{0, 2 * i, 48, 2 * i + 2};
+    }
+    device.Clear(10, bands, ClearFlag::ZBuffer, 0, 0.2f, 0);
+    device.SetRenderTarget(0, level);
+    device.Clear(0, nullptr, ClearFlag::Target, 0xFF000000u, 1.0f, 0);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 0);
+    device.SetRenderState(RenderState::ZEnable, 1);
+    device.SetRenderState(RenderState::ZWriteEnable, 1);
+    auto drawRect = [&](float x0, float y0, float x1, float y1, float z, std::uint32_t color) {
+        const Vertex quad[4] = {{x0, y0, z, 1, color},
+                                {x1, y0, z, 1, color},
+                                {x0, y1, z, 1, color},
+                                {x1, y1, z, 1, color}};
+        device.SetFVF(0x044);
+        device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Vertex));
+    };
+    drawRect(2.5f, 2.5f, 30.5f, 22.5f, 0.3f, 0xFF00FF00u);   // only below the bands
+    drawRect(10.5f, 10.5f, 45.5f, 29.5f, 0.6f, 0xFFFF0000u); // behind the cleared depth
+    device.SetRenderState(RenderState::ZEnable, 0);
+    device.SetRenderTarget(0, back);
+    device.SetTexture(0, texture);
+    device.SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    device.SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Texture);
+    const TexturedVertex quad[4] = {{23.5f, 11.5f, 0, 1, 0, 0},
+                                    {47.5f, 11.5f, 0, 1, 1, 0},
+                                    {23.5f, 31.5f, 0, 1, 0, 1},
+                                    {47.5f, 31.5f, 0, 1, 1, 1}};
+    device.SetFVF(0x104);
+    device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(TexturedVertex));
+    device.SetTexture(0, nullptr);
+    device.SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+    device.SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
+}
 
 void DrawFrame(Device& device, Extra extra) {
     device.SetRenderState(RenderState::ZEnable, 0);
@@ -197,6 +252,9 @@ void DrawFrame(Device& device, Extra extra) {
             drawRect(8.5f, 0.5f, 40.5f, 24.5f, 0.3f, 0xFF0000FFu);
             drawRect(0.5f, 8.5f, 47.5f, 14.5f, 0.4f, 0xFFFFFF00u); // behind: only outside the first
             drawRect(0.5f, 26.5f, 47.5f, 29.5f, 0.6f, 0xFFFF00FFu); // behind the cleared depth
+            break;
+        case Extra::DepthInTarget:
+            DrawDepthTestedTarget(device);
             break;
         case Extra::DestAlphaBlend:
             device.SetRenderState(RenderState::SrcBlend, Blend::DestAlpha);
@@ -260,7 +318,8 @@ TEST_F(WindowedDeviceTest, AWindowOfTheBackBuffersSizeShowsTheFrameAsATargetHold
         const char* name;
     };
     // Each frame twice: the second shows the frames after one that had to leave the window.
-    for (const Case c : {Case{Extra::None, "plain"}, Case{Extra::DestAlphaBlend, "dest alpha"},
+    for (const Case c : {Case{Extra::None, "plain"}, Case{Extra::DepthInTarget, "depth in target"},
+                         Case{Extra::DestAlphaBlend, "dest alpha"},
                          Case{Extra::ReadMidFrame, "read"}, Case{Extra::DepthTest, "depth"}}) {
         PresentParameters parameters = Parameters(true);
         ASSERT_EQ(m_device->Reset(parameters), S_OK);
@@ -275,7 +334,7 @@ TEST_F(WindowedDeviceTest, AWindowOfTheBackBuffersSizeShowsTheFrameAsATargetHold
             EXPECT_EQ(WindowPixelsThatDiffer(reference), 0) << c.name << ", frame " << frame;
             // A frame that has to leave the window copies its pixels out and then at Present;
             // the frames after it are drawn in the back buffer's own storage and copied once.
-            if (c.extra == Extra::None) {
+            if (c.extra == Extra::None || c.extra == Extra::DepthInTarget) {
                 EXPECT_EQ(statistics.backBufferCopies, 0u) << "drawn into the window itself";
             } else if (c.extra != Extra::DestAlphaBlend || !windowKeepsAlpha) {
                 EXPECT_EQ(statistics.backBufferCopies, frame == 0 ? 2u : 1u)

@@ -8,6 +8,13 @@
 
 namespace {
 
+// Sanitizer runtimes bring an allocator of their own, with no glibc heap to tune or measure.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcHeap = false;
+#else
+constexpr bool kGlibcHeap = true;
+#endif
+
 // What a frame of the rasteriser does to the heap: blocks of 64 KB, freed all together.
 std::size_t HeapAfterAFrame(std::size_t blocks) {
     std::vector<void*> taken;
@@ -23,6 +30,9 @@ std::size_t HeapAfterAFrame(std::size_t blocks) {
 // Freed at the top of the heap, a frame's 16 MB stay in the heap for the next frame instead of
 // going back to the kernel and having to be faulted in again.
 TEST(RasteriserHeapTest, AFramesBlocksStayInTheHeapForTheNext) {
+    if (!kGlibcHeap) {
+        GTEST_SKIP() << "the sanitizer's allocator replaces glibc's heap";
+    }
     const std::size_t before = HeapAfterAFrame(0);
     ASSERT_TRUE(Platform::SetUpHeapForRasteriser());
     const std::size_t kept = HeapAfterAFrame(256);

@@ -566,9 +566,7 @@ KResult DeviceImpl::CreateSwapChain() {
         // The shared depth buffer starts cleared to the far plane.
         FramebufferKey key;
         key.depth = AttachmentOf(m_autoDepth.get());
-        key.depthPoint = FindFormat(m_parameters.autoDepthStencilFormat)->stencil
-                             ? GL_DEPTH_STENCIL_ATTACHMENT
-                             : GL_DEPTH_ATTACHMENT;
+        key.depthPoint = DepthAttachmentPoint(*m_autoDepth);
         m_gl.BindDrawFramebuffer(m_scratchFramebuffer);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, key.depthPoint, GL_RENDERBUFFER,
                                   key.depth.name);
@@ -583,7 +581,7 @@ KResult DeviceImpl::CreateSwapChain() {
     m_depthStencil = m_autoDepth;
     m_targetsDirty = true;
     m_rasterDirty = true;
-    m_backBufferStaysOut = false;
+    m_backBufferStaysOut = !BackBufferSuitsWindow();
     ChooseBackBufferHome();
     return S_OK;
 }
@@ -591,6 +589,7 @@ KResult DeviceImpl::CreateSwapChain() {
 void DeviceImpl::ReleaseSwapChain() {
     m_deferredDepthClearCount = 0;
     m_backBufferInWindow = false;
+    m_backBufferStaysOut = true;
     m_windowBound = false;
     m_depthBesideWindow = false;
     m_targets = {};
@@ -785,8 +784,7 @@ bool DeviceImpl::BindTargets() {
     if (depth != nullptr && depth->IsValid() &&
         depth->m_desc.multiSampleType == first->m_desc.multiSampleType) {
         key.depth = AttachmentOf(depth);
-        key.depthPoint = FindFormat(depth->m_desc.format)->stencil ? GL_DEPTH_STENCIL_ATTACHMENT
-                                                                   : GL_DEPTH_ATTACHMENT;
+        key.depthPoint = DepthAttachmentPoint(*depth);
         m_depthAttached = true;
     }
     m_gl.BindDrawFramebuffer(GetFramebuffer(key));
@@ -891,18 +889,6 @@ KResult DeviceImpl::Clear(std::uint32_t rectCount, const Rect* rects, std::uint3
                             FindFormat(m_depthStencil->m_desc.format)->stencil;
     const bool depthFlag = (flags & ClearFlag::ZBuffer) != 0;
     const bool stencilFlag = (flags & ClearFlag::Stencil) != 0 && hasStencil;
-    auto clearDepthStencil = [&] {
-        m_gl.DepthMask(true);
-        m_gl.StencilMask(0xFFFFFFFFu);
-        if (depthFlag && stencilFlag) {
-            glClearBufferfi(GL_DEPTH_STENCIL, 0, z, static_cast<GLint>(stencil));
-        } else if (depthFlag) {
-            glClearBufferfv(GL_DEPTH, 0, &z);
-        } else if (stencilFlag) {
-            const GLint value = static_cast<GLint>(stencil);
-            glClearBufferiv(GL_STENCIL, 0, &value);
-        }
-    };
     m_gl.Enable(GLState::CapScissorTest, true);
     Rect area;
     for (std::uint32_t r = 0; r < count; ++r) {
@@ -926,7 +912,7 @@ KResult DeviceImpl::Clear(std::uint32_t rectCount, const Rect* rects, std::uint3
             }
         }
         if (m_depthAttached) {
-            clearDepthStencil();
+            ClearDepthArea(DepthClear{area, depthFlag, stencilFlag, z, stencil});
         }
     }
     if (m_depthBesideWindow && (depthFlag || stencilFlag)) {
@@ -934,8 +920,8 @@ KResult DeviceImpl::Clear(std::uint32_t rectCount, const Rect* rects, std::uint3
         // attached (see DeferDepthClear).
         for (std::uint32_t r = 0; r < count; ++r) {
             if (areaOf(r, area)) {
-                DeferDepthClear(
-                    DeferredDepthClear{m_depthStencil, area, depthFlag, stencilFlag, z, stencil});
+                DeferDepthClear(DeferredDepthClear{
+                    m_depthStencil, DepthClear{area, depthFlag, stencilFlag, z, stencil}});
             }
         }
     }
@@ -1100,7 +1086,6 @@ KResult DeviceImpl::Present() {
         // The frame was drawn into the window itself.
         m_context->SwapBuffers();
         ChooseBackBufferHome();
-        m_rasterDirty = true;
         return S_OK;
     }
     GLuint readFramebuffer = 0;

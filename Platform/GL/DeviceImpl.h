@@ -203,6 +203,9 @@ private:
     bool BindTargets();
     // The back buffer in the window's own framebuffer (see DeviceImplWindow.cpp).
     void LearnWhatTheWindowHolds();
+    // Whether the back buffer's format and samples let the window hold it (checked at each reset).
+    bool BackBufferSuitsWindow() const;
+    // Where the next frame is drawn: the window when its drawable has the back buffer's size.
     void ChooseBackBufferHome();
     // Copies what the window holds into the back buffer's renderbuffer, where the frame and the
     // frames after it go on until the next reset.
@@ -212,22 +215,28 @@ private:
     // The GL's first row of a band of rows counted from the top of the bound target.
     int GLRowOf(std::int64_t top, std::int64_t height) const;
     bool DrawNeedsWhatTheWindowLacks() const;
-    // A clear of a depth surface while the window is drawn into, kept until the surface is next
-    // attached to a framebuffer.
-    struct DeferredDepthClear {
-        std::weak_ptr<Surface> surface;
-        Rect area;
+    // A clear of an area of the depth surface, rows from the top.
+    struct DepthClear {
+        Rect area{};
         bool depth = false;
         bool stencil = false;
         float z = 1.0f;
         std::uint32_t stencilValue = 0;
+    };
+    // Clears the area in the depth surface of the bound framebuffer.
+    void ClearDepthArea(const DepthClear& clear);
+    // A clear of a depth surface while the window is drawn into, kept until the surface is next
+    // attached to a framebuffer.
+    struct DeferredDepthClear {
+        std::weak_ptr<Surface> surface;
+        DepthClear clear;
     };
     void DeferDepthClear(const DeferredDepthClear& clear);
     // Runs the deferred clears of the depth surface just attached to the bound framebuffer.
     void ApplyDeferredDepthClears(const Surface* depth);
     // Runs every deferred clear now, each surface on its own.
     void RunDeferredDepthClears();
-    static void ClearDepthStencilArea(const DeferredDepthClear& clear, GLState& gl);
+    static GLenum DepthAttachmentPoint(const Surface& depth);
     // Waits for a clear made while creating a target (see the definition).
     void SettleCreationClear();
     void ClearTextureLevel(GLuint texture, GLint level);
@@ -323,7 +332,7 @@ private:
     bool m_windowKeepsAlpha = false;
     GLenum m_windowBuffer = GL_BACK; // the window's buffer that draws go to
     bool m_backBufferInWindow = false;
-    bool m_backBufferStaysOut = false;
+    bool m_backBufferStaysOut = true; // until the next reset
     bool m_windowBound = false;
     // The window is bound and a depth surface is set that it cannot attach.
     bool m_depthBesideWindow = false;

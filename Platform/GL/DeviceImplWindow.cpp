@@ -51,18 +51,22 @@ void DeviceImpl::LearnWhatTheWindowHolds() {
     m_targetsDirty = true;
 }
 
-void DeviceImpl::ChooseBackBufferHome() {
-    m_backBufferInWindow = false;
-    if (!m_windowCanHoldBackBuffer || m_backBufferStaysOut || !m_backBuffer ||
-        !m_backBuffer->IsValid()) {
-        return;
+bool DeviceImpl::BackBufferSuitsWindow() const {
+    if (!m_windowCanHoldBackBuffer || !m_backBuffer || !m_backBuffer->IsValid()) {
+        return false;
     }
     const SurfaceDesc& desc = m_backBuffer->m_desc;
     const FormatInfo* format = FindFormat(desc.format);
-    if (desc.multiSampleType != MultisampleType::None || format == nullptr ||
-        format->internalFormat != GL_RGBA8) {
+    return desc.multiSampleType == MultisampleType::None && format != nullptr &&
+           format->internalFormat == GL_RGBA8;
+}
+
+void DeviceImpl::ChooseBackBufferHome() {
+    m_backBufferInWindow = false;
+    if (m_backBufferStaysOut) {
         return;
     }
+    const SurfaceDesc& desc = m_backBuffer->m_desc;
     int width = 0;
     int height = 0;
     m_context->GetDrawableSize(width, height);
@@ -161,12 +165,17 @@ void DeviceImpl::DeferDepthClear(const DeferredDepthClear& clear) {
     m_deferredDepthClears[m_deferredDepthClearCount++] = clear;
 }
 
-void DeviceImpl::ClearDepthStencilArea(const DeferredDepthClear& clear, GLState& gl) {
-    gl.Enable(GLState::CapScissorTest, true);
-    gl.Scissor(clear.area.left, clear.area.top, clear.area.right - clear.area.left,
-               clear.area.bottom - clear.area.top);
-    gl.DepthMask(true);
-    gl.StencilMask(0xFFFFFFFFu);
+GLenum DeviceImpl::DepthAttachmentPoint(const Surface& depth) {
+    return FindFormat(depth.m_desc.format)->stencil ? GL_DEPTH_STENCIL_ATTACHMENT
+                                                    : GL_DEPTH_ATTACHMENT;
+}
+
+void DeviceImpl::ClearDepthArea(const DepthClear& clear) {
+    m_gl.Enable(GLState::CapScissorTest, true);
+    m_gl.Scissor(clear.area.left, clear.area.top, clear.area.right - clear.area.left,
+                 clear.area.bottom - clear.area.top);
+    m_gl.DepthMask(true);
+    m_gl.StencilMask(0xFFFFFFFFu);
     const GLint value = static_cast<GLint>(clear.stencilValue);
     if (clear.depth && clear.stencil) {
         glClearBufferfi(GL_DEPTH_STENCIL, 0, clear.z, value);
@@ -180,12 +189,12 @@ void DeviceImpl::ClearDepthStencilArea(const DeferredDepthClear& clear, GLState&
 void DeviceImpl::ApplyDeferredDepthClears(const Surface* depth) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_deferredDepthClearCount; ++i) {
-        DeferredDepthClear& clear = m_deferredDepthClears[i];
-        const std::shared_ptr<Surface> surface = clear.surface.lock();
+        DeferredDepthClear& deferred = m_deferredDepthClears[i];
+        const std::shared_ptr<Surface> surface = deferred.surface.lock();
         if (surface.get() == depth) {
-            ClearDepthStencilArea(clear, m_gl);
+            ClearDepthArea(deferred.clear);
         } else if (surface) {
-            m_deferredDepthClears[kept++] = clear;
+            m_deferredDepthClears[kept++] = deferred;
         }
     }
     for (std::size_t i = kept; i < m_deferredDepthClearCount; ++i) {
@@ -198,17 +207,16 @@ void DeviceImpl::ApplyDeferredDepthClears(const Surface* depth) {
 
 void DeviceImpl::RunDeferredDepthClears() {
     for (std::size_t i = 0; i < m_deferredDepthClearCount; ++i) {
-        const DeferredDepthClear& clear = m_deferredDepthClears[i];
-        const std::shared_ptr<Surface> surface = clear.surface.lock();
+        const DeferredDepthClear& deferred = m_deferredDepthClears[i];
+        const std::shared_ptr<Surface> surface = deferred.surface.lock();
         if (!surface || !surface->IsValid()) {
             continue;
         }
         FramebufferKey key;
         key.depth = AttachmentOf(surface.get());
-        key.depthPoint = FindFormat(surface->m_desc.format)->stencil ? GL_DEPTH_STENCIL_ATTACHMENT
-                                                                     : GL_DEPTH_ATTACHMENT;
+        key.depthPoint = DepthAttachmentPoint(*surface);
         m_gl.BindDrawFramebuffer(GetFramebuffer(key));
-        ClearDepthStencilArea(clear, m_gl);
+        ClearDepthArea(deferred.clear);
     }
     m_deferredDepthClears.fill(DeferredDepthClear{});
     m_deferredDepthClearCount = 0;

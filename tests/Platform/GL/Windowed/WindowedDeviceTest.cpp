@@ -159,6 +159,15 @@ struct TexturedVertex {
     float u, v;
 };
 
+// A pre-transformed rectangle of one colour at depth z.
+void DrawRect(Device& device, float x0, float y0, float x1, float y1, float z,
+              std::uint32_t color) {
+    const Vertex quad[4] = {
+        {x0, y0, z, 1, color}, {x1, y0, z, 1, color}, {x0, y1, z, 1, color}, {x1, y1, z, 1, color}};
+    device.SetFVF(0x044);
+    device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Vertex));
+}
+
 // Depth-tested quads drawn into a target of its own with the back buffer's depth, as the
 // production's scene is, then that target drawn over the back buffer.
 void DrawDepthTestedTarget(Device& device) {
@@ -182,16 +191,8 @@ void DrawDepthTestedTarget(Device& device) {
     device.SetRenderState(RenderState::AlphaBlendEnable, 0);
     device.SetRenderState(RenderState::ZEnable, 1);
     device.SetRenderState(RenderState::ZWriteEnable, 1);
-    auto drawRect = [&](float x0, float y0, float x1, float y1, float z, std::uint32_t color) {
-        const Vertex quad[4] = {{x0, y0, z, 1, color},
-                                {x1, y0, z, 1, color},
-                                {x0, y1, z, 1, color},
-                                {x1, y1, z, 1, color}};
-        device.SetFVF(0x044);
-        device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Vertex));
-    };
-    drawRect(2.5f, 2.5f, 30.5f, 22.5f, 0.3f, 0xFF00FF00u);   // only below the bands
-    drawRect(10.5f, 10.5f, 45.5f, 29.5f, 0.6f, 0xFFFF0000u); // behind the cleared depth
+    DrawRect(device, 2.5f, 2.5f, 30.5f, 22.5f, 0.3f, 0xFF00FF00u);   // only below the bands
+    DrawRect(device, 10.5f, 10.5f, 45.5f, 29.5f, 0.6f, 0xFFFF0000u); // behind the cleared depth
     device.SetRenderState(RenderState::ZEnable, 0);
     device.SetRenderTarget(0, back);
     device.SetTexture(0, texture);
@@ -233,15 +234,7 @@ void DrawFrame(Device& device, Extra extra) {
     device.SetRenderState(RenderState::AlphaBlendEnable, 1);
     device.SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
     device.SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
-    auto drawRect = [&](float x0, float y0, float x1, float y1, float z, std::uint32_t color) {
-        const Vertex quad[4] = {{x0, y0, z, 1, color},
-                                {x1, y0, z, 1, color},
-                                {x0, y1, z, 1, color},
-                                {x1, y1, z, 1, color}};
-        device.SetFVF(0x044);
-        device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Vertex));
-    };
-    drawRect(1.5f, 17.5f, 17.5f, 30.5f, 0.0f, 0x80FFFFFFu);
+    DrawRect(device, 1.5f, 17.5f, 17.5f, 30.5f, 0.0f, 0x80FFFFFFu);
     Image unused;
     switch (extra) {
         case Extra::None:
@@ -249,9 +242,11 @@ void DrawFrame(Device& device, Extra extra) {
         case Extra::DepthTest:
             device.SetRenderState(RenderState::ZEnable, 1);
             device.SetRenderState(RenderState::ZWriteEnable, 1);
-            drawRect(8.5f, 0.5f, 40.5f, 24.5f, 0.3f, 0xFF0000FFu);
-            drawRect(0.5f, 8.5f, 47.5f, 14.5f, 0.4f, 0xFFFFFF00u); // behind: only outside the first
-            drawRect(0.5f, 26.5f, 47.5f, 29.5f, 0.6f, 0xFFFF00FFu); // behind the cleared depth
+            DrawRect(device, 8.5f, 0.5f, 40.5f, 24.5f, 0.3f, 0xFF0000FFu);
+            DrawRect(device, 0.5f, 8.5f, 47.5f, 14.5f, 0.4f,
+                     0xFFFFFF00u); // behind: only outside the first
+            DrawRect(device, 0.5f, 26.5f, 47.5f, 29.5f, 0.6f,
+                     0xFFFF00FFu); // behind the cleared depth
             break;
         case Extra::DepthInTarget:
             DrawDepthTestedTarget(device);
@@ -259,11 +254,11 @@ void DrawFrame(Device& device, Extra extra) {
         case Extra::DestAlphaBlend:
             device.SetRenderState(RenderState::SrcBlend, Blend::DestAlpha);
             device.SetRenderState(RenderState::DestBlend, Blend::Zero);
-            drawRect(30.5f, 20.5f, 46.5f, 31.5f, 0.0f, 0xFFFFFFFFu);
+            DrawRect(device, 30.5f, 20.5f, 46.5f, 31.5f, 0.0f, 0xFFFFFFFFu);
             break;
         case Extra::ReadMidFrame:
             device.ReadRenderTarget(nullptr, unused);
-            drawRect(30.5f, 20.5f, 46.5f, 31.5f, 0.0f, 0xC000FFFFu);
+            DrawRect(device, 30.5f, 20.5f, 46.5f, 31.5f, 0.0f, 0xC000FFFFu);
             break;
     }
     device.SetRenderState(RenderState::AlphaBlendEnable, 0);

@@ -337,4 +337,12 @@ void Device::SetConstantFragments(bool on) {
     m_impl->SetConstantFragments(on);
 }
 
+void Device::SetWorkHandover(bool on) {
+    m_impl->SetWorkHandover(on);
+}
+
+bool Device::GetWorkHandover() const {
+    return m_impl->GetWorkHandover();
+}
+
 } // namespace Platform

@@ -30,6 +30,7 @@ struct DeviceStatistics {
     std::uint64_t glStateChanges;       // GL state calls actually made
     std::uint64_t filteredStateChanges; // redundant changes that never reached the GL
     std::uint64_t backBufferCopies;     // back buffer pixels copied into or out of a window
+    std::uint64_t handovers;            // times drawn work went to the rasteriser mid-target
 };
 
 class Device {
@@ -165,6 +166,11 @@ public:
     // While on, every draw runs its program's vertex stage with a fragment stage that writes a
     // constant colour: what the frame costs without its shading, for benchmarks.
     void SetConstantFragments(bool on);
+    // Whether large geometry is handed to the rasteriser in parts while a target is drawn (on
+    // by default on llvmpipe, where that pays, see RasteriserHandover); off draws every target
+    // in one go.
+    void SetWorkHandover(bool on);
+    bool GetWorkHandover() const;
 
     DeviceImpl& GetImpl() { return *m_impl; }
 

@@ -125,6 +125,7 @@ DeviceImpl::~DeviceImpl() {
     glDeleteBuffers(1, &m_streamVertices);
     glDeleteBuffers(1, &m_streamIndices);
     glDeleteVertexArrays(1, &m_vao);
+    m_handover.Release();
     t_current = nullptr;
 }
 
@@ -140,6 +141,8 @@ KResult DeviceImpl::Initialise(Device* owner, const PresentParameters& parameter
                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     m_mirrorClamp =
         epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    m_handover.SetEnabled(renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr);
     QueryCaps();
     LearnWhatTheWindowHolds();
 
@@ -787,7 +790,9 @@ bool DeviceImpl::BindTargets() {
         key.depthPoint = DepthAttachmentPoint(*depth);
         m_depthAttached = true;
     }
-    m_gl.BindDrawFramebuffer(GetFramebuffer(key));
+    const GLuint framebuffer = GetFramebuffer(key);
+    m_gl.BindDrawFramebuffer(framebuffer);
+    m_handover.TargetChanged(framebuffer);
     if (m_windowCanHoldBackBuffer) {
         m_gl.ClipOrigin(GL_LOWER_LEFT);
     }
@@ -1077,6 +1082,7 @@ KResult DeviceImpl::Present() {
         return DeviceResult::Lost;
     }
     ++m_presents;
+    m_handover.FramePresented();
     DropIdleBufferCopies();
     if (!m_context->HasWindow()) {
         glFlush();
@@ -1253,8 +1259,9 @@ void DeviceImpl::ApplyReadSwizzle(std::uint32_t format, Image& image) {
 }
 
 DeviceStatistics DeviceImpl::GetStatistics() const {
-    return DeviceStatistics{m_draws,      m_programHits, m_programMisses,
-                            m_gl.changes, m_gl.filtered, m_backBufferCopies};
+    return DeviceStatistics{
+        m_draws,       m_programHits,      m_programMisses,          m_gl.changes,
+        m_gl.filtered, m_backBufferCopies, m_handover.GetHandovers()};
 }
 
 void DeviceImpl::ResetStatistics() {
@@ -1264,6 +1271,7 @@ void DeviceImpl::ResetStatistics() {
     m_gl.changes = 0;
     m_gl.filtered = 0;
     m_backBufferCopies = 0;
+    m_handover.ResetHandovers();
 }
 
 } // namespace Platform

@@ -13,6 +13,7 @@
 #include "Platform/GL/FixedFunction.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLState.h"
+#include "Platform/GL/RasteriserHandover.h"
 
 namespace Platform {
 
@@ -141,6 +142,8 @@ public:
     DeviceStatistics GetStatistics() const;
     void ResetStatistics();
     void SetConstantFragments(bool on);
+    void SetWorkHandover(bool on) { m_handover.SetEnabled(on); }
+    bool GetWorkHandover() const { return m_handover.IsEnabled(); }
 
     // Services for resources and the platform's other back ends.
     // Several devices may live in one process: each call makes its own context current first.
@@ -375,6 +378,9 @@ private:
     std::uint32_t m_lostPolls = 0;
     std::uint64_t m_presents = 0; // frames presented, for buffers to tell a rewrite every frame
     bool m_inScene = false;
+
+    void CountDrawn(std::uint32_t elements);
+    RasteriserHandover m_handover;
 
     std::uint64_t m_draws = 0;
     std::uint64_t m_programHits = 0;

@@ -791,6 +791,11 @@ std::uint32_t DeviceImpl::StreamWrite(GLuint buffer, std::uint32_t& capacity,
     return start;
 }
 
+void DeviceImpl::CountDrawn(std::uint32_t elements) {
+    ++m_draws;
+    m_handover.AfterDraw(elements);
+}
+
 KResult DeviceImpl::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex,
                                   std::uint32_t primitiveCount) {
     if (IsLost()) {
@@ -816,8 +821,9 @@ KResult DeviceImpl::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex,
         return prepared;
     }
     SetAttributes(m_stream->GetGLName(), m_streamOffset, stride);
+    m_handover.BeforeDraw(count);
     glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
-    ++m_draws;
+    CountDrawn(count);
     return S_OK;
 }
 
@@ -846,11 +852,12 @@ KResult DeviceImpl::DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVe
     }
     SetAttributes(m_stream->GetGLName(), m_streamOffset, m_streamStride);
     m_gl.BindElementBuffer(m_indices->GetGLName());
+    m_handover.BeforeDraw(count);
     glDrawElementsBaseVertex(
         mode, static_cast<GLsizei>(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
         reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * indexSize),
         baseVertex);
-    ++m_draws;
+    CountDrawn(count);
     return S_OK;
 }
 
@@ -878,8 +885,9 @@ KResult DeviceImpl::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveC
         StreamWrite(m_streamVertices, m_streamVertexCapacity, m_streamVertexPosition, vertices,
                     count * stride, stride);
     SetAttributes(m_streamVertices, 0, stride);
+    m_handover.BeforeDraw(count);
     glDrawArrays(mode, static_cast<GLint>(start / stride), static_cast<GLsizei>(count));
-    ++m_draws;
+    CountDrawn(count);
     return S_OK;
 }
 
@@ -914,11 +922,12 @@ KResult DeviceImpl::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t min
                     count * indexSize, indexSize);
     SetAttributes(m_streamVertices, 0, stride);
     m_gl.BindElementBuffer(m_streamIndices);
+    m_handover.BeforeDraw(count);
     glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count),
                              indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(indexStart)),
                              static_cast<GLint>(start / stride));
-    ++m_draws;
+    CountDrawn(count);
     return S_OK;
 }
 

@@ -116,6 +116,7 @@ void DeviceImpl::BindWindowAsTarget() {
     m_depthBesideWindow = depth != nullptr && depth->IsValid() &&
                           depth->m_desc.multiSampleType == MultisampleType::None;
     m_gl.BindDrawFramebuffer(0);
+    m_handover.TargetChanged(0);
     m_gl.ClipOrigin(GL_UPPER_LEFT);
     m_windowBound = true;
     m_targetWidth = m_backBuffer->m_desc.width;

@@ -9,6 +9,7 @@
 #include "DeviceFixture.h"
 
 #include "Platform/GL/IndexBuffer.h"
+#include "Platform/GL/RasteriserHandover.h"
 #include "Platform/GL/StateBlock.h"
 #include "Platform/GL/VertexBuffer.h"
 
@@ -149,6 +150,77 @@ TEST_F(EfficiencyTest, RepeatedDrawMakesNoStateChange) {
     m_blocks[2]->Apply();
     device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
     EXPECT_GT(device.GetStatistics().glStateChanges, after.glStateChanges);
+}
+
+// Geometry is handed to the rasteriser in parts while a target is drawn: the picture is the one
+// drawn in one go, with blending and depth that depend on the order of every triangle.
+TEST_F(DeviceTest, LargeGeometryHandedOverInPartsDrawsTheSamePicture) {
+    struct Restore {
+        Device& device;
+        bool was;
+        ~Restore() { device.SetWorkHandover(was); }
+    } restore{device, device.GetWorkHandover()};
+    // Thirty draws of 3 000 small triangles each, translucent, in depth, strewn over the target.
+    std::vector<std::vector<PreColored>> draws(30);
+    std::uint32_t seed = 12345;
+    auto next = [&seed](float range) {
+        seed = seed * 1664525u + 1013904223u;
+        return range * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (std::size_t d = 0; d < draws.size(); ++d) {
+        const std::uint32_t color = 0x80000000u | (0x3F2A15u * static_cast<std::uint32_t>(d + 1));
+        for (int t = 0; t < 3000; ++t) {
+            const float x = next(Width), y = next(Height), z = next(1.0f);
+            for (int corner = 0; corner < 3; ++corner) {
+                draws[d].push_back({x + next(6.0f) - 3.0f, y + next(6.0f) - 3.0f, z, 1.0f, color});
+            }
+        }
+    }
+    auto frame = [&] {
+        device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000u, 1.0f, 0);
+        UseDiffuse();
+        device.SetRenderState(RenderState::ZEnable, 1);
+        device.SetRenderState(RenderState::ZFunc, CompareFunc::LessEqual);
+        device.SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device.SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+        device.SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+        device.SetRenderState(RenderState::CullMode, Cull::None);
+        device.SetFVF(PreColoredFvf);
+        for (const std::vector<PreColored>& vertices : draws) {
+            EXPECT_EQ(device.DrawPrimitiveUP(PrimitiveType::TriangleList,
+                                             static_cast<std::uint32_t>(vertices.size() / 3),
+                                             vertices.data(), sizeof(PreColored)),
+                      S_OK);
+        }
+        Image image = ReadBack();
+        device.Present();
+        return image;
+    };
+    device.SetWorkHandover(false);
+    device.ResetStatistics();
+    const Image whole = frame();
+    EXPECT_EQ(device.GetStatistics().handovers, 0u);
+    device.SetWorkHandover(true);
+    device.ResetStatistics();
+    const Image parts = frame();
+    // The second frame starts with the first one's parts still counted in flight.
+    const Image partsAgain = frame();
+    // 9 000 vertices a draw: handed over before every sixth draw from the seventh on, 54 000
+    // vertices in each time. The fourth part waits for the first, so both ways are drawn.
+    static_assert(RasteriserHandover::kHandOverAfterElements == 50000 &&
+                  RasteriserHandover::kMostPartsInFlight == 3);
+    EXPECT_EQ(device.GetStatistics().handovers, 2 * 4u);
+    ASSERT_EQ(parts.GetPixels().size(), whole.GetPixels().size());
+    EXPECT_TRUE(parts.GetPixels() == whole.GetPixels());
+    EXPECT_TRUE(partsAgain.GetPixels() == whole.GetPixels());
+    // Over black, most pixels take some colour.
+    std::size_t coloured = 0;
+    for (std::uint32_t y = 0; y < Height; ++y) {
+        for (std::uint32_t x = 0; x < Width; ++x) {
+            coloured += (whole.GetPixel(x, y) & 0x00FFFFFFu) != 0;
+        }
+    }
+    EXPECT_GT(coloured, Width * Height / 2);
 }
 
 } // namespace

@@ -48,6 +48,7 @@ public:
     void Release();
 
     std::uint64_t GetHandovers() const { return m_handovers; }
+    std::size_t GetPartsInFlight() const { return m_partsInFlight.size(); }
     void ResetHandovers() { m_handovers = 0; }
 
 private:

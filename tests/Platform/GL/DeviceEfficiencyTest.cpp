@@ -1,5 +1,6 @@
 // A frame's drawing allocates nothing once its programs exist, and a draw that repeats the
 // previous one's state makes no GL state change at all.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,30 @@ TEST_F(DeviceTest, LargeGeometryHandedOverInPartsDrawsTheSamePicture) {
         }
     }
     EXPECT_GT(coloured, Width * Height / 2);
+}
+
+// Handing over waits for the oldest part once three are in flight, so the rasteriser never holds
+// more of them, and only a large draw is worth a handover.
+TEST_F(DeviceTest, HandingOverKeepsAtMostThreePartsInFlight) {
+    RasteriserHandover handover;
+    handover.SetEnabled(true);
+    for (int draw = 0; draw < 20; ++draw) {
+        handover.BeforeDraw(RasteriserHandover::kLargeDrawElements - 1);
+        handover.AfterDraw(RasteriserHandover::kLargeDrawElements - 1);
+    }
+    EXPECT_EQ(handover.GetHandovers(), 0u);
+    handover.FramePresented();
+    std::size_t most = 0;
+    for (int draw = 0; draw < 40; ++draw) {
+        handover.BeforeDraw(9000);
+        handover.AfterDraw(9000);
+        most = std::max(most, handover.GetPartsInFlight());
+    }
+    // Before every sixth draw from the seventh on: 54 000 elements in each time.
+    EXPECT_EQ(handover.GetHandovers(), 6u);
+    EXPECT_EQ(most, RasteriserHandover::kMostPartsInFlight);
+    handover.Release();
+    EXPECT_EQ(handover.GetPartsInFlight(), 0u);
 }
 
 } // namespace

@@ -16,12 +16,12 @@ void RasteriserHandover::BeforeDraw(std::uint32_t elements) {
     if (m_partsInFlight.size() >= kMostPartsInFlight) {
         WaitForOldestPart();
     }
-    // Making the fence flushes the work drawn so far to the rasteriser.
+    // The fence marks the end of the part, and the flush hands it over (llvmpipe flushes as it
+    // makes the fence; then the flush finds nothing left to do).
     const GLsync part = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
     if (part != nullptr) {
         m_partsInFlight.push_back(part);
-    } else {
-        glFlush();
     }
     m_elementsSinceHandover = 0;
     ++m_handovers;

@@ -158,8 +158,7 @@ int RunBenchmark(const sCommandLine& commandLine) {
                 offline.window.windowObject->m_height);
 
     std::vector<sBenchmarkFrame> all;
-    const std::uint64_t copiesBefore = offline.window.device->GetStatistics().backBufferCopies;
-    std::size_t presents = 0;
+    const Platform::DeviceStatistics before = offline.window.device->GetStatistics();
     float slowestWindow = 0.0f;
     sBenchmarkFigures slowest;
     for (const float window : commandLine.benchmarkWindows) {
@@ -178,7 +177,6 @@ int RunBenchmark(const sCommandLine& commandLine) {
         for (const double t : BenchmarkFrameTimes(window, seconds)) {
             frames.push_back(TimeFrame(offline, window, t));
         }
-        presents += 2 + 2 * frames.size();
         const sBenchmarkFigures figures = SummariseBenchmarkFrames(frames);
         PrintWindow(window, figures);
         if (figures.median >= slowest.median) {
@@ -203,10 +201,11 @@ int RunBenchmark(const sCommandLine& commandLine) {
     if (commandLine.benchmarkOnWindow) {
         // A window of the picture's own size is drawn into directly; any other size costs a copy
         // of every pixel a frame, which the figures above include.
-        const std::uint64_t copies =
-            offline.window.device->GetStatistics().backBufferCopies - copiesBefore;
-        std::printf("present: %llu copies of the picture into the window in %zu frames%s\n",
-                    static_cast<unsigned long long>(copies), presents,
+        const Platform::DeviceStatistics after = offline.window.device->GetStatistics();
+        const std::uint64_t copies = after.backBufferCopies - before.backBufferCopies;
+        std::printf("present: %llu copies of the picture into the window in %llu frames%s\n",
+                    static_cast<unsigned long long>(copies),
+                    static_cast<unsigned long long>(after.presents - before.presents),
                     copies == 0 ? " (every frame drawn straight into it)" : "");
     }
     if (!commandLine.benchmarkCsvPath.empty()) {

@@ -31,6 +31,7 @@ struct DeviceStatistics {
     std::uint64_t filteredStateChanges; // redundant changes that never reached the GL
     std::uint64_t backBufferCopies;     // back buffer pixels copied into or out of a window
     std::uint64_t handovers;            // times drawn work went to the rasteriser mid-target
+    std::uint64_t presents;             // frames presented
 };
 
 class Device {

@@ -922,7 +922,8 @@ KResult DeviceImpl::Clear(std::uint32_t rectCount, const Rect* rects, std::uint3
     }
     if (m_depthBesideWindow && (depthFlag || stencilFlag)) {
         // The window has no depth of its own: the depth surface is cleared when it is next
-        // attached (see DeferDepthClear).
+        // attached (see DeferDepthClear). After the loop: running held-back clears binds other
+        // framebuffers and turns the scissor off, which the colour clears above must not see.
         for (std::uint32_t r = 0; r < count; ++r) {
             if (areaOf(r, area)) {
                 DeferDepthClear(DeferredDepthClear{
@@ -1259,9 +1260,14 @@ void DeviceImpl::ApplyReadSwizzle(std::uint32_t format, Image& image) {
 }
 
 DeviceStatistics DeviceImpl::GetStatistics() const {
-    return DeviceStatistics{
-        m_draws,       m_programHits,      m_programMisses,          m_gl.changes,
-        m_gl.filtered, m_backBufferCopies, m_handover.GetHandovers()};
+    return DeviceStatistics{m_draws,
+                            m_programHits,
+                            m_programMisses,
+                            m_gl.changes,
+                            m_gl.filtered,
+                            m_backBufferCopies,
+                            m_handover.GetHandovers(),
+                            m_presents - m_presentsAtStatisticsReset};
 }
 
 void DeviceImpl::ResetStatistics() {
@@ -1272,6 +1278,7 @@ void DeviceImpl::ResetStatistics() {
     m_gl.filtered = 0;
     m_backBufferCopies = 0;
     m_handover.ResetHandovers();
+    m_presentsAtStatisticsReset = m_presents;
 }
 
 } // namespace Platform

@@ -377,6 +377,7 @@ private:
     Loss m_loss = Loss::None;
     std::uint32_t m_lostPolls = 0;
     std::uint64_t m_presents = 0; // frames presented, for buffers to tell a rewrite every frame
+    std::uint64_t m_presentsAtStatisticsReset = 0;
     bool m_inScene = false;
 
     void CountDrawn(std::uint32_t elements);

@@ -94,7 +94,7 @@ public:
             if ((signal = stop.Received()) != 0) {
                 break;
             }
-            const double t = m_range.from + static_cast<double>(i) / m_range.fps;
+            const double t = m_range.FrameTime(i);
             m_offline.RenderFrameAt(t, i == 0 ? 0.0 : 1000.0 / m_range.fps);
             if (Failed(device.QueueBackBufferRead(static_cast<std::uint32_t>(i % 2)))) {
                 m_target.writeError = "cannot read the frame at " + std::to_string(t) + " s";
@@ -128,11 +128,10 @@ private:
             return false;
         }
         if (m_target.TakesSound()) {
-            const std::int64_t first = CaptureSoundFrames(index, m_range.fps);
-            const std::int64_t count = CaptureSoundFrames(index + 1, m_range.fps) - first;
+            const std::int64_t first = m_range.SoundFrameOf(index);
+            const std::int64_t count = m_range.SoundFrameOf(index + 1) - first;
             std::vector<float> samples;
-            if (m_mute || Failed(m_offline.demo->m_music->GetSamples(
-                              m_range.firstSoundFrame + first, count, samples))) {
+            if (m_mute || Failed(m_offline.demo->m_music->GetSamples(first, count, samples))) {
                 samples.assign(static_cast<std::size_t>(count) * 2, 0.0f);
             }
             m_target.QueueSound(std::move(samples));
@@ -176,11 +175,16 @@ int RunCapture(const sCommandLine& commandLine) {
         return 1;
     }
     sCaptureRange range;
-    range.from = commandLine.from;
     range.fps = commandLine.framesPerSecond;
+    range.firstFrame = FirstFrameOnGrid(commandLine.from, range.fps);
     const double to = commandLine.to < 0.0f ? length : std::min<double>(commandLine.to, length);
-    range.frames = CaptureFrameCount(range.from, to, range.fps);
-    range.firstSoundFrame = std::llround(range.from * CKMusic::kSampleRate);
+    range.frames = CaptureFrameCount(commandLine.from, to, range.fps);
+    if (range.frames == 0) {
+        Fail("no frame at " + std::to_string(range.fps) +
+             " frames/s lies from --from to before --to (frames are at whole multiples of 1/" +
+             std::to_string(range.fps) + " s)");
+        return 1;
+    }
 
     std::unique_ptr<CKCaptureTarget> target =
         MakeCaptureTarget(commandLine, kind, ffmpeg, width, height, range, music);

@@ -121,11 +121,11 @@ public:
         // Frames an earlier capture left past the ones this one wrote are not part of it.
         RemoveFramesFrom(m_folder, written);
         // The sound of exactly the frames kept, so that picture and sound stay together.
-        const std::int64_t count = CaptureSoundFrames(written, m_range.fps);
+        const std::int64_t start = m_range.SoundFrameOf(0);
+        const std::int64_t count = m_range.SoundFrameOf(written) - start;
         std::vector<float> samples;
         const auto source = [&](std::int64_t first, std::int64_t frames, float* out) {
-            if (!m_mute &&
-                Succeeded(m_music.GetSamples(m_range.firstSoundFrame + first, frames, samples))) {
+            if (!m_mute && Succeeded(m_music.GetSamples(start + first, frames, samples))) {
                 std::copy(samples.begin(), samples.end(), out);
             }
         };

@@ -14,17 +14,27 @@
 
 class CKMusic;
 
-// The frames of a capture: `frames` of them at from + i / fps seconds, their sound starting at
-// sound frame `firstSoundFrame` of the music.
-struct sCaptureRange {
-    double from = 0.0;
-    int fps = 0;
-    std::int64_t frames = 0;
-    std::int64_t firstSoundFrame = 0;
-};
-
 // The sound frames (44100 a second) that `frames` picture frames at fps cover, rounded up.
 std::int64_t CaptureSoundFrames(std::int64_t frames, int fps);
+
+// The frames of a capture. Every capture at fps takes its frames from one grid of the
+// production's time, frame n at n / fps, and their sound from the music's frames that the grid
+// gives them, so that pieces captured apart are the frames and the sound of one capture.
+struct sCaptureRange {
+    // The capture's frame i is the grid's frame firstFrame + i.
+    std::int64_t firstFrame = 0;
+    int fps = 0;
+    std::int64_t frames = 0;
+
+    // The music time of the capture's frame i.
+    double FrameTime(std::int64_t i) const {
+        return static_cast<double>(firstFrame + i) / static_cast<double>(fps);
+    }
+    // The music's sound frame where the capture's frame i begins.
+    std::int64_t SoundFrameOf(std::int64_t i) const {
+        return CaptureSoundFrames(firstFrame + i, fps);
+    }
+};
 
 // Where the frames of a capture go.
 class CKCaptureTarget {

@@ -325,6 +325,7 @@ KResult CKKVTDemo::Update() {
     if (m_sliceList) {
         applySlices(m_sliceList, t);
         collectActiveEffects(&m_activeEffects, m_sliceList, t);
+        TellActiveTimes(t);
     }
     if (m_developmentMode && m_timeLine) {
         m_timeLine->holdTargetsOnKeys();
@@ -365,6 +366,14 @@ KResult CKKVTDemo::Update() {
         return E_ABORT;
     }
     return S_OK;
+}
+
+void CKKVTDemo::TellActiveTimes(float t) {
+    for (CKFx* effect : m_activeEffects) {
+        if (effect->KeepsState()) {
+            effect->SetActiveTime(activeTimeOf(m_sliceList, effect, t));
+        }
+    }
 }
 
 KResult CKKVTDemo::Render() {

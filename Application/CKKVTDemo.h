@@ -122,6 +122,9 @@ private:
     static KResult SetProjection(CKD3DWindow* window);
     bool InPanel(int y) const;
     void DrawStatistics();
+    // Each active effect that keeps state between frames learns how long the sequence has kept
+    // it on by t, so that its state is the one playing from the start reaches at t.
+    void TellActiveTimes(float t);
     // The keys that show and hide the console and the timeline view.
     static bool IsToolToggleKey(int virtualKey);
 

@@ -125,13 +125,22 @@ KResult sOfflineDemo::UpdateAt(double seconds, double frameIntervalMs) {
     return demo->Update();
 }
 
+std::int64_t FirstFrameOnGrid(double seconds, int fps) {
+    constexpr double kAllowance = 1e-4;
+    // Past a day of frames a time is no moment of the production.
+    constexpr double kLatest = 86400.0;
+    if (fps <= 0 || !(seconds > 0.0)) {
+        return 0;
+    }
+    const double frame = std::ceil((std::min(seconds, kLatest) - kAllowance) * fps);
+    return frame > 0.0 ? static_cast<std::int64_t>(frame) : 0;
+}
+
 std::int64_t CaptureFrameCount(double from, double to, int fps) {
     if (fps <= 0 || !(to > from)) {
         return 0;
     }
-    // Frames at from + i / fps for every i whose time lies before `to`; the small allowance keeps
-    // a whole number of frames from gaining one through rounding.
-    return static_cast<std::int64_t>(std::ceil((to - from) * fps - 1e-6));
+    return std::max<std::int64_t>(0, FirstFrameOnGrid(to, fps) - FirstFrameOnGrid(from, fps));
 }
 
 std::string FindProgram(const std::string& name) {

@@ -40,8 +40,12 @@ int RunConsoleLines(const std::vector<std::string>& lines);
 // 0; 1 with a message on standard error when the run could not be made or written.
 int RunScreenshot(const sCommandLine& commandLine);
 
-// The frames of a capture from `from` to `to` seconds at `fps`: every frame whose time lies
-// before `to`.
+// Runs at fps take their frames from one grid of the production's time, frame n at n / fps,
+// whatever time they start from. The grid's first frame at or after `seconds`; a time within a
+// tenth of a millisecond of a frame (a time given in single precision, say) is that frame's.
+std::int64_t FirstFrameOnGrid(double seconds, int fps);
+// The frames of a capture from `from` to `to` seconds at `fps`: every frame of the grid from the
+// first at or after `from` to the last before `to`.
 std::int64_t CaptureFrameCount(double from, double to, int fps);
 // The program of that name on the PATH, or empty when it is not there.
 std::string FindProgram(const std::string& name);

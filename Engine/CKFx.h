@@ -29,6 +29,14 @@ public:
     virtual KResult OnResetDevice(CKD3DWindow* window) = 0;
     virtual void SetDemo(CKDemo* demo);
 
+    // An effect whose picture depends on the frames before this one (a simulation) says so, and
+    // is told before each Update how many seconds its slices have kept it on since the
+    // production began. It then shows at any moment what playing from the start shows there,
+    // however the run reached that moment (a jump, a loop, a run that starts late). Effects drawn
+    // from the moment alone keep the defaults and are never told.
+    virtual bool KeepsState() const { return false; }
+    virtual void SetActiveTime(double seconds) { static_cast<void>(seconds); }
+
     // Owning demo, not owned.
     CKDemo* m_demo = nullptr;
     Platform::Matrix m_worldMatrix = Platform::Matrix::Identity();

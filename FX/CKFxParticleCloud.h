@@ -14,6 +14,8 @@ public:
     KResult generatePoints();
     KResult Update(CKD3DWindow* window, float level, const float* spectrum,
                    const int* channelVolumes, float pulse, float frameTime, float time) override;
+    // Its points are fixed: every frame is drawn from the transform alone.
+    bool KeepsState() const override { return false; }
 
     float m_radius = 0.0f;
     float m_quadSize = 1.0f;

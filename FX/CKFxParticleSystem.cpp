@@ -6,13 +6,11 @@
 #include "Generic/HashRandom.h"
 #include "Platform/GL/DeviceConstants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 namespace {
-// Shared by every system of the process.
-bool g_spinToggle = false;
-
 // How far behind a plane a particle may go before it responds.
 constexpr float kPlaneTolerance = 0.001f;
 
@@ -59,14 +57,6 @@ Platform::ColorValue ColorOverLife(const CKArray<Platform::ColorValue>& table, f
             (1 - w) * a.a + w * b.a};
 }
 } // namespace
-
-bool CKFxParticleSystem::GetSpinToggle() {
-    return g_spinToggle;
-}
-
-void CKFxParticleSystem::SetSpinToggle(bool toggle) {
-    g_spinToggle = toggle;
-}
 
 CKFxParticleSystem::~CKFxParticleSystem() {
     while (m_planes) {
@@ -299,8 +289,8 @@ KResult CKFxParticleSystem::EmitBurst(CKParticleEmitter& emitter, std::uint32_t 
         }
         particle->position = emitter.getEmissionPosition();
         particle->birthTime = emitter.m_emitterTime;
-        particle->spinDirection = g_spinToggle ? 1 : 0;
-        g_spinToggle = !g_spinToggle;
+        particle->spinDirection = (m_emitted & 1u) != 0 ? 1 : 0;
+        ++m_emitted;
         particle->spinAngle = hashFloat(seed * (e + 1u) * k);
         particle->color =
             emitter.m_colorTable.GetCount() > 0 ? emitter.m_colorTable[0] : emitter.m_color;
@@ -310,7 +300,7 @@ KResult CKFxParticleSystem::EmitBurst(CKParticleEmitter& emitter, std::uint32_t 
     return S_OK;
 }
 
-KResult CKFxParticleSystem::Simulate(float dt) {
+KResult CKFxParticleSystem::simulate(float dt) {
     for (std::int32_t e = 0; e < m_emitters.GetCount(); ++e) {
         CKParticleEmitter* emitter = m_emitters[e];
         if (!emitter) {
@@ -409,9 +399,61 @@ void CKFxParticleSystem::BuildQuads(CKD3DWindow* window) {
     FinishQuads(written);
 }
 
+std::int64_t CKFxParticleSystem::StepsIn(double seconds) {
+    // Beyond a year of steps the clock is not a time anyone played to.
+    constexpr double kMostSeconds = 365.0 * 24.0 * 3600.0;
+    if (!(seconds > 0.0)) {
+        return 0;
+    }
+    const double steps = std::floor(std::min(seconds, kMostSeconds) * kStepsPerSecond + 1e-6);
+    return static_cast<std::int64_t>(steps);
+}
+
+void CKFxParticleSystem::SetActiveTime(double seconds) {
+    m_activeTime = seconds;
+    m_activeTimeSet = true;
+}
+
+void CKFxParticleSystem::rewind() {
+    for (CKParticleEmitter* emitter : m_emitters) {
+        if (!emitter) {
+            continue;
+        }
+        while (sSimParticle* particle = emitter->m_liveList) {
+            emitter->m_liveList = particle->next;
+            particle->next = emitter->m_freeList;
+            emitter->m_freeList = particle;
+        }
+        emitter->m_liveCount = 0;
+        emitter->rewind();
+    }
+    m_liveTotal = 0;
+    m_stepsRun = 0;
+    m_emitted = 0;
+}
+
+KResult CKFxParticleSystem::advanceTo(double seconds) {
+    const std::int64_t target = StepsIn(seconds);
+    if (target < m_stepsRun) {
+        rewind();
+    }
+    while (m_stepsRun < target) {
+        const KResult stepped = simulate(kStepSeconds);
+        if (Failed(stepped)) {
+            return stepped;
+        }
+        ++m_stepsRun;
+    }
+    return S_OK;
+}
+
 KResult CKFxParticleSystem::Update(CKD3DWindow* window, float, const float*, const int*, float,
                                    float frameTime, float) {
-    const KResult simulated = Simulate(frameTime / 1000.0f);
+    if (!m_activeTimeSet && std::isfinite(frameTime) && frameTime > 0.0f) {
+        m_activeTime += static_cast<double>(frameTime) / 1000.0;
+    }
+    m_activeTimeSet = false;
+    const KResult simulated = advanceTo(m_activeTime);
     if (Failed(simulated)) {
         return simulated;
     }

@@ -3,6 +3,13 @@
 // register them, and the system keeps each emitter's particles in that emitter's lists, moves
 // them, colours them over their life, lets them collide with planes and rebuilds one quad per
 // live particle every update.
+//
+// The simulation runs in fixed steps of kStepSeconds on the system's own clock, the time it has
+// been on, with what is left of a frame carried to the next: a 30 frames/s capture, a 60 Hz
+// window and a 144 Hz one give the same particles at the same moment. The clock is what the
+// owner says it is (SetActiveTime), or else the sum of the frame times; when it goes back the
+// system starts again from nothing and steps up to it, so any moment shows what playing up to
+// it shows.
 #include "Engine/CK3DObject.h"
 #include "Engine/CKIndexBuffer.h"
 #include "Engine/CKVertexBuffer.h"
@@ -48,15 +55,38 @@ public:
     // emitters stay with their owners.
     ~CKFxParticleSystem() override;
 
+    // One step of the simulation every kStepSeconds of the clock.
+    static constexpr int kStepsPerSecond = 120;
+    static constexpr float kStepSeconds = 1.0f / kStepsPerSecond;
+
     KResult Init(CKD3DWindow* window) override;
+    // Brings the simulation to the clock (advanced by frameTime, in milliseconds, unless the
+    // owner set it since the last update), then rebuilds the quads.
     KResult Update(CKD3DWindow* window, float level, const float* spectrum,
                    const int* channelVolumes, float pulse, float frameTime, float time) override;
     KResult Render(CKD3DWindow* window) override;
     KResult OnLostDevice() override;
     KResult OnResetDevice(CKD3DWindow* window) override;
 
+    bool KeepsState() const override { return true; }
+    // The clock for the next update: the seconds the system has been on.
+    void SetActiveTime(double seconds) override;
+
     // Buffers and render states; alphaBlend selects source-alpha blending instead of additive.
     virtual KResult initRendering(CKD3DWindow* window, bool alphaBlend);
+
+    // Steps the simulation until it has run for `seconds` of the clock (whole steps), starting
+    // again from nothing when it has run further: aging and emission only, no quads. 0, or
+    // E_OUTOFMEMORY when a particle cannot be allocated (the steps made so far stay).
+    KResult advanceTo(double seconds);
+    // Back to the start: every particle on its emitter's free list, every emitter's clock and
+    // cursor at 0, the clock at 0. Nothing is freed, so running again allocates nothing.
+    void rewind();
+    // One step of dt seconds: every emitter's time advances, its particles age and move, and a
+    // burst is emitted when its interval has passed.
+    KResult simulate(float dt);
+    // Simulation steps made since the start (or the last rewind).
+    std::int64_t StepsRun() const { return m_stepsRun; }
 
     // 0, or -1 when the list cannot grow or the emitter already belongs to another system.
     KResult addEmitter(CKParticleEmitter* emitter);
@@ -67,11 +97,6 @@ public:
     // Appends a plane; particles more than 0.001 behind it respond as asked.
     KResult addCollisionPlane(const Platform::Vector3& normal, const Platform::Vector3& point,
                               float restitution, std::int32_t response);
-
-    // The direction the next particle of any system will turn: successive particles of the whole
-    // program alternate, the first turning backwards.
-    static bool GetSpinToggle();
-    static void SetSpinToggle(bool toggle);
 
     std::int32_t m_seed = 0;
     sCollisionPlane* m_planes = nullptr;
@@ -100,11 +125,22 @@ protected:
     void FinishQuads(std::uint32_t quads);
 
 private:
-    KResult Simulate(float dt);
+    // Whole steps in `seconds` of the clock; the allowance keeps a time that is a whole number of
+    // steps from losing one through rounding.
+    static std::int64_t StepsIn(double seconds);
     KResult EmitBurst(CKParticleEmitter& emitter, std::uint32_t e);
     void Age(CKParticleEmitter& emitter, float dt);
     void BuildQuads(CKD3DWindow* window);
     void FreeParticles(CKParticleEmitter& emitter);
+
+    // The seconds the system has been on, and whether the owner set them for the next update.
+    double m_activeTime = 0.0;
+    bool m_activeTimeSet = false;
+    std::int64_t m_stepsRun = 0;
+    // Particles emitted since the start: they turn alternately, the first backwards, so that
+    // a particle's turn depends on its place in the system's own sequence and not on what other
+    // systems have emitted before it.
+    std::uint64_t m_emitted = 0;
 };
 
 static_assert(sizeof(CKFxParticleSystem::sParticle_t) == 24);

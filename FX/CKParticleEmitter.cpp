@@ -13,6 +13,11 @@ Platform::Vector3 CKParticleEmitter::getEmissionPosition() {
     return m_emissionPosition;
 }
 
+void CKParticleEmitter::rewind() {
+    m_emitterTime = 0.0f;
+    m_lastEmissionTime = 0.0f;
+}
+
 Platform::ColorValue* CKParticleEmitter::appendColor() {
     Platform::ColorValue* entry = m_colorTable.Append();
     if (entry) {

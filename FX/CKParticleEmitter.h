@@ -42,6 +42,9 @@ public:
     KResult OnResetDevice(CKD3DWindow* window) override { return CKFx::OnResetDevice(window); }
 
     virtual Platform::Vector3 getEmissionPosition();
+    // Back to the start of the emitter's life: its clock and its last burst at 0. The system that
+    // holds its particles takes them back first.
+    virtual void rewind();
 
     // Appends a colour-table entry, opaque black until the caller sets it; null when the table
     // cannot grow.

@@ -14,3 +14,8 @@ Platform::Vector3 CKParticleEmitterComplex::getEmissionPosition() {
     const Platform::Vector3& p = m_points[m_cursor];
     return {p.x + m_emissionPosition.x, p.y + m_emissionPosition.y, p.z + m_emissionPosition.z};
 }
+
+void CKParticleEmitterComplex::rewind() {
+    CKParticleEmitter::rewind();
+    m_cursor = 0;
+}

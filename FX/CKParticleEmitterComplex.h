@@ -10,6 +10,8 @@ public:
 
     // Advances the cursor first, so the first position handed out is the second point.
     Platform::Vector3 getEmissionPosition() override;
+    // Also the cursor, so that the first particle is born at the second point again.
+    void rewind() override;
 
     CKArray<Platform::Vector3> m_points;
     std::int32_t m_cursor = 0;

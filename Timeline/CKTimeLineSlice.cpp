@@ -116,6 +116,13 @@ void CKTimeLineSlice<T>::searchInto(float t, T* out, Value segmentValue) {
     std::int32_t i = m_searchPosition - 1;
     if (i < 0)
         i = 0;
+    if (i >= n && n > 0)
+        i = n - 1;
+    // After a jump back in time the search starts again from the segment that holds t, so that
+    // the first frame after the jump already shows that moment; while time runs forwards the
+    // search only moves on.
+    while (i > 0 && m_segments[i].t0 > t)
+        --i;
     while (i < n && m_segments[i].t0 <= t) {
         *out = fromFloat<T>(segmentValue(i, segmentU(m_segments[i], t)));
         ++i;

@@ -2,7 +2,10 @@
 
 #include "Timeline/CKTimeLineSlice.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
+#include <vector>
 
 sSliceList::~sSliceList() {
     Clear();
@@ -65,6 +68,33 @@ std::int32_t collectActiveEffects(CKArray<CKFx*>* out, sSliceList* list, float t
         }
     }
     return out->GetCount();
+}
+
+double activeTimeOf(const sSliceList* list, const CKFx* object, float t) {
+    if (list == nullptr || object == nullptr || !(t > 0.0f))
+        return 0.0;
+    std::vector<std::pair<double, double>> ranges;
+    const std::int32_t count = list->slices.GetCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const CKTimeLineSliceBase* slice = list->slices[i];
+        if (slice->m_effect != object || !slice->m_enabled)
+            continue;
+        const double start = std::max(0.0, static_cast<double>(slice->m_startTime));
+        const double end = std::min(static_cast<double>(t), static_cast<double>(slice->m_endTime));
+        if (start < end)
+            ranges.emplace_back(start, end);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    double total = 0.0;
+    double coveredTo = 0.0;
+    for (const auto& [start, end] : ranges) {
+        const double from = std::max(start, coveredTo);
+        if (end > from) {
+            total += end - from;
+            coveredTo = end;
+        }
+    }
+    return total;
 }
 
 KResult addEffectSlice(sSliceList* list, CKFx* object, float start, float end) {

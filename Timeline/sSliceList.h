@@ -33,6 +33,10 @@ void applySlices(sSliceList* list, float t);
 // Fills `out` with the effect objects of the enabled effect slices that cover t (both ends
 // included), in list order; returns their number.
 std::int32_t collectActiveEffects(CKArray<CKFx*>* out, sSliceList* list, float t);
+// How long, in seconds, the enabled effect slices of `object` have kept it on between the
+// production's start (0) and t: the length of the union of their ranges cut at 0 and t. Slices
+// that overlap count once.
+double activeTimeOf(const sSliceList* list, const CKFx* object, float t);
 // Appends an effect slice keeping `object` on from start to end.
 KResult addEffectSlice(sSliceList* list, CKFx* object, float start, float end);
 

@@ -58,50 +58,87 @@ void BM_ParticleCloudUpdate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 8000);
 }
 
-// One update of the demo's first particle system: the emitters of 25 flowers, each at its limit
-// of nine particles, so that every update moves 225 particles and emits none.
+// The demo's first particle system: the emitters of 25 flowers, each of nine particles at most.
+struct sFlowerParticles {
+    CKFxParticleSystem particles;
+    std::vector<std::unique_ptr<CKFxPathFlower>> flowers;
+    explicit sFlowerParticles(CKD3DWindow* window) {
+        particles.Init(window);
+        particles.m_particleLimit = 9;
+        particles.m_pullOn = 0;
+        particles.m_seed = 12345;
+        for (int f = 0; f < 25; ++f) {
+            auto flower = std::make_unique<CKFxPathFlower>();
+            flower->m_seed = f * (f + 2);
+            flower->m_amplitudeX = flower->m_amplitudeY = flower->m_amplitudeZ = 2.0f;
+            flower->generatePath(100);
+            CKParticleEmitterComplex& e = flower->m_emitter;
+            e.m_burstSize = 10;
+            e.m_burstInterval = 0.05f;
+            e.m_lifetime = 100.0f;
+            e.m_size = 2.0f;
+            e.m_color = {0.35686275f, 0.65294117f, 0.9882353f, 1.0f};
+            e.m_emissionPosition = {0.0f, 0.0f, 3.0f};
+            particles.addEmitter(&e);
+            flowers.push_back(std::move(flower));
+        }
+        particles.reserveParticles();
+    }
+    KResult FrameAt(CKD3DWindow* window, double seconds) {
+        static const float spectrum[1024] = {};
+        particles.SetActiveTime(seconds);
+        return particles.Update(window, 0, spectrum, nullptr, 0, kFrameMilliseconds, 0);
+    }
+};
+
+// One frame of the flowers' particles in play: every update moves 225 particles (two steps at
+// 60 frames/s) and emits none.
 void BM_FlowerParticlesUpdate(benchmark::State& state) {
     CKD3DWindow* window = BenchWindow();
     if (!window) {
         state.SkipWithError("no headless device");
         return;
     }
-    CKFxParticleSystem particles;
-    particles.Init(window);
-    particles.m_particleLimit = 9;
-    particles.m_pullOn = 0;
-    particles.m_seed = 12345;
-    std::vector<std::unique_ptr<CKFxPathFlower>> flowers;
-    for (int f = 0; f < 25; ++f) {
-        auto flower = std::make_unique<CKFxPathFlower>();
-        flower->m_seed = f * (f + 2);
-        flower->m_amplitudeX = flower->m_amplitudeY = flower->m_amplitudeZ = 2.0f;
-        flower->generatePath(100);
-        CKParticleEmitterComplex& e = flower->m_emitter;
-        e.m_burstSize = 10;
-        e.m_burstInterval = 0.05f;
-        e.m_lifetime = 100.0f;
-        e.m_size = 2.0f;
-        e.m_color = {0.35686275f, 0.65294117f, 0.9882353f, 1.0f};
-        e.m_emissionPosition = {0.0f, 0.0f, 3.0f};
-        particles.addEmitter(&e);
-        flowers.push_back(std::move(flower));
-    }
-    particles.reserveParticles();
-    const float spectrum[1024] = {};
-    particles.Update(window, 0, spectrum, nullptr, 0, 100.0f, 0);
-    if (particles.m_liveTotal != 225) {
+    sFlowerParticles flowers(window);
+    double t = 0.1;
+    flowers.FrameAt(window, t);
+    if (flowers.particles.m_liveTotal != 225) {
         state.SkipWithError("the emitters did not reach their limits");
         return;
     }
     for (auto _ : state) {
-        particles.Update(window, 0, spectrum, nullptr, 0, kFrameMilliseconds, 0);
+        t += kFrameMilliseconds / 1000.0;
+        flowers.FrameAt(window, t);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * particles.m_liveTotal);
+    state.SetItemsProcessed(state.iterations() * flowers.particles.m_liveTotal);
+}
+
+// The longest jump the opening's particles make: from their start to the end of the opening
+// (beat 160 at 183 to the minute, 52.46 s), stepped through in one frame, as a screenshot, a
+// capture or a benchmark window there, or the editor's jump to it, does. A real-time window has
+// a sixtieth of a second for a frame.
+void BM_FlowerParticlesJumpToTheOpeningsEnd(benchmark::State& state) {
+    CKD3DWindow* window = BenchWindow();
+    if (!window) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    constexpr double kOpeningsEnd = 160.0 * 60.0 / 183.0;
+    sFlowerParticles flowers(window);
+    for (auto _ : state) {
+        state.PauseTiming();
+        flowers.FrameAt(window, 0.0);
+        state.ResumeTiming();
+        flowers.FrameAt(window, kOpeningsEnd);
+        benchmark::ClobberMemory();
+    }
+    state.counters["steps"] = static_cast<double>(flowers.particles.StepsRun());
+    state.counters["live"] = static_cast<double>(flowers.particles.m_liveTotal);
 }
 
 } // namespace
 
 BENCHMARK(BM_ParticleCloudUpdate);
 BENCHMARK(BM_FlowerParticlesUpdate);
+BENCHMARK(BM_FlowerParticlesJumpToTheOpeningsEnd)->Unit(benchmark::kMillisecond);

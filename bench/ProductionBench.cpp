@@ -57,7 +57,7 @@ void BM_ProductionFrameUpdate(benchmark::State& state) {
         state.SkipWithError("the production could not be set up");
         return;
     }
-    // Two seconds of play up to t, so that the particle systems hold what they would by then.
+    // Two seconds of play up to t, so that no timed update is the jump there.
     for (int i = 120; i > 0; --i) {
         UpdateAt(*demo, t - i / 60.0);
     }
@@ -78,6 +78,25 @@ void ProductionArguments(benchmark::internal::Benchmark* b) {
     }
 }
 
+// The whole frame's update at the end of the opening (52.4 s) straight after one at its start:
+// the jump that makes the opening's particles step through their whole life up to there, as a
+// screenshot or the editor's jump does.
+void BM_ProductionJumpToTheOpeningsEnd(benchmark::State& state) {
+    CKKVTDemo* demo = Production(1.0f);
+    if (!demo) {
+        state.SkipWithError("the production could not be set up");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        UpdateAt(*demo, 0.0);
+        state.ResumeTiming();
+        UpdateAt(*demo, 52.4);
+        benchmark::DoNotOptimize(demo->m_activeEffects.GetCount());
+    }
+}
+
 BENCHMARK(BM_ProductionFrameUpdate)->Apply(ProductionArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductionJumpToTheOpeningsEnd)->Unit(benchmark::kMillisecond);
 
 } // namespace

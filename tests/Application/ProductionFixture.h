@@ -66,13 +66,9 @@ inline CKKVTDemo* Demo() {
     return offline ? offline->demo.get() : nullptr;
 }
 
-// The value slices at t. A slice's segment search catches up by one segment per call after a
-// jump back in time, so the list is applied until every slice has caught up (the longest slice
-// of the sequence has ten segments).
+// The value slices at t, wherever the list was applied before.
 inline void ApplyAt(CKKVTDemo& demo, float t) {
-    for (int i = 0; i < 12; ++i) {
-        applySlices(demo.m_sliceList, t);
-    }
+    applySlices(demo.m_sliceList, t);
 }
 
 inline std::vector<CKFx*> ActiveAt(CKKVTDemo& demo, float t) {

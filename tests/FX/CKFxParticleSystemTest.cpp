@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,7 +28,8 @@ int FreeCount(const CKParticleEmitter& emitter) {
     return n;
 }
 
-// A system with the pull off and one emitter of the given burst, stepped in milliseconds.
+// A system with the pull off and one emitter of the given burst, its simulation stepped by
+// hand in milliseconds.
 struct Rig {
     CKFxParticleSystem system;
     CKParticleEmitter emitter;
@@ -38,9 +42,7 @@ struct Rig {
         emitter.m_size = 2.0f;
         EXPECT_EQ(system.addEmitter(&emitter), S_OK);
     }
-    KResult Step(float milliseconds) {
-        return system.Update(nullptr, 0.0f, nullptr, nullptr, 0.0f, milliseconds, 0.0f);
-    }
+    KResult Step(float milliseconds) { return system.simulate(milliseconds / 1000.0f); }
 };
 
 } // namespace
@@ -145,15 +147,14 @@ TEST(CKFxParticleSystemTest, ColourTableSpreadsOverTheLife) {
     EXPECT_EQ(plain.emitter.m_liveList->color.b, 0.9882353f);
 }
 
-TEST(CKFxParticleSystemTest, SpinAlternatesAcrossEverySystem) {
-    CKFxParticleSystem::SetSpinToggle(false);
+TEST(CKFxParticleSystemTest, SpinAlternatesWithinEachSystem) {
     Rig first(2, 0.0f, 10.0f, 2);
     first.system.m_seed = 12345;
     ASSERT_EQ(first.Step(250), S_OK);
     const std::vector<const sSimParticle*> live = Live(first.emitter);
     ASSERT_EQ(live.size(), 2u);
     // Newest first: k = 2 at the head.
-    EXPECT_EQ(live[1]->spinDirection, 0); // the first ever turns backwards
+    EXPECT_EQ(live[1]->spinDirection, 0); // the system's first turns backwards
     EXPECT_EQ(live[0]->spinDirection, 1);
     const std::uint32_t seed = 12346;
     EXPECT_EQ(live[1]->spinAngle, hashFloat(seed * 1 * 1));
@@ -163,10 +164,17 @@ TEST(CKFxParticleSystemTest, SpinAlternatesAcrossEverySystem) {
     EXPECT_FLOAT_EQ(live[0]->spinAngle, before0 + 0.1f);
     EXPECT_FLOAT_EQ(live[1]->spinAngle, before1 - 0.1f);
 
-    Rig second(1, 0.0f, 10.0f, 1);
-    ASSERT_EQ(second.Step(250), S_OK);
-    EXPECT_EQ(second.emitter.m_liveList->spinDirection, 0);
-    EXPECT_TRUE(CKFxParticleSystem::GetSpinToggle());
+    // Another system's first turns backwards too, whatever the first one emitted: a particle's
+    // turn is its place in its own system's sequence.
+    Rig second(1, 0.0f, 10.0f, 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(second.Step(250), S_OK);
+    }
+    const std::vector<const sSimParticle*> turns = Live(second.emitter);
+    ASSERT_EQ(turns.size(), 3u);
+    EXPECT_EQ(turns[2]->spinDirection, 0);
+    EXPECT_EQ(turns[1]->spinDirection, 1);
+    EXPECT_EQ(turns[0]->spinDirection, 0);
 }
 
 TEST(CKFxParticleSystemTest, MotionAccelerationPullAndRandomSpeed) {
@@ -186,8 +194,8 @@ TEST(CKFxParticleSystemTest, MotionAccelerationPullAndRandomSpeed) {
     }
     random.m_burstInterval = 0.0f;
     random.m_randomSpeed = 3.0f;
-    // 1.5 s: the bursts of this update use T = 1.
-    ASSERT_EQ(system.Update(nullptr, 0, nullptr, nullptr, 0, 1500.0f, 0), S_OK);
+    // 1.5 s: the bursts of this step use T = 1.
+    ASSERT_EQ(system.simulate(1.5f), S_OK);
     const sSimParticle* q = quiet.m_liveList;
     const sSimParticle* r = random.m_liveList;
     ASSERT_NE(q, nullptr);
@@ -199,7 +207,7 @@ TEST(CKFxParticleSystemTest, MotionAccelerationPullAndRandomSpeed) {
     EXPECT_FLOAT_EQ(r->velocity.y, 1.0f + 3.0f * u.y);
     EXPECT_FLOAT_EQ(r->velocity.z, 3.0f * u.z);
     // One step of 0.25 s: acceleration first, then the pull, then the move.
-    ASSERT_EQ(system.Update(nullptr, 0, nullptr, nullptr, 0, 250.0f, 0), S_OK);
+    ASSERT_EQ(system.simulate(0.25f), S_OK);
     const float vy = (1.0f - 2.0f * 0.25f) * (1.0f - 0.25f);
     const float vx = 4.0f * 0.25f;
     EXPECT_FLOAT_EQ(q->velocity.x, vx);
@@ -257,7 +265,7 @@ TEST(CKFxParticleSystemTest, ReservedParticlesAreUsedFirst) {
     ASSERT_NE(reserved, nullptr);
     EXPECT_EQ(FreeCount(b), 1);
     EXPECT_EQ(reserved->color.a, 1.0f);
-    ASSERT_EQ(system.Update(nullptr, 0, nullptr, nullptr, 0, 100.0f, 0), S_OK);
+    ASSERT_EQ(system.simulate(0.1f), S_OK);
     EXPECT_EQ(a.m_liveList, reserved);
     EXPECT_EQ(a.m_freeList, nullptr);
     EXPECT_EQ(system.m_liveTotal, 2u);
@@ -312,6 +320,146 @@ TEST(CKFxParticleSystemTest, EitherSideMayBeDestroyedFirst) {
     EXPECT_EQ(other.addEmitter(emitter.get()), S_OK);
 }
 
+// ---- The clock: fixed steps, whatever the frames, and any moment reached any way ----
+
+namespace {
+
+// Two complex emitters with birth points, motion, a plane, a colour table and random speed,
+// lifetimes short enough that particles die and are born again: every part of the state moves.
+struct ClockRig {
+    CKFxParticleSystem system;
+    CKParticleEmitterComplex emitters[2];
+    ClockRig() {
+        system.m_seed = 12345;
+        system.m_particleLimit = 6;
+        system.m_acceleration = {0.0f, -1.0f, 0.0f};
+        system.m_targetVelocity = {0.5f, 0.0f, 0.0f};
+        EXPECT_EQ(system.addCollisionPlane({0, 1, 0}, {0, -0.3f, 0}, 0.5f, kCollisionBounce), S_OK);
+        for (int e = 0; e < 2; ++e) {
+            CKParticleEmitterComplex& emitter = emitters[e];
+            emitter.m_burstSize = 2;
+            emitter.m_burstInterval = 0.05f;
+            emitter.m_lifetime = 0.7f + 0.2f * static_cast<float>(e);
+            emitter.m_size = 1.0f;
+            emitter.m_randomSpeed = 1.5f;
+            emitter.m_initialVelocity = {0.0f, 1.0f, 0.0f};
+            *emitter.appendColor() = {1, 0, 0, 1};
+            *emitter.appendColor() = {0, 0, 1, 0};
+            for (float x : {0.0f, 1.0f, 2.0f}) {
+                emitter.m_points.Append({x, 0.0f, static_cast<float>(e)});
+            }
+            EXPECT_EQ(system.addEmitter(&emitter), S_OK);
+        }
+    }
+    // A frame at `seconds` of the clock, as the demo gives it.
+    void FrameAt(double seconds) {
+        system.SetActiveTime(seconds);
+        ASSERT_EQ(system.Update(nullptr, 0, nullptr, nullptr, 0, 16.0f, 0), S_OK);
+    }
+    // Frames at i / rate up to `seconds`.
+    void PlayTo(double seconds, int rate) {
+        for (int i = 0; i <= static_cast<int>(std::lround(seconds * rate)); ++i) {
+            FrameAt(static_cast<double>(i) / rate);
+        }
+    }
+    // Everything the next frames depend on: the emitters' clocks and cursors and every live
+    // particle, in drawing order.
+    std::vector<float> State() const {
+        std::vector<float> state;
+        for (const CKParticleEmitterComplex& e : emitters) {
+            state.insert(state.end(),
+                         {e.m_emitterTime, e.m_lastEmissionTime, static_cast<float>(e.m_cursor),
+                          static_cast<float>(e.m_liveCount)});
+            for (const sSimParticle* p : Live(e)) {
+                state.insert(state.end(),
+                             {p->position.x, p->position.y, p->position.z, p->velocity.x,
+                              p->velocity.y, p->velocity.z, p->birthTime, p->size, p->color.r,
+                              p->color.g, p->color.b, p->color.a, p->spinAngle,
+                              static_cast<float>(p->spinDirection)});
+            }
+        }
+        return state;
+    }
+    std::vector<const sSimParticle*> Allocated() const {
+        std::vector<const sSimParticle*> all;
+        for (const CKParticleEmitterComplex& e : emitters) {
+            for (const sSimParticle* p : {e.m_liveList, e.m_freeList}) {
+                for (; p; p = p->next) {
+                    all.push_back(p);
+                }
+            }
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+};
+
+} // namespace
+
+TEST(CKFxParticleSystemTest, EveryFrameRateAndEveryWayToAMomentGiveTheSameParticles) {
+    ClockRig at60;
+    at60.PlayTo(2.5, 60);
+    EXPECT_EQ(at60.system.StepsRun(), 300);
+    const std::vector<float> expected = at60.State();
+    EXPECT_GT(expected.size(), 8u + 6u * 14u);
+
+    struct Way {
+        const char* name;
+        std::function<void(ClockRig&)> reach;
+    };
+    const Way ways[] = {
+        {"30 frames/s", [](ClockRig& r) { r.PlayTo(2.5, 30); }},
+        {"144 Hz", [](ClockRig& r) { r.PlayTo(2.5, 144); }},
+        {"straight there", [](ClockRig& r) { r.FrameAt(2.5); }},
+        {"from 1 s",
+         [](ClockRig& r) {
+             r.FrameAt(1.0);
+             r.FrameAt(2.5);
+         }},
+        {"back from 4 s",
+         [](ClockRig& r) {
+             r.PlayTo(4.0, 60);
+             r.FrameAt(2.5);
+         }},
+        // Without a clock from its owner the system sums the frame times, carrying what is left
+        // of a step: 10 ms frames make one step each and a second one every fifth frame.
+        {"250 frames of 10 ms",
+         [](ClockRig& r) {
+             for (int i = 0; i < 250; ++i) {
+                 ASSERT_EQ(r.system.Update(nullptr, 0, nullptr, nullptr, 0, 10.0f, 0), S_OK);
+             }
+         }},
+    };
+    for (const Way& way : ways) {
+        ClockRig rig;
+        way.reach(rig);
+        EXPECT_EQ(rig.system.StepsRun(), 300) << way.name;
+        EXPECT_EQ(rig.State(), expected) << way.name;
+    }
+}
+
+TEST(CKFxParticleSystemTest, GoingBackStartsAgainFromTheStartWithTheParticlesItHas) {
+    ClockRig rig;
+    rig.PlayTo(3.0, 60);
+    const std::vector<const sSimParticle*> before = rig.Allocated();
+    rig.FrameAt(1.0);
+    ClockRig fresh;
+    fresh.FrameAt(1.0);
+    EXPECT_EQ(rig.State(), fresh.State());
+    EXPECT_EQ(rig.system.StepsRun(), 120);
+    // Every particle it holds now it held before: starting again allocates nothing.
+    const std::vector<const sSimParticle*> after = rig.Allocated();
+    EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
+    // The clock's start shows nothing, and a clock that is no time stays there.
+    rig.FrameAt(0.0);
+    EXPECT_EQ(rig.system.m_liveTotal, 0u);
+    EXPECT_EQ(rig.system.StepsRun(), 0);
+    for (double bad : {-1.0, std::nan("")}) {
+        rig.FrameAt(bad);
+        EXPECT_EQ(rig.system.StepsRun(), 0) << bad;
+    }
+}
+
 // ---- Quads and frames on the headless device ----
 
 #include "FxRenderDevice.h"
@@ -322,7 +470,7 @@ TEST(CKFxParticleSystemTest, QuadsFaceTheCameraSpinAndCarryTheColour) {
         Platform::MatrixLookAtLH({3.0f, 2.0f, -4.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
     FxRender::Frame frame(view);
     CKFxParticleSystem system;
-    system.m_particleLimit = 5;
+    system.m_particleLimit = 3;
     system.m_pullOn = 0;
     system.m_seed = 99;
     ASSERT_EQ(system.Init(frame.window.get()), S_OK);

@@ -107,16 +107,21 @@ TEST(CKTimeLineSlice, SliceWithoutTargetIsNotWritten) {
     EXPECT_EQ(slice.m_searchPosition, 0);
 }
 
-TEST(CKTimeLineSlice, SearchCatchesUpOneSegmentPerCallAfterAJumpBack) {
-    FloatSlice s(kSliceModeLinear,
-                 {{0, 1, 0, 10}, {1, 2, 10, 20}, {2, 3, 20, 30}, {3, 4, 30, 40}, {4, 5, 40, 50}});
-    EXPECT_FLOAT_EQ(s.At(4.5f), 45.0f);
-    EXPECT_EQ(s.slice.m_searchPosition, 5);
-    EXPECT_EQ(s.At(1.5f), kUnset);
-    EXPECT_EQ(s.At(1.5f), kUnset);
-    EXPECT_EQ(s.At(1.5f), kUnset);
-    EXPECT_FLOAT_EQ(s.At(1.5f), 15.0f);
-    EXPECT_EQ(s.slice.m_searchPosition, 2);
+TEST(CKTimeLineSlice, AJumpBackShowsItsMomentAtOnce) {
+    for (std::int32_t mode :
+         {kSliceModeLinear, kSliceModeCosine, kSliceModeCubic, kSliceModeCatmullRom}) {
+        const std::vector<sSliceSegment<float>> segments = {
+            {0, 1, 0, 10}, {1, 2, 10, 20}, {2, 3, 20, 30}, {3, 4, 30, 40}, {4, 5, 40, 50}};
+        FloatSlice jumped(mode, segments);
+        jumped.At(4.5f);
+        EXPECT_EQ(jumped.slice.m_searchPosition, 5) << mode;
+        // The first call after the jump gives what a slice that never went further gives.
+        FloatSlice fresh(mode, segments);
+        EXPECT_EQ(jumped.At(1.5f), fresh.At(1.5f)) << mode;
+        EXPECT_EQ(jumped.slice.m_searchPosition, 2) << mode;
+        EXPECT_EQ(jumped.At(0.25f), FloatSlice(mode, segments).At(0.25f)) << mode;
+        EXPECT_EQ(jumped.slice.m_searchPosition, 1) << mode;
+    }
 }
 
 TEST(CKTimeLineSlice, ForwardTimeVisitsFromTheRememberedPosition) {

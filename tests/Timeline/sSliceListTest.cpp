@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 CKFx* FakeFx(int n) {
@@ -54,6 +56,35 @@ TEST(sSliceList, DisabledSlicesAreNeitherCollectedNorApplied) {
     EXPECT_EQ(collectActiveEffects(&active, &list, 5.0f), 0);
     applySlices(&list, 8.0f);
     EXPECT_FLOAT_EQ(value, 5.0f); // keeps the last value written
+}
+
+TEST(sSliceList, AnObjectsActiveTimeIsTheUnionOfItsSlicesUpToT) {
+    sSliceList list;
+    addEffectSlice(&list, FakeFx(1), 2.0f, 6.0f);
+    addEffectSlice(&list, FakeFx(1), 4.0f, 9.0f); // overlaps the first: counted once
+    addEffectSlice(&list, FakeFx(1), 12.0f, 14.0f);
+    addEffectSlice(&list, FakeFx(1), 20.0f, 30.0f);
+    list.SliceAt(3)->m_enabled = false;
+    addEffectSlice(&list, FakeFx(2), -5.0f, 3.0f); // the production starts at 0
+    addEffectSlice(&list, FakeFx(3), 1.0f, 1.0f);
+    float value = 0.0f;
+    initValueSlice(&value, new CKTimeLineSlice<float>(), &list, 0.0f, 50.0f, 0.0f, 1.0f,
+                   kSliceModeLinear);
+    struct Case {
+        int object;
+        float t;
+        double seconds;
+    };
+    const Case cases[] = {{1, 1.0f, 0.0}, {1, 2.0f, 0.0},  {1, 3.5f, 1.5},  {1, 5.0f, 3.0},
+                          {1, 9.0f, 7.0}, {1, 10.0f, 7.0}, {1, 13.0f, 8.0}, {1, 25.0f, 9.0},
+                          {2, 0.0f, 0.0}, {2, 2.0f, 2.0},  {2, 40.0f, 3.0}, {3, 5.0f, 0.0},
+                          {4, 5.0f, 0.0}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(activeTimeOf(&list, FakeFx(c.object), c.t), c.seconds)
+            << c.object << " at " << c.t;
+    }
+    EXPECT_EQ(activeTimeOf(nullptr, FakeFx(1), 5.0f), 0.0);
+    EXPECT_EQ(activeTimeOf(&list, FakeFx(1), std::nanf("")), 0.0);
 }
 
 TEST(sSliceList, LaterSlicesOverwriteEarlierOnesAndModesAreDispatched) {

@@ -264,6 +264,8 @@ TEST_F(KVTDemoTest, InDevelopmentModeTheKeysDriveTheToolsAndThePlayMode) {
     // Escape is never claimed, so it always ends the run.
     EXPECT_EQ(demo->OnKeyUp(27), 0);
     // The statistics text is drawn in white in the top right corner, wholly inside the picture.
+    // The opening's particles add up to white of their own, so they are left out.
+    ASSERT_TRUE(demo->HideSceneObjects("particlesA"));
     EXPECT_EQ(offline.RenderFrameAt(3.0, 16.0), S_OK);
     Platform::Image image;
     ASSERT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);

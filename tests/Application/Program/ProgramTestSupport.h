@@ -98,21 +98,31 @@ inline sRun RunProgram(const std::vector<std::string>& arguments, const std::str
     return run;
 }
 
-// The data chunk of a 16-bit stereo WAV, in frames; -1 when the file is not one.
-inline std::int64_t WavFrames(const std::string& bytes) {
+// The samples of a WAV's data chunk; false when the file is not one or the chunk is cut short.
+inline bool WavData(const std::string& bytes, std::string& data) {
     if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-        return -1;
+        return false;
     }
     std::size_t at = 12;
     while (at + 8 <= bytes.size()) {
         std::uint32_t size = 0;
         std::memcpy(&size, bytes.data() + at + 4, 4);
         if (bytes.compare(at, 4, "data") == 0) {
-            return at + 8 + size <= bytes.size() ? static_cast<std::int64_t>(size / 4) : -1;
+            if (at + 8 + size > bytes.size()) {
+                return false;
+            }
+            data = bytes.substr(at + 8, size);
+            return true;
         }
         at += 8 + size + (size & 1);
     }
-    return -1;
+    return false;
+}
+
+// The data chunk of a 16-bit stereo WAV, in frames; -1 when the file is not one.
+inline std::int64_t WavFrames(const std::string& bytes) {
+    std::string data;
+    return WavData(bytes, data) ? static_cast<std::int64_t>(data.size() / 4) : -1;
 }
 
 // The lines of a UTF-16 little-endian log after its byte-order mark, as UTF-8 (ASCII only).

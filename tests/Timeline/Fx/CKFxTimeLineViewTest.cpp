@@ -412,7 +412,7 @@ TEST_F(TimeLineView, SeekingOntoAKeyInEditKeepsIt) {
     Frame(10.0f);
     EXPECT_EQ(x->SegmentAt(1).k0, 1.0f);
     EXPECT_EQ(camera.m_position.x, 1.0f);
-    // The slice list, catching up after the jump back, writes nothing or the key's own value.
+    // The slice list, after the jump back, writes the key's own value at once.
     applySlices(&m_list, 10.0f);
     EXPECT_EQ(camera.m_position.x, 1.0f);
     Frame(10.0f);

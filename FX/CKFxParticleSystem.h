@@ -9,7 +9,8 @@
 // window and a 144 Hz one give the same particles at the same moment. The clock is what the
 // owner says it is (SetActiveTime), or else the sum of the frame times; when it goes back the
 // system starts again from nothing and steps up to it, so any moment shows what playing up to
-// it shows.
+// it shows. The steps of one update see the emitters where their owners last put them: an
+// emitter that moves while it gives birth is followed frame by frame, not step by step.
 #include "Engine/CK3DObject.h"
 #include "Engine/CKIndexBuffer.h"
 #include "Engine/CKVertexBuffer.h"

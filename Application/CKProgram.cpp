@@ -104,7 +104,10 @@ int RunKvt(int argc, const char* const* argv) {
         return 0;
     }
 
-    CKLogFile::SetMessageBoxHandler(&ShowLogMessage);
+    // Only a run with a window has someone to close a box; a batch run (a capture, a farm's
+    // slice) on a desktop would wait for nobody, so it says the same on standard error.
+    CKLogFile::SetMessageBoxHandler(commandLine.mode == sCommandLine::eMode::RUN ? &ShowLogMessage
+                                                                                 : nullptr);
     CKLogFile* log = new (std::nothrow) CKLogFile(u"demo.log");
     if (log) {
         log->Open();

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -95,6 +96,16 @@ bool BuildUtcName(const CKWString& prefix, CKWString& name) {
     return true;
 }
 
+// Others may read the log while the run goes on. On failure the path and the reason are added
+// to `failures`, a line each.
+int CreateLogFile(const std::string& path, std::string& failures) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) {
+        failures += "\n" + path + ": " + std::strerror(errno);
+    }
+    return file;
+}
+
 bool HasFolder(const CKWString& name) {
     for (std::int32_t i = 0; i < name.GetLength(); ++i) {
         if (name[i] == u'\\' || name[i] == u'/') {
@@ -127,21 +138,30 @@ KResult CKLogFile::Open() {
         ShowMessage(u"Could not create logfile!\nLogging disabled.");
         return E_FAIL;
     }
-    if (!HasFolder(m_fileName)) {
+    const bool placedByUs = !HasFolder(m_fileName);
+    const CKWString bareName = m_fileName;
+    if (placedByUs) {
         std::string folder = WritableFolder();
         if (folder.empty()) {
             ShowMessage(u"Could not get module filename!\nLogging disabled.");
             return E_FAIL;
         }
-        m_fileName = CKWString::FromUtf8(folder) + m_fileName;
+        m_fileName = CKWString::FromUtf8(folder) + bareName;
     }
     std::string path = ToNativePath(m_fileName);
+    std::string failures;
+    m_file = CreateLogFile(path, failures);
+    // A log of ours that cannot go beside the program (read-only, or a folder of that name) goes
+    // where it would if the program's folder could not be written at all.
+    if (m_file < 0 && placedByUs && StateFolder() != WritableFolder()) {
+        path = ToNativePath(CKWString::FromUtf8(StateFolder()) + bareName);
+        m_file = CreateLogFile(path, failures);
+    }
     m_fileName = CKWString::FromUtf8(path);
-
-    // Others may read the log while the run goes on.
-    m_file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_file < 0) {
-        ShowMessage(u"Could not create requested logfile!\nLogging disabled.");
+        ShowMessage((u"Could not create requested logfile!\nLogging disabled." +
+                     CKWString::FromUtf8(failures))
+                        .c_str());
         return E_FAIL;
     }
     static const unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
@@ -205,8 +225,8 @@ void CKLogFile::SetMessageBoxHandler(MessageBoxHandler handler) {
 namespace {
 
 // The message and the place it was raised, as two lines; the log they went to, or null.
-CKLogFile* WriteLogEntry(const char16_t* function, const char16_t* message,
-                         const char* sourceFile, int line, CKWString& text) {
+CKLogFile* WriteLogEntry(const char16_t* function, const char16_t* message, const char* sourceFile,
+                         int line, CKWString& text) {
     CKLogFile* log = CKLogFile::GetProcessLog();
     if (!log) {
         return nullptr;

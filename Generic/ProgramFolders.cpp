@@ -57,6 +57,23 @@ bool IsInstalledMediaFolder(const std::string& executableFolder, const std::stri
     return !executableFolder.empty() && media == Tidy(executableFolder + kInstalledMedia);
 }
 
+sWritableFolderChoice ThisProgramsChoice() {
+    sWritableFolderChoice choice;
+    choice.executableFolder = ExecutableDirectory();
+    choice.installed = IsInstalledMediaFolder(choice.executableFolder, MediaFolder());
+    choice.stateHome = Environment("XDG_STATE_HOME");
+    choice.home = HomeFolder();
+    return choice;
+}
+
+// The state folder holds the user's own files: nobody else needs to read them.
+void MakeStateFolder(const std::string& folder) {
+    std::error_code error;
+    if (std::filesystem::create_directories(folder, error)) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    }
+}
+
 } // namespace
 
 std::string ChooseMediaFolder(const std::string& executableFolder, const MediaProbe& holdsMedia) {
@@ -95,22 +112,25 @@ void UseMediaFolder(const std::string& folder) {
 
 std::string WritableFolder() {
     static const std::string folder = [] {
-        sWritableFolderChoice choice;
-        choice.executableFolder = ExecutableDirectory();
-        choice.installed = IsInstalledMediaFolder(choice.executableFolder, MediaFolder());
+        sWritableFolderChoice choice = ThisProgramsChoice();
         choice.executableFolderWritable = !choice.executableFolder.empty() &&
                                           ::access(choice.executableFolder.c_str(), W_OK) == 0;
-        choice.stateHome = Environment("XDG_STATE_HOME");
-        choice.home = HomeFolder();
         const std::string chosen = ChooseWritableFolder(choice);
         if (chosen != choice.executableFolder) {
-            // The state folder holds the user's own files: nobody else needs to read them.
-            std::error_code error;
-            if (std::filesystem::create_directories(chosen, error)) {
-                std::filesystem::permissions(chosen, std::filesystem::perms::owner_all, error);
-            }
+            MakeStateFolder(chosen);
         }
         return chosen;
     }();
     return folder;
+}
+
+std::string StateFolder() {
+    sWritableFolderChoice choice = ThisProgramsChoice();
+    choice.executableFolderWritable = false;
+    const std::string chosen = ChooseWritableFolder(choice);
+    if (chosen.empty() || chosen == choice.executableFolder) {
+        return WritableFolder();
+    }
+    MakeStateFolder(chosen);
+    return chosen;
 }

@@ -35,3 +35,7 @@ std::string MediaFolder();
 void UseMediaFolder(const std::string& folder);
 // The folder this process writes into, chosen once and created (mode 0700) when missing.
 std::string WritableFolder();
+// Where a file goes that cannot be written into WritableFolder() (a demo.log beside the program
+// that is read-only, or a folder of that name): the user's state folder, created (mode 0700)
+// when missing. WritableFolder() itself when that is the state folder already or there is none.
+std::string StateFolder();

@@ -221,7 +221,9 @@ TEST_F(CKLogFileTest, UncreatableFileSwitchesLoggingOff) {
     EXPECT_EQ(log.Open(), E_FAIL);
     EXPECT_EQ(g_messages, 1);
     EXPECT_EQ(g_title, u"Logfile error");
-    EXPECT_EQ(g_text, u"Could not create requested logfile!\nLogging disabled.");
+    // The text of the box, then the file tried and why it could not be made.
+    EXPECT_EQ(g_text, u"Could not create requested logfile!\nLogging disabled.\n"
+                      u"/nonexistent-kvt-folder/x.log: No such file or directory");
     EXPECT_FALSE(log.IsOpen());
     CKLogFile::SetProcessLog(&log);
     log.Write(u"dropped");

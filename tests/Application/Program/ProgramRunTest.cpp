@@ -232,6 +232,44 @@ TEST_F(ProgramRunTest, ARunWithoutADisplaySaysSoAndFails) {
     }
 }
 
+TEST_F(ProgramRunTest, ALogThatCannotBeMadeIsNamedWithItsReasonAndHoldsUpNoRunWithoutAWindow) {
+    const fs::path app = ProgramCopy(folder);
+    // A folder where the log would go, beside the program and in the state folder: the log can
+    // be made nowhere. The display is there, as on a desktop, and nobody closes a box.
+    fs::create_directories(app / "demo.log");
+    const fs::path state = folder / "state";
+    fs::create_directories(state / "kvt" / "demo.log");
+    const fs::path shot = folder / "shot.png";
+    const std::string runs[] = {"--exec help",
+                                "--screenshot " + shot.string() + " --at 1 --size 64x36"};
+    const fs::path err = folder / "stderr.txt";
+    const auto run = [&](const std::string& arguments) {
+        const std::string command = "env -u SDL_VIDEODRIVER XDG_STATE_HOME=" + state.string() +
+                                    " timeout 30 " + (app / "kvt").string() + " " + arguments +
+                                    " </dev/null >/dev/null 2>" + err.string();
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    for (const std::string& arguments : runs) {
+        EXPECT_EQ(run(arguments), 0) << arguments;
+        const std::string shown = kvt_test::ReadFile(err.string());
+        EXPECT_NE(shown.find("Could not create requested logfile!"), std::string::npos) << shown;
+        for (const fs::path& log : {app / "demo.log", state / "kvt" / "demo.log"}) {
+            EXPECT_NE(shown.find(log.string() + ": Is a directory"), std::string::npos) << shown;
+        }
+    }
+    EXPECT_TRUE(fs::exists(shot));
+    // A log that cannot go beside the program goes into the state folder.
+    fs::remove(state / "kvt" / "demo.log");
+    EXPECT_EQ(run("--exec help"), 0);
+    bool mark = false;
+    const auto lines =
+        kvt_test::LogLines(kvt_test::ReadFile((state / "kvt" / "demo.log").string()), &mark);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find(" New Logging Session started"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(app / "demo.log"));
+}
+
 TEST_F(ProgramRunTest, TheFirstMediaFailureOfARunWithAWindowIsShownOnce) {
     // The program beside its media, but without its pictures.
     const fs::path app = ProgramCopy(folder, {"images"});

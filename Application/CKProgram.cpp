@@ -14,11 +14,13 @@
 #include "Generic/CKWString.h"
 #include "Generic/ProgramFolders.h"
 #include "Platform/GL/Device.h"
+#include "Platform/GL/RasteriserAddressSpace.h"
 #include "Platform/GL/RasteriserHeap.h"
 #include "Platform/SDL/EventPump.h"
 #include "Platform/SDL/MessageBox.h"
 #include "Platform/SDL/Window.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -78,6 +80,49 @@ int RunWithWindow(const sCommandLine& commandLine, sRenderWindow& window) {
     return 0;
 }
 
+void Fail(const std::string& text) {
+    std::fprintf(stderr, "kvt: %s\n", text.c_str());
+    KVT_LOG_ERROR(u"Program", CKWString::FromUtf8(text));
+}
+
+// Under an address-space limit the rasteriser gets the threads that fit, or the run is refused
+// before the driver would crash or hang on what it cannot reserve. False when refused.
+bool FitRasteriser(const sCommandLine& commandLine) {
+    // A window's size is known only once the launcher has been answered: the largest usual one.
+    const std::uint64_t pixels = commandLine.sizeGiven
+                                     ? static_cast<std::uint64_t>(commandLine.settings.width) *
+                                           static_cast<std::uint64_t>(commandLine.settings.height)
+                                     : 1920u * 1080u;
+    const Platform::sRasteriserFit fit = Platform::FitRasteriserToAddressSpace(pixels);
+    if (!fit.Fits()) {
+        Fail(Platform::DescribeRasteriserFit(fit));
+        return false;
+    }
+    if (fit.Limited()) {
+        if (CKLogFile* log = CKLogFile::GetProcessLog()) {
+            log->Write(CKWString::FromUtf8(Platform::DescribeRasteriserFit(fit)).c_str());
+        }
+    }
+    return true;
+}
+
+int RunMode(const sCommandLine& commandLine, sRenderWindow& window) {
+    switch (commandLine.mode) {
+        case sCommandLine::eMode::EXEC:
+            return RunConsoleLines(commandLine.execLines);
+        case sCommandLine::eMode::CAPTURE:
+            return RunCapture(commandLine);
+        case sCommandLine::eMode::SCREENSHOT:
+            return RunScreenshot(commandLine);
+        case sCommandLine::eMode::CONTACT_SHEET:
+            return RunContactSheet(commandLine);
+        case sCommandLine::eMode::BENCHMARK:
+            return RunBenchmark(commandLine);
+        default:
+            return RunWithWindow(commandLine, window);
+    }
+}
+
 // Which of the places the media can be in this run reads (MediaFolder).
 void LogMediaFolder(CKLogFile* log) {
     if (log) {
@@ -115,28 +160,20 @@ int RunKvt(int argc, const char* const* argv) {
     CKLogFile::SetProcessLog(log);
     LogMediaFolder(log);
 
-    int status = 0;
+    int status = 1;
     // Lives until the end of the run: the demo's objects draw with its device to the last.
     sRenderWindow window;
-    switch (commandLine.mode) {
-        case sCommandLine::eMode::EXEC:
-            status = RunConsoleLines(commandLine.execLines);
-            break;
-        case sCommandLine::eMode::CAPTURE:
-            status = RunCapture(commandLine);
-            break;
-        case sCommandLine::eMode::SCREENSHOT:
-            status = RunScreenshot(commandLine);
-            break;
-        case sCommandLine::eMode::CONTACT_SHEET:
-            status = RunContactSheet(commandLine);
-            break;
-        case sCommandLine::eMode::BENCHMARK:
-            status = RunBenchmark(commandLine);
-            break;
-        default:
-            status = RunWithWindow(commandLine, window);
-            break;
+    if (FitRasteriser(commandLine)) {
+        try {
+            status = RunMode(commandLine, window);
+        } catch (const std::bad_alloc&) {
+            // What could not be had is gone with the stack; what was written stays whole.
+            const std::uint64_t limit = Platform::AddressSpaceLimit();
+            Fail(limit == 0 ? std::string("out of memory")
+                            : "out of memory under the address-space limit (ulimit -v) of " +
+                                  std::to_string(limit / (1024 * 1024)) + " MB");
+            status = 1;
+        }
     }
 
     delete g_demo;

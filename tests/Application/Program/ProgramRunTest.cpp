@@ -270,6 +270,41 @@ TEST_F(ProgramRunTest, ALogThatCannotBeMadeIsNamedWithItsReasonAndHoldsUpNoRunWi
     EXPECT_TRUE(fs::is_directory(app / "demo.log"));
 }
 
+TEST_F(ProgramRunTest, AnAddressSpaceLimitGivesFewerRasteriserThreadsOrAPlainRefusal) {
+    struct Case {
+        int megabytes;
+        const char* arguments;
+        int status;
+    };
+    const fs::path shot = folder / "shot.png";
+    const Case cases[] = {
+        {400, "--exec help", 1},
+        {800, "--screenshot SHOT --at 40 --size 320x180", 1},
+        {950, "--screenshot SHOT --at 40 --size 320x180", 0},
+        {1500, "--screenshot SHOT --at 40 --size 1280x720", 0},
+        {1000, "--exec help", 0},
+    };
+    const fs::path err = folder / "stderr.txt";
+    for (const Case& c : cases) {
+        const std::string arguments =
+            std::regex_replace(c.arguments, std::regex("SHOT"), shot.string());
+        const std::string command = "ulimit -v " + std::to_string(c.megabytes * 1024) +
+                                    " && exec timeout 60 " + kvt_test::ProgramDir() + "/kvt " +
+                                    arguments + " </dev/null >/dev/null 2>" + err.string();
+        const int status = std::system(command.c_str());
+        // Never a signal, a crash or a hang: the run either fits or says why it cannot.
+        ASSERT_TRUE(WIFEXITED(status)) << c.megabytes << " MB: " << arguments;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.megabytes << " MB: " << arguments;
+        const std::string shown = kvt_test::ReadFile(err.string());
+        if (c.status == 1) {
+            EXPECT_NE(shown.find("kvt: the address-space limit (ulimit -v) of " +
+                                 std::to_string(c.megabytes) + " MB is too small"),
+                      std::string::npos)
+                << shown;
+        }
+    }
+}
+
 TEST_F(ProgramRunTest, TheFirstMediaFailureOfARunWithAWindowIsShownOnce) {
     // The program beside its media, but without its pictures.
     const fs::path app = ProgramCopy(folder, {"images"});

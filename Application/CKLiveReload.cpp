@@ -107,6 +107,8 @@ void CKLiveReload::ReloadAll() {
 }
 
 bool CKLiveReload::ReloadFile(const std::string& name) {
+    // The author who saved the file reads the answer in the console; the log keeps it too.
+    const CKFirstErrorHold hold;
     if (name.rfind("shaders/", 0) == 0) {
         return ReloadEffect(name);
     }

@@ -291,6 +291,31 @@ TEST_F(LiveReloadTest, ABrokenRewriteKeepsTheOldPictureAndShowsTheErrorLine) {
     EXPECT_EQ(logged.find("fxPostProcessing.fx(10): error:", first + 1), std::string::npos);
 }
 
+std::vector<std::string> g_boxes;
+
+// The first-error box of a windowed run is for broken media at start: an author's broken save is
+// answered in the console and the log, and the box stays for what the run may still meet.
+TEST_F(LiveReloadTest, ABrokenSaveOpensNoBoxAndLeavesTheBoxForLater) {
+    Make(true);
+    g_boxes.clear();
+    log->SetFirstErrorHandler([](const char16_t* text) { g_boxes.push_back(Utf16ToUtf8(text)); });
+    Write("shaders/postColorBlend.fx", Blend("undefinedThing"));
+    Write("images/city.png", "not a picture at all");
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while ((ConsoleText().find("old effect stays") == std::string::npos ||
+            ConsoleText().find("old picture stays") == std::string::npos) &&
+           Clock::now() < end) {
+        offline.RenderFrameAt(kTime, 16.0);
+        ::usleep(5000);
+    }
+    demo->RunCommand(CKWString(u"reload"));
+    EXPECT_NE(ConsoleText().find("old effect stays"), std::string::npos) << ConsoleText();
+    EXPECT_NE(LogText().find("postColorBlend.fx("), std::string::npos) << LogText();
+    EXPECT_EQ(g_boxes, std::vector<std::string>{});
+    KVT_LOG_ERROR(u"LiveReloadTest", u"a failure outside live reload");
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"a failure outside live reload"});
+}
+
 TEST_F(LiveReloadTest, APictureRewrittenChangesAnOverlaysPixels) {
     Make(true);
     CKFxOverlay& overlay = *demo->m_cityOverlay;

@@ -67,6 +67,12 @@ KResult LinkSeekMusic(CKDemo* demo, float seconds) {
     return demo->m_music ? demo->m_music->Seek(seconds) : E_POINTER;
 }
 
+void LinkSay(CKDemo* demo, const CKWString& line) {
+    if (demo->m_console) {
+        demo->m_console->PrintLine(line);
+    }
+}
+
 constexpr std::uint32_t kStatisticsColour = 0xFFFFFFFFu;
 const char16_t* const kStatisticsLabels[CKKVTDemo::kStatisticsLines] = {u"avg", u"cur", u"cnt",
                                                                         u"tme"};
@@ -109,6 +115,7 @@ CKKVTDemo::CKKVTDemo() {
     m_demoLink.watchMedia = &LinkWatchMedia;
     m_timeLineLink.playMode = &LinkPlayMode;
     m_timeLineLink.seekMusic = &LinkSeekMusic;
+    m_timeLineLink.say = &LinkSay;
 }
 
 CKKVTDemo::~CKKVTDemo() {

@@ -448,10 +448,10 @@ int CKFxTimeLine::OnKeyUp(int virtualKey) {
                 deleteKeys();
             break;
         case kKeyF6:
-            saveKeyPoints();
+            saveKeyPointsAnswered();
             break;
         case kKeyF9:
-            loadKeyPoints();
+            loadKeyPointsAnswered();
             break;
         default:
             break;
@@ -696,6 +696,28 @@ KResult CKFxTimeLine::loadKeyPoints() {
     if (m_sliceList == nullptr)
         return E_FAIL;
     return ::loadKeyPoints(&m_splines, m_sliceList, CKWString(kKeyPointFileName));
+}
+
+KResult CKFxTimeLine::saveKeyPointsAnswered() {
+    const sKeyPointAnswer answer =
+        ::saveKeyPointsAnswered(&m_splines, m_sliceList, CKWString(kKeyPointFileName));
+    say(answer.line);
+    return answer.result;
+}
+
+KResult CKFxTimeLine::loadKeyPointsAnswered() {
+    if (m_sliceList == nullptr)
+        return E_FAIL;
+    const sKeyPointAnswer answer =
+        ::loadKeyPointsAnswered(&m_splines, m_sliceList, CKWString(kKeyPointFileName));
+    say(answer.line);
+    return answer.result;
+}
+
+void CKFxTimeLine::say(const CKWString& line) const {
+    if (m_link != nullptr && m_link->say != nullptr)
+        m_link->say(m_demo, line);
+    KVT_LOG_NOTICE(u"CKFxTimeLine", line.c_str());
 }
 
 sCameraTargets CKFxTimeLine::CameraTargets(CKCamera* camera) {

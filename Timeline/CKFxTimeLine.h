@@ -159,6 +159,9 @@ public:
     // The key point file "camera.dat" in the working folder.
     KResult saveKeyPoints();
     KResult loadKeyPoints();
+    // The same for F6 and F9: the console and the log say what was written or read, or why not.
+    KResult saveKeyPointsAnswered();
+    KResult loadKeyPointsAnswered();
 
     // The camera fields camera splines drive.
     static sCameraTargets CameraTargets(CKCamera* camera);
@@ -192,6 +195,7 @@ private:
     // The slice a shown spline edits, when it is a float value slice.
     CKTimeLineSlice<float>* editedSlice(std::int32_t shownIndex) const;
     void rememberSavedCameraSplines();
+    void say(const CKWString& line) const;
 
     // The frame time of the previous update while visible; NaN before the first.
     float m_lastUpdateTime = std::numeric_limits<float>::quiet_NaN();

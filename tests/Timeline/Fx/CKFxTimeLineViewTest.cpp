@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -17,6 +21,7 @@ namespace {
 struct sDemoState {
     std::int32_t playMode = kPlayModePlay;
     std::vector<float> seeks;
+    std::vector<std::string> said;
 };
 
 // The view passes its owning demo back; the tests' demo is this record.
@@ -30,7 +35,10 @@ KResult SeekOf(CKDemo* demo, float seconds) {
     State(demo)->seeks.push_back(seconds);
     return S_OK;
 }
-const sTimeLineLink kLink{&PlayModeOf, &SeekOf};
+void SayOf(CKDemo* demo, const CKWString& line) {
+    State(demo)->said.push_back(line.ToUtf8());
+}
+const sTimeLineLink kLink{&PlayModeOf, &SeekOf, &SayOf};
 
 using Keys = std::vector<std::pair<float, float>>;
 
@@ -421,6 +429,60 @@ TEST_F(TimeLineView, SeekingOntoAKeyInEditKeepsIt) {
     Frame(10.0f);
     EXPECT_EQ(x->SegmentAt(1).k0, 1.5f);
     EXPECT_EQ(x->SegmentAt(2).k0, 4.0f);
+}
+
+// F6 and F9 answer in the console, a failure with its reason; a camera spline file by the same
+// name is told apart.
+TEST_F(TimeLineView, TheKeyPointKeysSayWhatTheyDid) {
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    const fs::path folder =
+        fs::temp_directory_path() / ("kvt_keypoints_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    Show({{0.0f, 0.0f}, {40.0f, 1.0f}, {100.0f, 0.0f}});
+    Show({{0.0f, 0.0f}, {100.0f, 2.0f}}, -1, nullptr, kSplinePosition | kSplinePositionY);
+    const struct {
+        const char* setUp;
+        int key;
+        std::string said;
+    } cases[] = {
+        {"", CKFxTimeLine::kKeyF6, "-- Key points of 2 splines saved to camera.dat"},
+        {"", CKFxTimeLine::kKeyF9, "-- Key points of 2 splines loaded from camera.dat"},
+        {"remove", CKFxTimeLine::kKeyF9,
+         "-- Couldn't load the key points from camera.dat: No such file or directory"},
+        {"camera", CKFxTimeLine::kKeyF9,
+         "-- Couldn't load the key points from camera.dat: it is a camera spline file (timeline "
+         "load camera.dat reads it); nothing changed"},
+        {"garbage", CKFxTimeLine::kKeyF9,
+         "-- Couldn't load the key points from camera.dat: not a whole key point file; nothing "
+         "changed"},
+        {"folder", CKFxTimeLine::kKeyF6,
+         "-- Couldn't save the key points to camera.dat: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        fs::remove_all("camera.dat");
+        if (std::string(c.setUp) == "camera") {
+            // A relative name would be taken beside the executable.
+            ASSERT_EQ(
+                saveCameraSplines(&m_list, CKWString::FromUtf8((folder / "camera.dat").string())),
+                S_OK);
+        } else if (std::string(c.setUp) == "garbage") {
+            std::ofstream("camera.dat") << "\x07";
+        } else if (std::string(c.setUp) == "folder") {
+            fs::create_directories("camera.dat/inside");
+        } else if (std::string(c.setUp).empty() && c.key == CKFxTimeLine::kKeyF9) {
+            ASSERT_EQ(m_timeline.saveKeyPoints(), S_OK);
+        }
+        m_state.said.clear();
+        m_timeline.OnKeyUp(c.key);
+        EXPECT_EQ(m_state.said, std::vector<std::string>{c.said});
+        EXPECT_EQ(m_timeline.GetSplines().GetCount(), 2);
+    }
+    fs::current_path(previous);
+    fs::remove_all(folder);
 }
 
 TEST_F(TimeLineView, WithoutALengthTheViewHasNoTimeAxis) {

@@ -503,10 +503,21 @@ bool CKFxTimeLine::isAtCursor(float keyTime) const {
     return std::fabs(keyTime - m_cursorTime) < kAtCursor;
 }
 
+bool CKFxTimeLine::hasKeyAtCursor(const CKTimeLineSlice<float>& slice) const {
+    for (std::int32_t i = 0; i <= slice.SegmentCount() && slice.SegmentCount() > 0; ++i) {
+        if (isAtCursor(keyTime(slice, i)))
+            return true;
+    }
+    return false;
+}
+
 void CKFxTimeLine::insertKeys() {
     for (std::int32_t s = 0; s < m_splines.GetCount(); ++s) {
         CKTimeLineSlice<float>* slice = editedSlice(s);
-        if (slice == nullptr)
+        // On a key's own time there is a key already. The music stops on a sample, a little off
+        // the key Page Up or Down went to, so a key inserted there would sit a hair after it,
+        // on top of it in the band, and take over from it unseen.
+        if (slice == nullptr || hasKeyAtCursor(*slice))
             continue;
         // The segment search resumes where the last application left it and finds nothing
         // right after a jump back; from the start it always finds the segment at the cursor.

@@ -93,6 +93,7 @@ public:
     float previousKeyTime() const;
     float nextKeyTime() const;
     void seekTo(float seconds);
+    // A key at the cursor on every shown spline that has none within 0.001 s of it.
     void insertKeys();
     void deleteKeys();
     // Copies the camera (every target's current value) into the keys at the cursor of every
@@ -107,6 +108,8 @@ public:
     void holdTargetsOnKeys();
     // A key starting a segment within 0.001 s of the cursor.
     bool isAtCursor(float keyTime) const;
+    // Any key of the slice, its last one too, within 0.001 s of the cursor.
+    bool hasKeyAtCursor(const CKTimeLineSlice<float>& slice) const;
 
     // Rebuilds the screen points and the four segments for a back buffer of that size.
     void buildGeometry(float windowWidth, float windowHeight);

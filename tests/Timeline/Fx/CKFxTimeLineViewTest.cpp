@@ -194,6 +194,22 @@ TEST_F(TimeLineView, InsertingAndDeletingKeysAtTheCursor) {
     EXPECT_EQ(m_timeline.GetSplines()[0].keyPoints.GetCount(), 3);
 }
 
+// Page Up and Down leave the music a sample off the key: Insert there adds no second key a hair
+// after it, first, middle or last; a little further off it inserts one.
+TEST_F(TimeLineView, InsertOnAKeysOwnTimeAddsNothing) {
+    m_state.playMode = kPlayModeEdit;
+    CKTimeLineSlice<float>* slice = Show({{0.0f, 1.0f}, {5.0f, 2.0f}, {9.0f, 4.0f}});
+    const Keys keys = KeysOf(*slice);
+    for (float cursor : {0.0f, 0.0004f, 5.0f, 5.000015f, 4.9995f, 8.9996f, 9.0f}) {
+        m_timeline.SetCursorTime(cursor);
+        m_timeline.OnKeyUp(CKFxTimeLine::kKeyInsert);
+        EXPECT_EQ(KeysOf(*slice), keys) << cursor;
+    }
+    m_timeline.SetCursorTime(5.002f);
+    m_timeline.OnKeyUp(CKFxTimeLine::kKeyInsert);
+    EXPECT_EQ(slice->SegmentCount(), 3);
+}
+
 TEST_F(TimeLineView, KeysInsertedRightAfterAJumpBackKeepTheCurve) {
     m_state.playMode = kPlayModeEdit;
     float target = 0.0f;

@@ -196,6 +196,9 @@ int CKConsole::OnKeyUp(int virtualKey) {
     // The line is taken out first: a command may print, or type into the console itself.
     const CKWString line = m_inputLine;
     m_inputLine.Empty();
+    // The answers ("93", "30.030409") read only beside what was asked.
+    if (!line.IsEmpty())
+        PrintLine(kEchoPrefix + line);
     if (m_demoLink != nullptr && m_demoLink->runCommand != nullptr)
         m_demoLink->runCommand(m_demo, line);
     return 0;

@@ -187,6 +187,6 @@ KResult ExecuteCommand(const CKWString& line, sCommandContext* context) {
 
     if (context->console == nullptr)
         return E_NOINTERFACE;
-    context->console->PrintLine(u"-- Unkown command: " + words[0]);
+    context->console->PrintLine(u"-- Unkown command: " + words[0] + u" (help lists the commands)");
     return S_OK;
 }

@@ -648,10 +648,12 @@ KResult CKFxTimeLine::saveCameraSplines(const CKWString& fileName) {
     return result;
 }
 
-KResult CKFxTimeLine::loadCameraSplines(const CKWString& fileName, CKCamera* camera) {
+KResult CKFxTimeLine::loadCameraSplines(const CKWString& fileName, CKCamera* camera,
+                                        CKWString* reason) {
     if (m_sliceList == nullptr)
         return E_FAIL;
-    const KResult result = loadCameraSplineFile(m_sliceList, fileName, CameraTargets(camera));
+    const KResult result =
+        loadCameraSplineFile(m_sliceList, fileName, CameraTargets(camera), reason);
     if (Succeeded(result)) {
         rememberSavedCameraSplines();
         rebuildSplinePoints();

@@ -148,7 +148,8 @@ public:
     // The camera spline file, for the camera's position and angles (a null camera leaves the
     // loaded splines without targets).
     KResult saveCameraSplines(const CKWString& fileName);
-    KResult loadCameraSplines(const CKWString& fileName, CKCamera* camera);
+    KResult loadCameraSplines(const CKWString& fileName, CKCamera* camera,
+                              CKWString* reason = nullptr);
     // True when the camera splines differ from what was last saved or loaded (from having none,
     // when neither happened).
     bool cameraSplinesChanged() const;

@@ -54,8 +54,10 @@ std::string Composite(const std::string& body) {
 
 // A blend effect file that paints every pixel with `colour`.
 std::string Blend(const std::string& colour) {
-    return "texture g_txSceneColor;\ntexture g_txSrcColor;\nfloat4 g_vBlendAmount = { 0, 0, 0, 0 };\n"
-           "vertexshader QuadVS\n{%\nvoid main() { gl_Position = kvtClipFromPixels(kvtPosition); }\n"
+    return "texture g_txSceneColor;\ntexture g_txSrcColor;\nfloat4 g_vBlendAmount = { 0, 0, 0, 0 "
+           "};\n"
+           "vertexshader QuadVS\n{%\nvoid main() { gl_Position = kvtClipFromPixels(kvtPosition); "
+           "}\n"
            "%}\npixelshader BlendPS\n{%\nvoid main() { kvtColor = " +
            colour +
            "; }\n%}\n"
@@ -355,6 +357,30 @@ TEST_F(LiveReloadTest, APictureRewrittenChangesAnOverlaysPixels) {
     EXPECT_NE(ConsoleText().find("images/city.png (not a picture"), std::string::npos)
         << ConsoleText();
     EXPECT_TRUE(Flat(drawOverlay(), 0x0A5AFA));
+}
+
+// "reload" names what it took, and only what changed since it was loaded: a camera path with
+// unsaved edits is not said to have changed on disk when it has not.
+TEST_F(LiveReloadTest, ReloadReportsOnlyTheFilesThatChanged) {
+    Make(true);
+    demo->RunCommand(CKWString(u"watch off"));
+    auto* spline = static_cast<CKTimeLineSlice<float>*>(
+        demo->m_sliceList->SliceAt(demo->m_sliceList->SliceCount() - 1));
+    spline->m_segments[0].k0 += 1.0f;
+    ASSERT_TRUE(demo->m_timeLine->cameraSplinesChanged());
+    demo->m_console->ClearOutputLines();
+    demo->RunCommand(CKWString(u"reload"));
+    EXPECT_EQ(ConsoleText(), "-- Reload done: no file had changed.\n");
+    WritePicture("images/city.png", 10, 90, 250);
+    Write("shaders/fxPostProcessing.fx", Composite("kvtColor = vec4(1.0, 0.0, 0.0, 1.0);"));
+    demo->m_console->ClearOutputLines();
+    demo->RunCommand(CKWString(u"reload"));
+    EXPECT_EQ(ConsoleText(), "-- Reloaded shaders/fxPostProcessing.fx.\n"
+                             "-- Reloaded images/city.png.\n"
+                             "-- Reload done: 2 changed files taken.\n");
+    demo->m_console->ClearOutputLines();
+    demo->RunCommand(CKWString(u"reload"));
+    EXPECT_EQ(ConsoleText(), "-- Reload done: no file had changed.\n");
 }
 
 // A path file: the point count, then x and y of each point, 16 bits each, low byte first.

@@ -12,8 +12,10 @@
 #include "Engine/CKFont.h"
 #include "Engine/CKFontSet.h"
 #include "Engine/PostProcessing/CKPostProcessing.h"
+#include "Generic/CKLogFile.h"
 #include "Generic/CKSyncMaster.h"
 #include "Generic/CKTimer.h"
+#include "Generic/FilePath.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceConstants.h"
 #include "Platform/GL/MatrixMath.h"
@@ -283,6 +285,16 @@ KResult CKKVTDemo::CreateTimeline() {
     }
     if (m_commandContext) {
         m_commandContext->mediaFileNames = false;
+    }
+    // A run that may write the autosave at its end tells first of the one an earlier run left.
+    if (m_autosave) {
+        const CKWString notice =
+            CKFxTimeLine::AutosaveNotice(CKFxTimeLine::AutosavePath().ToUtf8(),
+                                         ResolveMediaPath(CKWString(CKLiveReload::kCameraFile)));
+        if (!notice.IsEmpty()) {
+            LinkSay(this, notice);
+            KVT_LOG_NOTICE(u"CKKVTDemo::CreateTimeline", notice.c_str());
+        }
     }
     if (m_music) {
         m_music->Play();

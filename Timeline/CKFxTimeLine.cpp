@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 namespace {
@@ -681,6 +682,23 @@ bool CKFxTimeLine::cameraSplinesChanged() const {
 
 CKWString CKFxTimeLine::AutosavePath() {
     return CKWString::FromUtf8(WritableFolder()) + kAutosaveFileName;
+}
+
+CKWString CKFxTimeLine::AutosaveNotice(const std::string& autosavePath,
+                                       const std::string& cameraPath) {
+    std::error_code error;
+    const auto kept = std::filesystem::last_write_time(autosavePath, error);
+    if (error)
+        return CKWString();
+    const auto camera = std::filesystem::last_write_time(cameraPath, error);
+    if (!error && kept <= camera)
+        return CKWString();
+    // The console splits its words at spaces, except inside quotes.
+    const CKWString typed = CKWString::FromUtf8(
+        autosavePath.find(' ') == std::string::npos ? autosavePath : "'" + autosavePath + "'");
+    return u"-- An earlier run kept camera edits it did not save in " +
+           CKWString::FromUtf8(autosavePath) + u", newer than " + CKWString::FromUtf8(cameraPath) +
+           u"; the console line timeline load " + typed + u" brings them back.";
 }
 
 KResult CKFxTimeLine::saveUnsavedCameraSplines(const CKWString& fileName) {

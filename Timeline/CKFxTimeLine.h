@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 class CKCamera;
@@ -160,6 +161,10 @@ public:
     KResult saveUnsavedCameraSplines(const CKWString& fileName = AutosavePath());
     // kAutosaveFileName in the folder the program writes into (WritableFolder).
     static CKWString AutosavePath();
+    // For the start of a run: when the autosave is newer than the camera path (or that is
+    // missing), the line that says so with the console line that loads it; else empty. Without
+    // it the next run's autosave would replace the edits unseen.
+    static CKWString AutosaveNotice(const std::string& autosavePath, const std::string& cameraPath);
     // The key point file "camera.dat" in the working folder.
     KResult saveKeyPoints();
     KResult loadKeyPoints();

@@ -69,6 +69,10 @@ KResult LinkSeekMusic(CKDemo* demo, float seconds) {
     return demo->m_music ? demo->m_music->Seek(seconds) : E_POINTER;
 }
 
+std::int32_t LinkBeatsPerMinute(CKDemo* demo) {
+    return demo->m_timer ? demo->m_timer->GetBeatsPerMinute() : 0;
+}
+
 void LinkSay(CKDemo* demo, const CKWString& line) {
     if (demo->m_console) {
         demo->m_console->PrintLine(line);
@@ -118,6 +122,7 @@ CKKVTDemo::CKKVTDemo() {
     m_timeLineLink.playMode = &LinkPlayMode;
     m_timeLineLink.seekMusic = &LinkSeekMusic;
     m_timeLineLink.say = &LinkSay;
+    m_timeLineLink.beatsPerMinute = &LinkBeatsPerMinute;
 }
 
 CKKVTDemo::~CKKVTDemo() {
@@ -719,6 +724,10 @@ int CKKVTDemo::OnMouseUp(int x, int y) {
 }
 
 int CKKVTDemo::OnMouseMove(int x, int y) {
+    // The key under the pointer is read out whether a button is held or not.
+    if (m_developmentMode && m_timeLine) {
+        m_timeLine->SetPointer(x, y);
+    }
     if (!m_developmentMode || !m_leftButtonDown) {
         return 0;
     }

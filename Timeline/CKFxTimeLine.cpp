@@ -9,6 +9,7 @@
 #include "Generic/ProgramFolders.h"
 #include "Timeline/KeyPointFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +29,7 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kGreen = 0xFF00FF00u;
 constexpr std::uint32_t kYellow = 0xFFFFFF00u;
 constexpr float kAtCursor = 0.001f;
+constexpr std::int32_t kReadoutFontHeight = 16;
 constexpr float kPastCursor = 0.01f;
 
 float catmullRom(float y0, float y1, float y2, float y3, float u) {
@@ -130,15 +132,22 @@ KResult CKFxTimeLine::Update(CKD3DWindow* window, float, const float*, const int
     m_cursorTime = time;
     // Before the script has given the music's length there is no time axis to draw on.
     const bool hasLength = m_length > 0.0f;
-    m_cursorX = hasLength ? time / m_length * m_bandWidth : 0.0f;
+    m_cursorX = hasLength ? m_left + time / m_length * m_bandWidth * m_zoom : 0.0f;
     m_mid = m_bandHeight * 0.5f + m_top;
-    m_horizontalScale = hasLength ? m_bandWidth / m_length : 0.0f;
+    m_horizontalScale = hasLength ? m_bandWidth / m_length * m_zoom : 0.0f;
     m_top = static_cast<float>(window->m_height) - m_bandHeight;
     // Arriving on a key (a seek), the camera still holds the pose of where it came from, and the
     // slice list may take several frames to catch up after a jump back: the camera is put on
     // the keys first, so that recording does not overwrite them with that old pose.
     const bool arrived = time != m_lastUpdateTime;
     m_lastUpdateTime = time;
+    // Zoomed in, a cursor that plays or seeks out of the band brings the band to it; one that
+    // stands still leaves the author looking where they zoomed.
+    if (arrived && hasLength && (m_cursorX < 0.0f || m_cursorX > m_bandWidth)) {
+        m_left = m_bandWidth * 0.5f - m_horizontalScale * time;
+        clampLeft();
+        m_cursorX = m_left + m_horizontalScale * time;
+    }
     if (PlayMode() == kPlayModeEdit) {
         if (arrived)
             moveTargetsToKeys();
@@ -240,13 +249,15 @@ void CKFxTimeLine::buildGeometry(float windowWidth, float windowHeight) {
     }
 
     sViewSegment& misc = m_view[kMiscBG];
-    const float right = m_left + m_bandWidth;
+    // The time axis as far as it lies over the band: zoomed, it starts left of it.
+    const float left = std::max(m_left, 0.0f);
+    const float right = std::min(m_left + m_bandWidth * m_zoom, m_bandWidth);
     const float piOffset = m_verticalScale * kPi;
-    addVertex(misc, m_left, m_mid, kZeroLineColour);
+    addVertex(misc, left, m_mid, kZeroLineColour);
     addVertex(misc, right, m_mid, kZeroLineColour);
-    addVertex(misc, m_left, m_mid - piOffset, kPiLineColour);
+    addVertex(misc, left, m_mid - piOffset, kPiLineColour);
     addVertex(misc, right, m_mid - piOffset, kPiLineColour);
-    addVertex(misc, m_left, m_mid + piOffset, kPiLineColour);
+    addVertex(misc, left, m_mid + piOffset, kPiLineColour);
     addVertex(misc, right, m_mid + piOffset, kPiLineColour);
     addLine(misc, 0, 1);
     addLine(misc, 2, 3);
@@ -281,6 +292,18 @@ KResult CKFxTimeLine::Render(CKD3DWindow* window) {
     DrawGUIText(m_fontCache, 10, nullptr, time.c_str(), time.GetLength(), m_cursorX + 5.0f, m_top,
                 kWhite);
     DrawGUIText(m_fontCache, 12, nullptr, ModeName(), -1, 5.0f, m_top - 15.0f, ModeColour());
+    const std::int32_t point = ReadoutPoint();
+    if (point >= 0) {
+        // Beside the key, above it, kept inside the window.
+        const CKWString readout = KeyReadout(point);
+        const float width = static_cast<float>(
+            GUITextWidth(m_fontCache, kReadoutFontHeight, readout.c_str(), readout.GetLength()));
+        const float x = std::clamp(m_screenPoints[point].x + 8.0f, 0.0f,
+                                   std::max(0.0f, static_cast<float>(window->m_width) - width));
+        const float y = std::max(0.0f, m_screenPoints[point].y - 24.0f);
+        DrawGUIText(m_fontCache, kReadoutFontHeight, nullptr, readout.c_str(), readout.GetLength(),
+                    x, y, kWhite);
+    }
     return S_OK;
 }
 
@@ -420,11 +443,74 @@ int CKFxTimeLine::OnMouseMove(int x, int y) {
     return 0;
 }
 
-int CKFxTimeLine::OnMouseWheel(int delta, int, int, int keyState) {
+int CKFxTimeLine::OnMouseWheel(int delta, int x, int, int keyState) {
+    if ((keyState & kKeyStateControl) != 0) {
+        if (m_length <= 0.0f || m_horizontalScale <= 0.0f)
+            return 0;
+        const float pointer = static_cast<float>(x);
+        const float time = (pointer - m_left) / m_horizontalScale;
+        const float notches = static_cast<float>(static_cast<std::int16_t>(delta)) / 120.0f;
+        m_zoom = std::clamp(m_zoom * std::pow(kZoomStep, notches), 1.0f, kMaxZoom);
+        m_horizontalScale = m_bandWidth / m_length * m_zoom;
+        m_left = pointer - time * m_horizontalScale;
+        clampLeft();
+        return 0;
+    }
     // With Shift the horizontal scale would change, but every update derives it again.
     if ((keyState & kKeyStateShift) == 0)
         m_verticalScale += static_cast<float>(delta) / 120.0f;
     return 0;
+}
+
+void CKFxTimeLine::clampLeft() {
+    const float span = m_length * m_horizontalScale;
+    m_left = std::min(0.0f, std::max(m_left, m_bandWidth - span));
+}
+
+void CKFxTimeLine::SetPointer(int x, int y) {
+    m_pointerX = static_cast<float>(x);
+    m_pointerY = static_cast<float>(y);
+}
+
+std::int32_t CKFxTimeLine::ReadoutPoint() const {
+    if (m_selectedPoint >= 0 && m_selectedPoint < m_screenPoints.GetCount())
+        return m_selectedPoint;
+    std::int32_t nearest = -1;
+    float best = kReadoutRadius * kReadoutRadius;
+    for (std::int32_t p = 0; p < m_screenPoints.GetCount(); ++p) {
+        const float dx = m_screenPoints[p].x - m_pointerX;
+        const float dy = m_screenPoints[p].y - m_pointerY;
+        if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            nearest = p;
+        }
+    }
+    return nearest;
+}
+
+CKWString CKFxTimeLine::KeyReadout(std::int32_t point) const {
+    if (point < 0 || point >= m_screenPoints.GetCount())
+        return CKWString();
+    const sScreenPoint& screen = m_screenPoints[point];
+    const sTimeLineSpline& spline = m_splines[static_cast<std::int32_t>(screen.splineIndex)];
+    const sKeyPoint& key = spline.keyPoints[static_cast<std::int32_t>(screen.keyIndex)];
+    const CKTimeLineSliceBase* slice = shownSplineSlice(spline, m_sliceList);
+    const char16_t* axis = u"?";
+    for (const sCameraSplineKind& kind : kCameraSplineKinds) {
+        if (slice != nullptr && slice->m_kindFlags == kind.kindFlags)
+            axis = kind.consoleName;
+    }
+    const std::int32_t bpm =
+        m_link != nullptr && m_link->beatsPerMinute != nullptr ? m_link->beatsPerMinute(m_demo) : 0;
+    CKWString text;
+    if (bpm > 0) {
+        text.Format(u"%s  %.2f s  beat %.2f  %.3f", axis, static_cast<double>(key.time),
+                    static_cast<double>(key.time) * bpm / 60.0, static_cast<double>(key.value));
+    } else {
+        text.Format(u"%s  %.2f s  %.3f", axis, static_cast<double>(key.time),
+                    static_cast<double>(key.value));
+    }
+    return text;
 }
 
 int CKFxTimeLine::OnKeyUp(int virtualKey) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the timeline view asks of the demo that owns it: the play mode (kept by the demo and
-// switched with E and P), seeking the music and a line for the author in the console. The demo lies
-// above this layer, so its set-up hands these down as plain functions.
+// switched with E and P), seeking the music, a line for the author in the console and the tempo.
+// The demo lies above this layer, so its set-up hands these down as plain functions.
 #include "Generic/CKWString.h"
 #include "Generic/ResultCodes.h"
 
@@ -22,4 +22,6 @@ struct sTimeLineLink {
     KResult (*seekMusic)(CKDemo* demo, float seconds) = nullptr;
     // Prints a line in the demo's console, when it has one.
     void (*say)(CKDemo* demo, const CKWString& line) = nullptr;
+    // The music's tempo, for the beat of a key; null or 0 when it has none.
+    std::int32_t (*beatsPerMinute)(CKDemo* demo) = nullptr;
 };

@@ -38,7 +38,10 @@ KResult SeekOf(CKDemo* demo, float seconds) {
 void SayOf(CKDemo* demo, const CKWString& line) {
     State(demo)->said.push_back(line.ToUtf8());
 }
-const sTimeLineLink kLink{&PlayModeOf, &SeekOf, &SayOf};
+std::int32_t BeatsPerMinuteOf(CKDemo*) {
+    return 183;
+}
+const sTimeLineLink kLink{&PlayModeOf, &SeekOf, &SayOf, &BeatsPerMinuteOf};
 
 using Keys = std::vector<std::pair<float, float>>;
 
@@ -499,6 +502,78 @@ TEST_F(TimeLineView, TheKeyPointKeysSayWhatTheyDid) {
     }
     fs::current_path(previous);
     fs::remove_all(folder);
+}
+
+// Control and the wheel zoom the time axis around the pointer, within the music; the view
+// follows a cursor that plays or seeks out of it, not one that stands still.
+TEST_F(TimeLineView, ControlAndTheWheelZoomAroundThePointer) {
+    constexpr int kControl = CKFxTimeLine::kKeyStateControl;
+    Show({{0.0f, 0.0f}, {40.0f, 1.0f}, {100.0f, 0.0f}});
+    Frame(20.0f);
+    const struct {
+        int delta;
+        int x;
+        float zoom;
+        float left;
+    } steps[] = {
+        {120, 400, 1.25f, -100.0f},     // 40 s stays under the pointer
+        {120, 400, 1.5625f, -225.0f},   //
+        {-240, 400, 1.0f, 0.0f},        // no further out than the whole music
+        {120, 1000, 1.25f, -250.0f},    // the end stays at the band's end
+        {-120, 0, 1.0f, 0.0f},          //
+        {120 * 7, 0, 4.7683716f, 0.0f}, // 0 s stays at the band's start
+    };
+    for (const auto& step : steps) {
+        m_timeline.OnMouseWheel(step.delta, step.x, 500, kControl);
+        EXPECT_FLOAT_EQ(m_timeline.m_zoom, step.zoom) << step.delta << " at " << step.x;
+        EXPECT_FLOAT_EQ(m_timeline.m_left, step.left) << step.delta << " at " << step.x;
+    }
+    EXPECT_EQ(m_timeline.m_verticalScale, 1.0f);
+    Frame(20.0f);
+    const float scale = 10.0f * 4.7683716f;
+    EXPECT_FLOAT_EQ(Point(1).x, 40.0f * scale);
+    EXPECT_FLOAT_EQ(m_timeline.m_cursorX, 20.0f * scale);
+    // The centre line covers the band, not the whole zoomed axis.
+    EXPECT_EQ(Segment(CKFxTimeLine::kMiscBG).vertices[0].x, 0.0f);
+    EXPECT_EQ(Segment(CKFxTimeLine::kMiscBG).vertices[1].x, 1000.0f);
+    // Played on past the band's end, the cursor brings the band with it, to its middle.
+    Frame(60.0f);
+    EXPECT_FLOAT_EQ(m_timeline.m_cursorX, 500.0f);
+    // Zoomed elsewhere with the music standing still, the view stays where it was zoomed.
+    m_timeline.OnMouseWheel(-120 * 7, 500, 500, kControl);
+    m_timeline.OnMouseWheel(120 * 7, 0, 500, kControl);
+    Frame(60.0f);
+    EXPECT_FLOAT_EQ(m_timeline.m_left, 0.0f);
+    // A drag in the zoomed band takes its time from the zoomed axis.
+    m_state.playMode = kPlayModeEdit;
+    m_timeline.OnMouseDown(static_cast<int>(Point(1).x), static_cast<int>(Point(1).y));
+    m_timeline.OnMouseMove(static_cast<int>(45.0f * scale), 501);
+    EXPECT_NEAR(m_timeline.GetSplines()[0].keyPoints[1].time, 45.0f, 1.0f / scale);
+}
+
+// The key under the pointer, or the one being dragged, is read out: axis, time, beat, value.
+TEST_F(TimeLineView, TheKeyUnderThePointerIsReadOut) {
+    Show({{0.0f, 0.0f}, {40.0f, 1.5f}, {100.0f, 0.0f}});
+    Show({{0.0f, -5.0f}, {100.0f, 4.25f}}, -1, nullptr, kSplineRotation | kSplineRotationZ);
+    Frame(20.0f);
+    const struct {
+        int x, y;
+        std::int32_t point;
+        const char* readout;
+    } cases[] = {
+        {403, 502, 1, "x  40.00 s  beat 122.00  1.500"},
+        {1000, 503, 4, "rz  100.00 s  beat 305.00  4.250"}, // the nearest of two
+        {1000, 501, 2, "x  100.00 s  beat 305.00  0.000"},
+        {406, 502, -1, ""},
+        {700, 500, -1, ""},
+    };
+    for (const auto& c : cases) {
+        m_timeline.SetPointer(c.x, c.y);
+        EXPECT_EQ(m_timeline.ReadoutPoint(), c.point) << c.x << ", " << c.y;
+        EXPECT_EQ(m_timeline.KeyReadout(c.point).ToUtf8(), c.readout);
+    }
+    m_timeline.OnMouseDown(0, 495);
+    EXPECT_EQ(m_timeline.ReadoutPoint(), 3);
 }
 
 TEST_F(TimeLineView, WithoutALengthTheViewHasNoTimeAxis) {

@@ -29,7 +29,10 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kGreen = 0xFF00FF00u;
 constexpr std::uint32_t kYellow = 0xFFFFFF00u;
 constexpr float kAtCursor = 0.001f;
-constexpr std::int32_t kReadoutFontHeight = 16;
+// Larger than the band's first texts (10 and 12 pixels), which were hard to read at 1280x720.
+constexpr std::int32_t kCursorFontHeight = 13;
+constexpr std::int32_t kModeFontHeight = 14;
+constexpr std::int32_t kReadoutFontHeight = 15;
 constexpr float kPastCursor = 0.01f;
 
 float catmullRom(float y0, float y1, float y2, float y3, float u) {
@@ -117,10 +120,11 @@ KResult CKFxTimeLine::Init(CKD3DWindow* window) {
     // Without a device there is nothing to record into; the layout and the model still work.
     if (window->m_device != nullptr)
         recordRenderStates(window);
-    m_bandHeight = 200.0f;
+    m_uiScale = GUIScale(window->m_height);
+    m_bandHeight = 200.0f * m_uiScale;
     m_bandWidth = static_cast<float>(window->m_width);
     m_left = 0.0f;
-    m_top = static_cast<float>(window->m_height) - 200.0f;
+    m_top = static_cast<float>(window->m_height) - m_bandHeight;
     m_mid = m_top + m_bandHeight * 0.5f;
     return createBuffers(window);
 }
@@ -200,10 +204,11 @@ void CKFxTimeLine::buildGeometry(float windowWidth, float windowHeight) {
             const float y = m_verticalScale * keys[k].value + m_mid;
             m_screenPoints.Append(sScreenPoint{x, y, static_cast<float>(s), static_cast<float>(k)});
             const std::uint32_t first = static_cast<std::uint32_t>(fg.vertices.size());
-            addVertex(fg, x - 3.0f, y - 3.0f, kKeyColour);
-            addVertex(fg, x + 3.0f, y - 3.0f, kKeyColour);
-            addVertex(fg, x - 3.0f, y + 3.0f, kKeyColour);
-            addVertex(fg, x + 3.0f, y + 3.0f, kKeyColour);
+            const float half = 3.0f * m_uiScale;
+            addVertex(fg, x - half, y - half, kKeyColour);
+            addVertex(fg, x + half, y - half, kKeyColour);
+            addVertex(fg, x - half, y + half, kKeyColour);
+            addVertex(fg, x + half, y + half, kKeyColour);
             addLine(fg, first + 0, first + 1);
             addLine(fg, first + 1, first + 3);
             addLine(fg, first + 2, first + 3);
@@ -289,20 +294,22 @@ KResult CKFxTimeLine::Render(CKD3DWindow* window) {
         }
     }
     const CKWString time = CursorTimeText();
-    DrawGUIText(m_fontCache, 10, nullptr, time.c_str(), time.GetLength(), m_cursorX + 5.0f, m_top,
-                kWhite);
-    DrawGUIText(m_fontCache, 12, nullptr, ModeName(), -1, 5.0f, m_top - 15.0f, ModeColour());
+    DrawGUIText(m_fontCache, GUIFontHeight(kCursorFontHeight, m_uiScale), nullptr, time.c_str(),
+                time.GetLength(), m_cursorX + 5.0f * m_uiScale, m_top, kWhite);
+    DrawGUIText(m_fontCache, GUIFontHeight(kModeFontHeight, m_uiScale), nullptr, ModeName(), -1,
+                5.0f * m_uiScale, m_top - 18.0f * m_uiScale, ModeColour());
     const std::int32_t point = ReadoutPoint();
     if (point >= 0) {
         // Beside the key, above it, kept inside the window.
         const CKWString readout = KeyReadout(point);
+        const std::int32_t height = GUIFontHeight(kReadoutFontHeight, m_uiScale);
         const float width = static_cast<float>(
-            GUITextWidth(m_fontCache, kReadoutFontHeight, readout.c_str(), readout.GetLength()));
-        const float x = std::clamp(m_screenPoints[point].x + 8.0f, 0.0f,
+            GUITextWidth(m_fontCache, height, readout.c_str(), readout.GetLength()));
+        const float x = std::clamp(m_screenPoints[point].x + 8.0f * m_uiScale, 0.0f,
                                    std::max(0.0f, static_cast<float>(window->m_width) - width));
-        const float y = std::max(0.0f, m_screenPoints[point].y - 24.0f);
-        DrawGUIText(m_fontCache, kReadoutFontHeight, nullptr, readout.c_str(), readout.GetLength(),
-                    x, y, kWhite);
+        const float y = std::max(0.0f, m_screenPoints[point].y - 24.0f * m_uiScale);
+        DrawGUIText(m_fontCache, height, nullptr, readout.c_str(), readout.GetLength(), x, y,
+                    kWhite);
     }
     return S_OK;
 }
@@ -362,7 +369,7 @@ int CKFxTimeLine::OnMouseDown(int x, int y) {
     for (std::int32_t p = 0; p < m_screenPoints.GetCount(); ++p) {
         const float dx = m_screenPoints[p].x - static_cast<float>(x);
         const float dy = m_screenPoints[p].y - static_cast<float>(y);
-        if (std::sqrt(dx * dx + dy * dy) < kPickRadius) {
+        if (std::sqrt(dx * dx + dy * dy) < kPickRadius * m_uiScale) {
             m_selectedPoint = p;
             break;
         }
@@ -418,8 +425,8 @@ int CKFxTimeLine::OnMouseMove(int x, int y) {
         if (afterPrevious && beforeNext) {
             float snapped = time;
             for (std::int32_t p = 0; p < m_screenPoints.GetCount(); ++p) {
-                if (p != m_selectedPoint &&
-                    std::fabs(m_screenPoints[p].x - static_cast<float>(x)) < kSnapDistance) {
+                if (p != m_selectedPoint && std::fabs(m_screenPoints[p].x - static_cast<float>(x)) <
+                                                kSnapDistance * m_uiScale) {
                     snapped = (m_screenPoints[p].x - m_left) / m_horizontalScale;
                     break;
                 }
@@ -476,7 +483,8 @@ std::int32_t CKFxTimeLine::ReadoutPoint() const {
     if (m_selectedPoint >= 0 && m_selectedPoint < m_screenPoints.GetCount())
         return m_selectedPoint;
     std::int32_t nearest = -1;
-    float best = kReadoutRadius * kReadoutRadius;
+    const float radius = kReadoutRadius * m_uiScale;
+    float best = radius * radius;
     for (std::int32_t p = 0; p < m_screenPoints.GetCount(); ++p) {
         const float dx = m_screenPoints[p].x - m_pointerX;
         const float dy = m_screenPoints[p].y - m_pointerY;

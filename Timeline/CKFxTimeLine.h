@@ -211,6 +211,8 @@ public:
     float m_cursorTime = 0.0f;
     // 1: the whole music across the band; more: a part of it, from m_left (at most 0).
     float m_zoom = 1.0f;
+    // The tools' scale for the back buffer (GUIScale): the band, the keys and the texts.
+    float m_uiScale = 1.0f;
 
 private:
     void appendCurve(const sTimeLineSpline& spline, std::uint32_t colour);

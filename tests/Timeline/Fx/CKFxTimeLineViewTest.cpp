@@ -576,6 +576,23 @@ TEST_F(TimeLineView, TheKeyUnderThePointerIsReadOut) {
     EXPECT_EQ(m_timeline.ReadoutPoint(), 3);
 }
 
+// At 1920x1080 the band, its keys and how near a click must be grow by half.
+TEST_F(TimeLineView, AtTenEightyTheBandAndItsKeysAreHalfAgainAsLarge) {
+    m_window.m_width = 1920;
+    m_window.m_height = 1080;
+    ASSERT_EQ(m_timeline.Init(&m_window), S_OK);
+    EXPECT_EQ(m_timeline.m_bandHeight, 300.0f);
+    EXPECT_EQ(m_timeline.m_top, 780.0f);
+    Show({{0.0f, 0.0f}, {50.0f, 0.0f}, {100.0f, 0.0f}});
+    Frame(0.0f);
+    ASSERT_EQ(m_timeline.Mid(), 930.0f);
+    const auto& box = Segment(CKFxTimeLine::kMiscFG).vertices;
+    EXPECT_FLOAT_EQ(box[4].x, 960.0f - 4.5f);
+    EXPECT_EQ(box[7].y, 930.0f + 4.5f);
+    m_timeline.OnMouseDown(964, 930); // 4 pixels off: inside 4.5
+    EXPECT_EQ(m_timeline.m_selectedPoint, 1);
+}
+
 TEST_F(TimeLineView, WithoutALengthTheViewHasNoTimeAxis) {
     Show({{0.0f, 0.0f}, {40.0f, 1.0f}, {100.0f, 0.0f}});
     m_timeline.SetLength(0.0f);

@@ -1,9 +1,11 @@
 #include "Console/CKConsole.h"
 #include "Console/sDemoLink.h"
 #include "Engine/CKD3DWindow.h"
+#include "Generic/CKLogFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,30 @@ TEST(CKConsole, TypingAndEnterRunTheLineThroughTheDemo) {
     alone.OnChar('q');
     alone.OnKeyUp(13);
     EXPECT_TRUE(alone.InputLine().IsEmpty());
+}
+
+// A typed line that fails is answered in the console: the log has it, the first-error box not.
+TEST(CKConsole, ATypedLineThatFailsOpensNoFirstErrorBox) {
+    static int boxes = 0;
+    CKLogFile log(u"CKConsoleTest_typed.log");
+    ASSERT_EQ(log.Open(), S_OK);
+    CKLogFile::SetProcessLog(&log);
+    log.SetFirstErrorHandler([](const char16_t*) { ++boxes; });
+    static const sDemoLink failing{[](CKDemo*, const CKWString&) {
+                                       KVT_LOG_ERROR(u"Test", u"the typed line failed");
+                                       return E_FAIL;
+                                   },
+                                   nullptr};
+    CKConsole console;
+    console.SetDemoLink(&failing);
+    console.OnChar('x');
+    console.OnKeyUp(13);
+    EXPECT_EQ(boxes, 0);
+    KVT_LOG_ERROR(u"Test", u"a failure nobody typed");
+    EXPECT_EQ(boxes, 1);
+    CKLogFile::SetProcessLog(nullptr);
+    log.Close();
+    std::remove(log.GetFileName().ToUtf8().c_str());
 }
 
 TEST(CKConsole, PrintLineStopsAt1024Lines) {

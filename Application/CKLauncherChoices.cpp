@@ -29,7 +29,8 @@ bool ParseSwitch(const std::string& text, std::int32_t highest, std::int32_t& va
     return ParseInt(text, value) && value >= 0 && value <= highest;
 }
 
-// "1280x720x60": width, height and refresh rate, each above 0.
+// "1280x720x60": width and height above 0, the refresh rate 0 or more (some displays, virtual
+// ones among them, give none).
 bool ParseMode(const std::string& text, CKLauncher::sMode& mode) {
     const std::size_t first = text.find('x');
     const std::size_t second = first == std::string::npos ? first : text.find('x', first + 1);
@@ -40,7 +41,7 @@ bool ParseMode(const std::string& text, CKLauncher::sMode& mode) {
     if (!ParseInt(text.substr(0, first), parsed.width) ||
         !ParseInt(text.substr(first + 1, second - first - 1), parsed.height) ||
         !ParseInt(text.substr(second + 1), parsed.refreshRate) || parsed.width <= 0 ||
-        parsed.height <= 0 || parsed.refreshRate <= 0) {
+        parsed.height <= 0 || parsed.refreshRate < 0) {
         return false;
     }
     mode = parsed;

@@ -53,6 +53,11 @@ TEST(CKLauncherChoicesTest, TheFileReadsBackWhatWasWritten) {
     std::string reason;
     ASSERT_TRUE(DecodeLauncherChoices(EncodeLauncherChoices(Remembered()), read, reason)) << reason;
     EXPECT_EQ(read, Remembered());
+    // A display that gives no refresh rate (a virtual one).
+    sLauncherChoices rateless = Remembered();
+    rateless.mode = {1280, 720, 0};
+    ASSERT_TRUE(DecodeLauncherChoices(EncodeLauncherChoices(rateless), read, reason)) << reason;
+    EXPECT_EQ(read, rateless);
 }
 
 // Text that is not a whole choices file changes nothing and says why.
@@ -75,6 +80,7 @@ TEST(CKLauncherChoicesTest, AFileThatIsNotWholeIsRefusedWithItsReason) {
         {with("vsync=0", "vsync=-1"), "\"vsync\" has a value it cannot have"},
         {with("1920x1080x60", "1920x1080"), "\"resolution\" has a value it cannot have"},
         {with("1920x1080x60", "0x1080x60"), "\"resolution\" has a value it cannot have"},
+        {with("1920x1080x60", "1920x1080x-1"), "\"resolution\" has a value it cannot have"},
         {with("1920x1080x60", "1920x1080x60hz"), "\"resolution\" has a value it cannot have"},
         {with("anisotropy=4", "anisotropy=four"), "\"anisotropy\" has a value it cannot have"},
         {with("windowed=1", "windowed=99999999999"), "\"windowed\" has a value it cannot have"},

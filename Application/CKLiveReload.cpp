@@ -51,6 +51,9 @@ std::vector<std::string> UsedFiles() {
     return files;
 }
 
+// A fingerprint no file has (they are odd, or 0 for none): a file seen but left untaken.
+constexpr std::size_t kNotTaken = 2;
+
 std::size_t Fingerprint(const std::string& name) {
     std::ifstream in(ResolveMediaPath(Wide(name)), std::ios::binary);
     if (!in) {
@@ -220,6 +223,8 @@ bool CKLiveReload::ReloadCamera(const std::string& name) {
         Say(u"-- " + Wide(name) +
             u" changed on disk, but the camera path has edits that are not saved; the edits are "
             u"kept and the file is not loaded.");
+        // Still to be taken: the next reload, the edits saved elsewhere, loads it.
+        m_taken[name] = kNotTaken;
         return true;
     }
     if (Failed(timeline.loadCameraSplines(CKWString(kCameraFile), m_demo.m_sceneCamera))) {

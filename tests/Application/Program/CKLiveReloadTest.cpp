@@ -359,6 +359,8 @@ TEST_F(LiveReloadTest, APictureRewrittenChangesAnOverlaysPixels) {
     EXPECT_TRUE(Flat(drawOverlay(), 0x0A5AFA));
 }
 
+void WriteFlatCamera(const std::string& path, const float (&values)[6]);
+
 // "reload" names what it took, and only what changed since it was loaded: a camera path with
 // unsaved edits is not said to have changed on disk when it has not.
 TEST_F(LiveReloadTest, ReloadReportsOnlyTheFilesThatChanged) {
@@ -381,6 +383,15 @@ TEST_F(LiveReloadTest, ReloadReportsOnlyTheFilesThatChanged) {
     demo->m_console->ClearOutputLines();
     demo->RunCommand(CKWString(u"reload"));
     EXPECT_EQ(ConsoleText(), "-- Reload done: no file had changed.\n");
+    // A camera path that changed while the edits stand is still to be taken, reload after reload.
+    const float values[6] = {0, 0, 0, 1.0f, 2.0f, 3.0f};
+    WriteFlatCamera(media + "data/camera.dat", values);
+    for (int reload = 0; reload < 2; ++reload) {
+        demo->m_console->ClearOutputLines();
+        demo->RunCommand(CKWString(u"reload"));
+        EXPECT_NE(ConsoleText().find("data/camera.dat changed on disk"), std::string::npos)
+            << ConsoleText();
+    }
 }
 
 // A path file: the point count, then x and y of each point, 16 bits each, low byte first.

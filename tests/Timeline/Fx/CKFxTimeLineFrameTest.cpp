@@ -67,7 +67,7 @@ TEST(CKFxTimeLineFrame, BandCurveCursorAndModeAtTheirPixels) {
     // "PLAY" in green above the band's left end; the cursor time in white beside the cursor.
     EXPECT_TRUE(AnyPixel(image, 5, 553, 60, 568,
                          [](int r, int g, int b) { return g > 200 && r < 60 && b < 60; }));
-    // (The 13-pixel text is thin: its strokes are antialiased, none fully covers a pixel.)
+    // (The text is thin: its strokes are antialiased, so its pixels are grey as often as white.)
     EXPECT_TRUE(AnyPixel(image, 261, 568, 300, 580,
                          [](int r, int g, int b) { return r > 150 && r == g && g == b; }));
     EXPECT_FALSE(AnyPixel(image, 300, 568, 500, 580,

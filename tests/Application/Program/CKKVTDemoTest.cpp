@@ -308,6 +308,30 @@ TEST_F(KVTDemoTest, TheStatisticsAreATableInsideThePicture) {
     EXPECT_GE(layout.bottom, previousY + height);
 }
 
+// The statistics sit on a dark plate, so that white text reads over a bright scene: under the
+// plate, away from the text, the picture keeps 95/255 of itself.
+TEST_F(KVTDemoTest, TheStatisticsSitOnADarkPlate) {
+    Make(true);
+    auto frame = [&](bool statistics) {
+        demo->m_statisticsOverlay = statistics;
+        EXPECT_EQ(offline.RenderFrameAt(3.0, 16.0), S_OK);
+        Platform::Image image;
+        EXPECT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);
+        return image;
+    };
+    const Platform::Image bare = frame(false);
+    const Platform::Image plated = frame(true);
+    // The plate's corner beside the window's right edge, above the first line of text.
+    const std::uint32_t x = kWidth - 2, y = 1;
+    // The picture there is bright enough for the plate to show.
+    ASSERT_GT((bare.GetPixel(x, y) >> 8) & 0xFF, 60u);
+    for (int shift : {0, 8, 16}) {
+        const int under = static_cast<int>((bare.GetPixel(x, y) >> shift) & 0xFF);
+        const int over = static_cast<int>((plated.GetPixel(x, y) >> shift) & 0xFF);
+        EXPECT_NEAR(over, under * 95 / 255, 2) << shift;
+    }
+}
+
 // Each number says what it counts.
 TEST_F(KVTDemoTest, TheStatisticsCarryTheirUnits) {
     CKWString values[CKKVTDemo::kStatisticsLines];

@@ -799,14 +799,18 @@ KResult CKFxTimeLine::saveUnsavedCameraSplines(const CKWString& fileName) {
     if (!cameraSplinesChanged())
         return S_FALSE;
     const CKWString path = CKWString::FromUtf8(ResolveMediaPath(fileName));
+    std::error_code absent;
+    const bool replacing = std::filesystem::exists(path.ToUtf8(), absent);
     if (Failed(::saveCameraSplines(m_sliceList, fileName))) {
         const CKWString message = u"Couldn't keep the unsaved camera splines in file: " + path;
         KVT_LOG_ERROR(u"CKFxTimeLine::saveUnsavedCameraSplines", message);
         writeStandardError(message);
         return E_FAIL;
     }
+    // The earlier run's edits are gone now: that is said, not left to be found out.
     const CKWString message =
-        u"The camera splines had changes that were not saved; they were written to " + path;
+        u"The camera splines had changes that were not saved; they were written to " + path +
+        (replacing ? u", in place of those an earlier run had kept there" : u"");
     if (CKLogFile* log = CKLogFile::GetProcessLog())
         log->Write(message.c_str());
     writeStandardError(message);

@@ -68,6 +68,12 @@ TEST_F(CameraAutosave, SplinesMadeAndNeverSavedAreKept) {
     ASSERT_EQ(loadCameraSplineFile(&other, File("keep.dat"), CKFxTimeLine::CameraTargets(&camera)),
               S_OK);
     EXPECT_EQ(encodeCameraSplines(&other), encodeCameraSplines(&m_list));
+    EXPECT_EQ(m_stderr.find("earlier run"), std::string::npos) << m_stderr;
+    // The next run's edits take the file's place, and say so.
+    Slice(3)->insertKey(60.0f, 8.0f);
+    EXPECT_EQ(Autosave(), S_OK);
+    EXPECT_NE(m_stderr.find(", in place of those an earlier run had kept there"), std::string::npos)
+        << m_stderr;
 }
 
 TEST_F(CameraAutosave, OnlyChangesSinceTheLastSaveOrLoadAreKept) {

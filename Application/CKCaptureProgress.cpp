@@ -1,6 +1,26 @@
 #include "Application/CKCaptureProgress.h"
 
+#include "Application/CKCaptureChecks.h"
+
 #include <unistd.h>
+
+namespace {
+
+// A capture's time taken is what its user waited, the demo's set-up and the encoder's end too.
+const std::chrono::steady_clock::time_point g_programStart = std::chrono::steady_clock::now();
+
+std::string WhereTo(const std::string& target) {
+    switch (CaptureKindOf(target)) {
+        case eCaptureKind::FOLDER:
+            return "as PNG frames and soundtrack.wav into " + target;
+        case eCaptureKind::YUV_STREAM:
+            return target == "-" ? "onto standard output" : "into " + target;
+        default:
+            return "into " + target;
+    }
+}
+
+} // namespace
 
 CKCaptureProgress::CKCaptureProgress(std::FILE* out, bool terminal, std::int64_t total,
                                      std::int64_t first)
@@ -47,4 +67,25 @@ void CKCaptureProgress::Finish() {
         std::fflush(m_out);
         m_open = false;
     }
+}
+
+std::string CKCaptureProgress::ClosingLine(const std::string& target, std::int64_t frames,
+                                           double fps, double seconds) {
+    char counts[128];
+    std::snprintf(counts, sizeof(counts),
+                  "kvt: captured %lld frame%s, %.2f s of the music at %g "
+                  "frames/s, ",
+                  static_cast<long long>(frames), frames == 1 ? "" : "s",
+                  fps > 0.0 ? static_cast<double>(frames) / fps : 0.0, fps);
+    char taken[32];
+    std::snprintf(taken, sizeof(taken), " in %.1f s", seconds);
+    return counts + WhereTo(target) + taken;
+}
+
+void CKCaptureProgress::SayFinished(std::FILE* out, const std::string& target, std::int64_t frames,
+                                    double fps) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - g_programStart).count();
+    std::fprintf(out, "%s\n", ClosingLine(target, frames, fps, seconds).c_str());
+    std::fflush(out);
 }

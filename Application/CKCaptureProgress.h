@@ -25,6 +25,15 @@ public:
 
     static bool StandardErrorIsTerminal();
 
+    // The one line a capture that went through ends with: what it wrote, its frames, the music
+    // they hold and how long the run took ("kvt: captured 300 frames, 10.00 s of the music at
+    // 30 frames/s, into film.mp4 in 41.5 s").
+    static std::string ClosingLine(const std::string& target, std::int64_t frames, double fps,
+                                   double seconds);
+    // Writes the closing line, with the time since the program started.
+    static void SayFinished(std::FILE* out, const std::string& target, std::int64_t frames,
+                            double fps);
+
 private:
     std::FILE* m_out;
     bool m_terminal;

@@ -208,5 +208,8 @@ int RunCapture(const sCommandLine& commandLine) {
     if (failed || closed != 0) {
         return 1;
     }
+    if (signal == 0) {
+        CKCaptureProgress::SayFinished(stderr, commandLine.captureTarget, written, range.fps);
+    }
     return signal != 0 ? CKCaptureStop::ExitStatusFor(signal) : 0;
 }

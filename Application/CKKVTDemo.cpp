@@ -12,13 +12,16 @@
 #include "Engine/CKFont.h"
 #include "Engine/CKFontSet.h"
 #include "Engine/PostProcessing/CKPostProcessing.h"
+#include "Generic/CKLogFile.h"
 #include "Generic/CKSyncMaster.h"
 #include "Generic/CKTimer.h"
+#include "Generic/FilePath.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceConstants.h"
 #include "Platform/GL/MatrixMath.h"
 #include "Platform/GL/Surface.h"
 #include "Platform/Text/Font.h"
+#include "Platform/Text/Sprite.h"
 #include "Timeline/CKFxTimeLine.h"
 #include "Timeline/sSliceList.h"
 
@@ -67,7 +70,18 @@ KResult LinkSeekMusic(CKDemo* demo, float seconds) {
     return demo->m_music ? demo->m_music->Seek(seconds) : E_POINTER;
 }
 
+std::int32_t LinkBeatsPerMinute(CKDemo* demo) {
+    return demo->m_timer ? demo->m_timer->GetBeatsPerMinute() : 0;
+}
+
+void LinkSay(CKDemo* demo, const CKWString& line) {
+    if (demo->m_console) {
+        demo->m_console->PrintLine(line);
+    }
+}
+
 constexpr std::uint32_t kStatisticsColour = 0xFFFFFFFFu;
+constexpr std::uint32_t kStatisticsPlate = 0xA0000000u;
 const char16_t* const kStatisticsLabels[CKKVTDemo::kStatisticsLines] = {u"avg", u"cur", u"cnt",
                                                                         u"tme"};
 
@@ -109,6 +123,8 @@ CKKVTDemo::CKKVTDemo() {
     m_demoLink.watchMedia = &LinkWatchMedia;
     m_timeLineLink.playMode = &LinkPlayMode;
     m_timeLineLink.seekMusic = &LinkSeekMusic;
+    m_timeLineLink.say = &LinkSay;
+    m_timeLineLink.beatsPerMinute = &LinkBeatsPerMinute;
 }
 
 CKKVTDemo::~CKKVTDemo() {
@@ -276,6 +292,16 @@ KResult CKKVTDemo::CreateTimeline() {
     }
     if (m_commandContext) {
         m_commandContext->mediaFileNames = false;
+    }
+    // A run that may write the autosave at its end tells first of the one an earlier run left.
+    if (m_autosave) {
+        const CKWString notice =
+            CKFxTimeLine::AutosaveNotice(CKFxTimeLine::AutosavePath().ToUtf8(),
+                                         ResolveMediaPath(CKWString(CKLiveReload::kCameraFile)));
+        if (!notice.IsEmpty()) {
+            LinkSay(this, notice);
+            KVT_LOG_NOTICE(u"CKKVTDemo::CreateTimeline", notice.c_str());
+        }
     }
     if (m_music) {
         m_music->Play();
@@ -447,37 +473,58 @@ void CKKVTDemo::DrawStatistics() {
     }
     const double average = seconds > 0.0 ? static_cast<double>(m_frameCount) / seconds : 0.0;
     CKWString values[kStatisticsLines];
-    values[0].Format(u"%f", average);
-    values[1].Format(u"%f", m_currentRate);
-    values[2].Format(u"%u", m_frameCount);
-    values[3].Format(u"%f", seconds);
+    FormatStatistics(average, m_currentRate, m_frameCount, seconds, values);
     const sStatisticsLayout layout = LayoutStatistics(values);
+    const std::int32_t height = StatisticsFontHeight();
+    // White text over a bright scene is lost: a dark plate goes under it.
+    if (m_window && m_window->m_device) {
+        const float x0 = static_cast<float>(layout.lines[0].labelX - kStatisticsMargin);
+        const float x1 = static_cast<float>(layout.right + kStatisticsMargin);
+        const float y1 = static_cast<float>(layout.bottom + kStatisticsMargin);
+        const Platform::SpriteVertex corners[4] = {{x0, 0.0f, 0.0f, 1.0f, kStatisticsPlate, 0, 0},
+                                                   {x1, 0.0f, 0.0f, 1.0f, kStatisticsPlate, 0, 0},
+                                                   {x0, y1, 0.0f, 1.0f, kStatisticsPlate, 0, 0},
+                                                   {x1, y1, 0.0f, 1.0f, kStatisticsPlate, 0, 0}};
+        const Platform::SpriteVertex plate[6] = {corners[0], corners[1], corners[2],
+                                                 corners[1], corners[3], corners[2]};
+        Platform::DrawSpriteQuads(*m_window->m_device, nullptr, plate, 6, true);
+    }
     for (std::int32_t i = 0; i < kStatisticsLines; ++i) {
         const sStatisticsLayout::sLine& line = layout.lines[i];
-        DrawGUIText(m_fontSet, kStatisticsFontHeight, nullptr, kStatisticsLabels[i], -1,
+        DrawGUIText(m_fontSet, height, nullptr, kStatisticsLabels[i], -1,
                     static_cast<float>(line.labelX), static_cast<float>(line.y), kStatisticsColour);
-        DrawGUIText(m_fontSet, kStatisticsFontHeight, nullptr, values[i].c_str(),
-                    values[i].GetLength(), static_cast<float>(line.valueX),
-                    static_cast<float>(line.y), kStatisticsColour);
+        DrawGUIText(m_fontSet, height, nullptr, values[i].c_str(), values[i].GetLength(),
+                    static_cast<float>(line.valueX), static_cast<float>(line.y), kStatisticsColour);
     }
+}
+
+void CKKVTDemo::FormatStatistics(double average, double current, std::uint32_t frames,
+                                 double seconds, CKWString (&values)[kStatisticsLines]) {
+    values[0].Format(u"%f fps", average);
+    values[1].Format(u"%f fps", current);
+    values[2].Format(u"%u frames", frames);
+    values[3].Format(u"%f s", seconds);
+}
+
+std::int32_t CKKVTDemo::StatisticsFontHeight() const {
+    return GUIFontHeight(kStatisticsFontHeight, GUIScale(m_window ? m_window->m_height : 0));
 }
 
 CKKVTDemo::sStatisticsLayout
 CKKVTDemo::LayoutStatistics(const CKWString (&values)[kStatisticsLines]) const {
     // A small table against the top right corner: the labels in one column, the numbers
     // right-aligned in the next, everything inside the picture.
+    const std::int32_t height = StatisticsFontHeight();
     std::int32_t labelWidth = 0;
     std::int32_t valueWidth = 0;
     std::int32_t widths[kStatisticsLines];
     for (std::int32_t i = 0; i < kStatisticsLines; ++i) {
-        labelWidth = std::max(
-            labelWidth, GUITextWidth(m_fontSet, kStatisticsFontHeight, kStatisticsLabels[i], -1));
-        widths[i] = GUITextWidth(m_fontSet, kStatisticsFontHeight, values[i].c_str(),
-                                 values[i].GetLength());
+        labelWidth =
+            std::max(labelWidth, GUITextWidth(m_fontSet, height, kStatisticsLabels[i], -1));
+        widths[i] = GUITextWidth(m_fontSet, height, values[i].c_str(), values[i].GetLength());
         valueWidth = std::max(valueWidth, widths[i]);
     }
-    const std::int32_t lineHeight =
-        std::max(GUILineHeight(m_fontSet, kStatisticsFontHeight), kStatisticsFontHeight);
+    const std::int32_t lineHeight = std::max(GUILineHeight(m_fontSet, height), height);
     const std::int32_t width = m_window ? m_window->m_width : 0;
     const std::int32_t right = width - kStatisticsMargin;
     const std::int32_t left =
@@ -489,6 +536,7 @@ CKKVTDemo::LayoutStatistics(const CKWString (&values)[kStatisticsLines]) const {
         layout.lines[i].y = kStatisticsMargin + i * lineHeight;
     }
     layout.right = right;
+    layout.bottom = kStatisticsMargin + kStatisticsLines * lineHeight;
     return layout;
 }
 
@@ -709,6 +757,10 @@ int CKKVTDemo::OnMouseUp(int x, int y) {
 }
 
 int CKKVTDemo::OnMouseMove(int x, int y) {
+    // The key under the pointer is read out whether a button is held or not.
+    if (m_developmentMode && m_timeLine) {
+        m_timeLine->SetPointer(x, y);
+    }
     if (!m_developmentMode || !m_leftButtonDown) {
         return 0;
     }

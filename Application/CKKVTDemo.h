@@ -36,7 +36,8 @@ class CKSyncMaster;
 class CKKVTDemo : public CKDemo {
 public:
     static constexpr std::int32_t kTempo = 183;
-    static constexpr std::int32_t kStatisticsFontHeight = 14;
+    // At 720 rows; larger back buffers scale it (GUIScale).
+    static constexpr std::int32_t kStatisticsFontHeight = 18;
     // The statistics text: four lines of a label and a number, kept this far from the edges, with
     // this much room between a label and its number.
     static constexpr std::int32_t kStatisticsLines = 4;
@@ -50,6 +51,8 @@ public:
         };
         sLine lines[kStatisticsLines];
         std::int32_t right = 0;
+        // Below the last line.
+        std::int32_t bottom = 0;
     };
     // The soundtrack's length: without its file the picture still plays in full, to silence.
     static constexpr float kFallbackMusicLength = 246.0f;
@@ -87,6 +90,12 @@ public:
     // Where the statistics' labels ("avg", "cur", "cnt", "tme") and their numbers go on the back
     // buffer.
     sStatisticsLayout LayoutStatistics(const CKWString (&values)[kStatisticsLines]) const;
+    // The statistics' numbers with their units: the average and the current frame rate, the
+    // frames drawn and the seconds since the timer started.
+    static void FormatStatistics(double average, double current, std::uint32_t frames,
+                                 double seconds, CKWString (&values)[kStatisticsLines]);
+    // The statistics' font height on this back buffer.
+    std::int32_t StatisticsFontHeight() const;
 
     // The level sum per millisecond of frames, as the volume statistics show it.
     float AverageLevel() const;

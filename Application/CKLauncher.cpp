@@ -1,5 +1,7 @@
 #include "Application/CKLauncher.h"
 
+#include "Application/CKLauncherChoices.h"
+
 #include "Platform/GL/DeviceConstants.h"
 #include "Platform/GTK/LauncherDialog.h"
 #include "Platform/SDL/Displays.h"
@@ -273,7 +275,8 @@ void ShowLists(const CKLauncher& launcher, const CKLauncher::sControls& controls
 
 } // namespace
 
-KResult RunLauncher(const CKLauncher::sEnumeration& enumeration, sDisplaySettings& settings) {
+KResult RunLauncher(const CKLauncher::sEnumeration& enumeration, sDisplaySettings& settings,
+                    const std::string& choicesFile) {
     CKLauncher launcher;
     launcher.Fill(enumeration); // a list cut short still leaves a usable dialog
 
@@ -288,12 +291,24 @@ KResult RunLauncher(const CKLauncher::sEnumeration& enumeration, sDisplaySetting
         KVT_LOG_ERROR(u"RunLauncher", CKWString::FromUtf8("Couldn't load image file: " + picture));
     }
 
-    const CKLauncher::sControls& defaults = launcher.GetDefaults();
-    dialog.SetList(LC::Device, ToUtf8(launcher.GetDeviceList()), defaults.device);
-    ShowLists(launcher, defaults, dialog);
-    dialog.SetList(LC::Quality, ToUtf8(launcher.GetQualityList()), defaults.quality);
-    dialog.SetCheck(LC::Windowed, static_cast<Platform::CheckState>(defaults.windowed));
-    dialog.SetCheck(LC::VSync, static_cast<Platform::CheckState>(defaults.verticalSync));
+    sLauncherChoices remembered;
+    const CKLauncher::sControls shown = LoadLauncherChoices(choicesFile, remembered)
+                                            ? LauncherControlsFor(launcher, remembered)
+                                            : launcher.GetDefaults();
+    dialog.SetList(LC::Device, ToUtf8(launcher.GetDeviceList()), shown.device);
+    ShowLists(launcher, shown, dialog);
+    dialog.SetList(LC::Quality, ToUtf8(launcher.GetQualityList()), shown.quality);
+    const struct {
+        int control;
+        std::int32_t state;
+    } checks[] = {{LC::Windowed, shown.windowed},
+                  {LC::VSync, shown.verticalSync},
+                  {LC::RefRenderer, shown.referenceDevice},
+                  {LC::Mute, shown.mute},
+                  {LC::Loop, shown.loop}};
+    for (const auto& check : checks) {
+        dialog.SetCheck(check.control, static_cast<Platform::CheckState>(check.state));
+    }
     dialog.SetSelectionHandler(LC::Device, [&](int position) {
         CKLauncher::sControls controls = ReadControls(dialog);
         controls.device = position;
@@ -312,11 +327,16 @@ KResult RunLauncher(const CKLauncher::sEnumeration& enumeration, sDisplaySetting
         case Platform::LauncherOutcome::Failed:
             return Platform::DeviceResult::NotAvailable;
     }
-    return launcher.Finish(outcome, ReadControls(dialog), settings);
+    const CKLauncher::sControls chosen = ReadControls(dialog);
+    const KResult finished = launcher.Finish(outcome, chosen, settings);
+    if (Succeeded(finished) && !choicesFile.empty()) {
+        SaveLauncherChoices(choicesFile, LauncherChoicesAt(launcher, chosen, settings));
+    }
+    return finished;
 }
 
 KResult RunLauncher(std::uint32_t maxAnisotropy) {
     CKLauncher::sEnumeration enumeration;
     CKLauncher::EnumerateAdapters(maxAnisotropy, enumeration);
-    return RunLauncher(enumeration, g_displaySettings);
+    return RunLauncher(enumeration, g_displaySettings, LauncherChoicesFile());
 }

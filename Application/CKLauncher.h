@@ -9,6 +9,7 @@
 #include "Generic/ResultCodes.h"
 
 #include <cstdint>
+#include <string>
 
 class CKLauncher {
 public:
@@ -96,7 +97,10 @@ private:
 // Shows the launcher dialog for the enumeration and, after OK, writes the choices into
 // settings. 0 after OK; E_FAIL after Cancel, and the device result NotAvailable when the dialog
 // cannot be shown (with a clear message on standard error and in the log); settings are then
-// left untouched.
-KResult RunLauncher(const CKLauncher::sEnumeration& enumeration, sDisplaySettings& settings);
-// The same on the displays of this machine, written into the process-wide record.
+// left untouched. With a choices file (CKLauncherChoices), the dialog offers what it holds and
+// OK keeps the new choices there; without one it offers the defaults and keeps nothing.
+KResult RunLauncher(const CKLauncher::sEnumeration& enumeration, sDisplaySettings& settings,
+                    const std::string& choicesFile = std::string());
+// The same on the displays of this machine, written into the process-wide record, with the
+// user's choices file.
 KResult RunLauncher(std::uint32_t maxAnisotropy);

@@ -14,6 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -31,6 +34,36 @@ CKWString WhyUnreadable(const std::string& name, const char16_t* kind) {
     return CKWString(u"not a ") + kind + u" this program can read";
 }
 
+// Every media file the demo loads that live reload can take again, by media-relative name.
+std::vector<std::string> UsedFiles() {
+    std::vector<std::string> files{ToNativePath(CKEffectFile::kFileName)};
+    for (const char16_t* file : KPostProcessing::kEffectFiles) {
+        files.push_back(ToNativePath(file));
+    }
+    for (const char16_t* file : kSceneTextureFiles) {
+        files.push_back(ToNativePath(file));
+    }
+    files.push_back(ToNativePath(CKKVTDemo::kTitleTagFile));
+    for (const char16_t* file : kGreetingsTagFiles) {
+        files.push_back(ToNativePath(file));
+    }
+    files.push_back(ToNativePath(CKLiveReload::kCameraFile));
+    return files;
+}
+
+// A fingerprint no file has (they are odd, or 0 for none): a file seen but left untaken.
+constexpr std::size_t kNotTaken = 2;
+
+std::size_t Fingerprint(const std::string& name) {
+    std::ifstream in(ResolveMediaPath(Wide(name)), std::ios::binary);
+    if (!in) {
+        return 0;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Never 0, which stands for a file that cannot be read.
+    return std::hash<std::string>{}(bytes) | 1u;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -45,7 +78,19 @@ std::vector<std::string> Lines(const std::string& text) {
 
 } // namespace
 
-CKLiveReload::CKLiveReload(CKKVTDemo& demo) : m_demo(demo) {}
+CKLiveReload::CKLiveReload(CKKVTDemo& demo) : m_demo(demo) {
+    for (const std::string& name : UsedFiles()) {
+        m_taken[name] = Fingerprint(name);
+    }
+}
+
+bool CKLiveReload::TakeIfChanged(const std::string& name) {
+    const std::size_t now = Fingerprint(name);
+    std::size_t& taken = m_taken[name];
+    const bool changed = taken != now;
+    taken = now;
+    return changed;
+}
 
 void CKLiveReload::Say(const CKWString& line) {
     if (m_demo.m_console) {
@@ -55,9 +100,7 @@ void CKLiveReload::Say(const CKWString& line) {
 
 void CKLiveReload::SayDone(const std::string& name) {
     ++m_reloadCount;
-    if (!m_quiet) {
-        Say(u"-- Reloaded " + Wide(name) + u".");
-    }
+    Say(u"-- Reloaded " + Wide(name) + u".");
 }
 
 void CKLiveReload::SetWatching(bool on) {
@@ -87,26 +130,27 @@ void CKLiveReload::ReloadAll() {
     // Changes already seen are taken now instead of once more later.
     m_watcher.TakeAll();
     const std::uint32_t before = m_reloadCount;
-    m_quiet = true;
-    ReloadFile(ToNativePath(CKEffectFile::kFileName));
-    for (const char16_t* file : KPostProcessing::kEffectFiles) {
-        ReloadFile(ToNativePath(file));
+    for (const std::string& name : UsedFiles()) {
+        ReloadFile(name);
     }
-    for (const char16_t* file : kSceneTextureFiles) {
-        ReloadFile(ToNativePath(file));
-    }
-    ReloadFile(ToNativePath(CKKVTDemo::kTitleTagFile));
-    for (const char16_t* file : kGreetingsTagFiles) {
-        ReloadFile(ToNativePath(file));
-    }
-    ReloadFile(ToNativePath(kCameraFile));
-    m_quiet = false;
     CKWString done;
-    done.Format(u"-- Reload done: %u files taken.", m_reloadCount - before);
+    if (m_reloadCount == before) {
+        done = u"-- Reload done: no file had changed.";
+    } else {
+        const std::uint32_t taken = m_reloadCount - before;
+        done.Format(taken == 1 ? u"-- Reload done: %u changed file taken."
+                               : u"-- Reload done: %u changed files taken.",
+                    taken);
+    }
     Say(done);
 }
 
 bool CKLiveReload::ReloadFile(const std::string& name) {
+    // The author who saved the file reads the answer in the console; the log keeps it too.
+    const CKFirstErrorHold hold;
+    if (m_taken.count(name) != 0 && !TakeIfChanged(name)) {
+        return true;
+    }
     if (name.rfind("shaders/", 0) == 0) {
         return ReloadEffect(name);
     }
@@ -179,6 +223,8 @@ bool CKLiveReload::ReloadCamera(const std::string& name) {
         Say(u"-- " + Wide(name) +
             u" changed on disk, but the camera path has edits that are not saved; the edits are "
             u"kept and the file is not loaded.");
+        // Still to be taken: the next reload, the edits saved elsewhere, loads it.
+        m_taken[name] = kNotTaken;
         return true;
     }
     if (Failed(timeline.loadCameraSplines(CKWString(kCameraFile), m_demo.m_sceneCamera))) {

@@ -6,6 +6,9 @@
 // cannot be used keeps what was there and the console says why.
 #include "Platform/Files/FolderWatcher.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,10 +31,12 @@ public:
     bool IsWatching() const { return m_watcher.IsWatching(); }
     // Between frames: takes the files whose saves have settled.
     void Poll();
-    // Every effect file, picture, tag and the camera path, now.
+    // Every effect file, picture, tag and the camera path whose bytes changed since they were
+    // loaded, now; the console names each and says how many were taken.
     void ReloadAll();
-    // One file by its media-relative name with '/' ("images/city.png"); false when the demo
-    // does not use it.
+    // One file by its media-relative name with '/' ("images/city.png"), unless it holds what it
+    // held when it was last taken (a save without a change, or a reload asked for twice); false
+    // when the demo does not use it.
     bool ReloadFile(const std::string& name);
 
     // How many files were taken, for the statistics and the tests.
@@ -42,12 +47,15 @@ private:
     bool ReloadTag(const std::string& name);
     bool ReloadCamera(const std::string& name);
     bool ReloadEffect(const std::string& name);
-    // A line for the console; what went well is left out while everything is reloaded at once.
     void Say(const CKWString& line);
     void SayDone(const std::string& name);
+    // True when the file's bytes differ from those it held when it was last taken (or when the
+    // live reload began, for what the demo loaded at start); remembers them as taken.
+    bool TakeIfChanged(const std::string& name);
 
     CKKVTDemo& m_demo;
     Platform::FolderWatcher m_watcher;
     std::uint32_t m_reloadCount = 0;
-    bool m_quiet = false;
+    // A hash of each used file's bytes as last taken (0: it could not be read).
+    std::map<std::string, std::size_t> m_taken;
 };

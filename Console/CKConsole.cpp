@@ -4,6 +4,7 @@
 #include "Console/GUIText.h"
 #include "Console/sDemoLink.h"
 #include "Engine/CKD3DWindow.h"
+#include "Generic/CKLogFile.h"
 #include "Platform/Text/Sprite.h"
 #include "Platform/Text/TextTypes.h"
 
@@ -196,6 +197,12 @@ int CKConsole::OnKeyUp(int virtualKey) {
     // The line is taken out first: a command may print, or type into the console itself.
     const CKWString line = m_inputLine;
     m_inputLine.Empty();
+    // The answers ("93", "30.030409") read only beside what was asked.
+    if (!line.IsEmpty())
+        PrintLine(kEchoPrefix + line);
+    // What a typed line fails at is answered here, under it; the first-error box stays for
+    // failures nobody asked for.
+    const CKFirstErrorHold hold;
     if (m_demoLink != nullptr && m_demoLink->runCommand != nullptr)
         m_demoLink->runCommand(m_demo, line);
     return 0;

@@ -24,6 +24,8 @@ public:
     static constexpr int kEnterKey = 13;
     static constexpr int kBackspace = 8;
     static constexpr int kCarriageReturn = 13;
+    // Before the answers to a typed line, the line itself.
+    static constexpr const char16_t* kEchoPrefix = u"> ";
 
     CKConsole();
     ~CKConsole() override;
@@ -41,7 +43,7 @@ public:
 
     // Backspace removes the last character, carriage return is ignored, anything else is typed.
     int OnChar(int character) override;
-    // Enter hands the input line to the demo and empties it.
+    // Enter prints the input line (after kEchoPrefix), hands it to the demo and empties it.
     int OnKeyUp(int virtualKey) override;
 
     // Appends a copy of the text to the output lines; E_FAIL (the line dropped) once 1024 lines

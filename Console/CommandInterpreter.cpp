@@ -123,8 +123,9 @@ constexpr sConsoleCommand kCommands[] = {
      u"Prints the current beat, or seeks the music to the beat given.", &runBeat},
     {u"time", true, u"time", u"Prints the music time in seconds.", &runTime},
     {u"reload", true, u"reload",
-     u"Development mode: loads every effect file, picture, tag and the camera path again now "
-     u"(unsaved camera edits are kept).",
+     u"Development mode: loads again now every effect file, picture, tag and the camera path "
+     u"whose contents changed since they were loaded, naming each (unsaved camera edits are "
+     u"kept).",
      &runReload},
     {u"watch", true, u"watch <on/off>",
      u"Development mode: starts or stops taking the media files as they are saved.", &runWatch},
@@ -187,6 +188,6 @@ KResult ExecuteCommand(const CKWString& line, sCommandContext* context) {
 
     if (context->console == nullptr)
         return E_NOINTERFACE;
-    context->console->PrintLine(u"-- Unkown command: " + words[0]);
+    context->console->PrintLine(u"-- Unkown command: " + words[0] + u" (help lists the commands)");
     return S_OK;
 }

@@ -43,3 +43,12 @@ std::int32_t GUILineHeight(CKFontSet* fonts, std::int32_t height) {
     CKFont* font = fonts != nullptr ? fonts->GetFont(height) : nullptr;
     return font != nullptr && font->m_font ? font->m_font->GetLineHeight() : 0;
 }
+
+float GUIScale(std::int32_t backBufferHeight) {
+    const std::int32_t halfSteps = backBufferHeight * 2 / 720;
+    return halfSteps < 2 ? 1.0f : static_cast<float>(halfSteps) * 0.5f;
+}
+
+std::int32_t GUIFontHeight(std::int32_t height, float scale) {
+    return static_cast<std::int32_t>(static_cast<float>(height) * scale + 0.5f);
+}

@@ -24,3 +24,10 @@ std::int32_t GUITextWidth(CKFontSet* fonts, std::int32_t height, const char16_t*
 // Pixels from the top of a line of the font of that height to the top of the next; 0 without a
 // font.
 std::int32_t GUILineHeight(CKFontSet* fonts, std::int32_t height);
+
+// How much larger the tools draw on a back buffer of that height than at 720 rows: 1 up to 1079
+// rows, then in half steps (1.5 at 1080, 2 at 1440, 3 at 2160), so that their text and boxes
+// stay as large on the screen and their lines on whole pixels.
+float GUIScale(std::int32_t backBufferHeight);
+// A font height of the tools at that scale, in whole pixels.
+std::int32_t GUIFontHeight(std::int32_t height, float scale);

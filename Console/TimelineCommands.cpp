@@ -129,8 +129,12 @@ KResult RunTimelineCommand(const CKArray<CKWString>& words, sCommandContext* ctx
             reply(missingReply(kTimelineUsage));
             return S_OK;
         }
-        const KResult result = timeline->loadCameraSplines(fileName(words[2], ctx), ctx->camera);
-        reply(Succeeded(result) ? u"-- Timeline loaded. " : u"-- Error loading timeline. ");
+        const CKWString file = fileName(words[2], ctx);
+        CKWString reason;
+        if (Succeeded(timeline->loadCameraSplines(file, ctx->camera, &reason)))
+            reply(u"-- Timeline loaded. ");
+        else
+            reply(u"-- Error loading timeline from " + file + u": " + reason);
     } else if (verb == u"show") {
         timeline->ToggleVisible();
     } else if (verb == u"enable") {

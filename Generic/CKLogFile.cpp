@@ -264,3 +264,13 @@ void LogNotice(const char16_t* function, const char16_t* message, const char* so
 CKLogFile::ErrorHandler CKLogFile::TakeFirstErrorHandler() {
     return std::exchange(m_firstErrorHandler, nullptr);
 }
+
+CKFirstErrorHold::CKFirstErrorHold()
+    : m_log(CKLogFile::GetProcessLog()), m_held(m_log ? m_log->TakeFirstErrorHandler() : nullptr) {}
+
+CKFirstErrorHold::~CKFirstErrorHold() {
+    // The process log is the same one for a hold's whole life (it is set once per run).
+    if (m_log && m_held) {
+        m_log->SetFirstErrorHandler(m_held);
+    }
+}

@@ -67,5 +67,21 @@ inline void LogError(const char16_t* function, const CKWString& message, const c
 void LogNotice(const char16_t* function, const char16_t* message, const char* sourceFile,
                int line);
 
+// While it lives, failures still go to the process log but none reaches the first-error handler,
+// which is given back when it ends. For failures the user has just caused and is answered about
+// where they look (a file an author saved, answered in the console): the box kept for a viewer's
+// broken media would stop the run and say the opposite of the console.
+class CKFirstErrorHold {
+public:
+    CKFirstErrorHold();
+    ~CKFirstErrorHold();
+    CKFirstErrorHold(const CKFirstErrorHold&) = delete;
+    CKFirstErrorHold& operator=(const CKFirstErrorHold&) = delete;
+
+private:
+    CKLogFile* m_log;
+    CKLogFile::ErrorHandler m_held;
+};
+
 #define KVT_LOG_ERROR(function, message) LogError((function), (message), __FILE__, __LINE__)
 #define KVT_LOG_NOTICE(function, message) LogNotice((function), (message), __FILE__, __LINE__)

@@ -9,8 +9,10 @@
 #include "Generic/ProgramFolders.h"
 #include "Timeline/KeyPointFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 namespace {
@@ -27,6 +29,10 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kGreen = 0xFF00FF00u;
 constexpr std::uint32_t kYellow = 0xFFFFFF00u;
 constexpr float kAtCursor = 0.001f;
+// Larger than the band's first texts (10 and 12 pixels), which were hard to read at 1280x720.
+constexpr std::int32_t kCursorFontHeight = 13;
+constexpr std::int32_t kModeFontHeight = 14;
+constexpr std::int32_t kReadoutFontHeight = 15;
 constexpr float kPastCursor = 0.01f;
 
 float catmullRom(float y0, float y1, float y2, float y3, float u) {
@@ -114,10 +120,11 @@ KResult CKFxTimeLine::Init(CKD3DWindow* window) {
     // Without a device there is nothing to record into; the layout and the model still work.
     if (window->m_device != nullptr)
         recordRenderStates(window);
-    m_bandHeight = 200.0f;
+    m_uiScale = GUIScale(window->m_height);
+    m_bandHeight = 200.0f * m_uiScale;
     m_bandWidth = static_cast<float>(window->m_width);
     m_left = 0.0f;
-    m_top = static_cast<float>(window->m_height) - 200.0f;
+    m_top = static_cast<float>(window->m_height) - m_bandHeight;
     m_mid = m_top + m_bandHeight * 0.5f;
     return createBuffers(window);
 }
@@ -129,15 +136,22 @@ KResult CKFxTimeLine::Update(CKD3DWindow* window, float, const float*, const int
     m_cursorTime = time;
     // Before the script has given the music's length there is no time axis to draw on.
     const bool hasLength = m_length > 0.0f;
-    m_cursorX = hasLength ? time / m_length * m_bandWidth : 0.0f;
+    m_cursorX = hasLength ? m_left + time / m_length * m_bandWidth * m_zoom : 0.0f;
     m_mid = m_bandHeight * 0.5f + m_top;
-    m_horizontalScale = hasLength ? m_bandWidth / m_length : 0.0f;
+    m_horizontalScale = hasLength ? m_bandWidth / m_length * m_zoom : 0.0f;
     m_top = static_cast<float>(window->m_height) - m_bandHeight;
     // Arriving on a key (a seek), the camera still holds the pose of where it came from, and the
     // slice list may take several frames to catch up after a jump back: the camera is put on
     // the keys first, so that recording does not overwrite them with that old pose.
     const bool arrived = time != m_lastUpdateTime;
     m_lastUpdateTime = time;
+    // Zoomed in, a cursor that plays or seeks out of the band brings the band to it; one that
+    // stands still leaves the author looking where they zoomed.
+    if (arrived && hasLength && (m_cursorX < 0.0f || m_cursorX > m_bandWidth)) {
+        m_left = m_bandWidth * 0.5f - m_horizontalScale * time;
+        clampLeft();
+        m_cursorX = m_left + m_horizontalScale * time;
+    }
     if (PlayMode() == kPlayModeEdit) {
         if (arrived)
             moveTargetsToKeys();
@@ -190,10 +204,11 @@ void CKFxTimeLine::buildGeometry(float windowWidth, float windowHeight) {
             const float y = m_verticalScale * keys[k].value + m_mid;
             m_screenPoints.Append(sScreenPoint{x, y, static_cast<float>(s), static_cast<float>(k)});
             const std::uint32_t first = static_cast<std::uint32_t>(fg.vertices.size());
-            addVertex(fg, x - 3.0f, y - 3.0f, kKeyColour);
-            addVertex(fg, x + 3.0f, y - 3.0f, kKeyColour);
-            addVertex(fg, x - 3.0f, y + 3.0f, kKeyColour);
-            addVertex(fg, x + 3.0f, y + 3.0f, kKeyColour);
+            const float half = 3.0f * m_uiScale;
+            addVertex(fg, x - half, y - half, kKeyColour);
+            addVertex(fg, x + half, y - half, kKeyColour);
+            addVertex(fg, x - half, y + half, kKeyColour);
+            addVertex(fg, x + half, y + half, kKeyColour);
             addLine(fg, first + 0, first + 1);
             addLine(fg, first + 1, first + 3);
             addLine(fg, first + 2, first + 3);
@@ -239,13 +254,15 @@ void CKFxTimeLine::buildGeometry(float windowWidth, float windowHeight) {
     }
 
     sViewSegment& misc = m_view[kMiscBG];
-    const float right = m_left + m_bandWidth;
+    // The time axis as far as it lies over the band: zoomed, it starts left of it.
+    const float left = std::max(m_left, 0.0f);
+    const float right = std::min(m_left + m_bandWidth * m_zoom, m_bandWidth);
     const float piOffset = m_verticalScale * kPi;
-    addVertex(misc, m_left, m_mid, kZeroLineColour);
+    addVertex(misc, left, m_mid, kZeroLineColour);
     addVertex(misc, right, m_mid, kZeroLineColour);
-    addVertex(misc, m_left, m_mid - piOffset, kPiLineColour);
+    addVertex(misc, left, m_mid - piOffset, kPiLineColour);
     addVertex(misc, right, m_mid - piOffset, kPiLineColour);
-    addVertex(misc, m_left, m_mid + piOffset, kPiLineColour);
+    addVertex(misc, left, m_mid + piOffset, kPiLineColour);
     addVertex(misc, right, m_mid + piOffset, kPiLineColour);
     addLine(misc, 0, 1);
     addLine(misc, 2, 3);
@@ -277,9 +294,23 @@ KResult CKFxTimeLine::Render(CKD3DWindow* window) {
         }
     }
     const CKWString time = CursorTimeText();
-    DrawGUIText(m_fontCache, 10, nullptr, time.c_str(), time.GetLength(), m_cursorX + 5.0f, m_top,
-                kWhite);
-    DrawGUIText(m_fontCache, 12, nullptr, ModeName(), -1, 5.0f, m_top - 15.0f, ModeColour());
+    DrawGUIText(m_fontCache, GUIFontHeight(kCursorFontHeight, m_uiScale), nullptr, time.c_str(),
+                time.GetLength(), m_cursorX + 5.0f * m_uiScale, m_top, kWhite);
+    DrawGUIText(m_fontCache, GUIFontHeight(kModeFontHeight, m_uiScale), nullptr, ModeName(), -1,
+                5.0f * m_uiScale, m_top - 18.0f * m_uiScale, ModeColour());
+    const std::int32_t point = ReadoutPoint();
+    if (point >= 0) {
+        // Beside the key, above it, kept inside the window.
+        const CKWString readout = KeyReadout(point);
+        const std::int32_t height = GUIFontHeight(kReadoutFontHeight, m_uiScale);
+        const float width = static_cast<float>(
+            GUITextWidth(m_fontCache, height, readout.c_str(), readout.GetLength()));
+        const float x = std::clamp(m_screenPoints[point].x + 8.0f * m_uiScale, 0.0f,
+                                   std::max(0.0f, static_cast<float>(window->m_width) - width));
+        const float y = std::max(0.0f, m_screenPoints[point].y - 24.0f * m_uiScale);
+        DrawGUIText(m_fontCache, height, nullptr, readout.c_str(), readout.GetLength(), x, y,
+                    kWhite);
+    }
     return S_OK;
 }
 
@@ -338,7 +369,7 @@ int CKFxTimeLine::OnMouseDown(int x, int y) {
     for (std::int32_t p = 0; p < m_screenPoints.GetCount(); ++p) {
         const float dx = m_screenPoints[p].x - static_cast<float>(x);
         const float dy = m_screenPoints[p].y - static_cast<float>(y);
-        if (std::sqrt(dx * dx + dy * dy) < kPickRadius) {
+        if (std::sqrt(dx * dx + dy * dy) < kPickRadius * m_uiScale) {
             m_selectedPoint = p;
             break;
         }
@@ -394,8 +425,8 @@ int CKFxTimeLine::OnMouseMove(int x, int y) {
         if (afterPrevious && beforeNext) {
             float snapped = time;
             for (std::int32_t p = 0; p < m_screenPoints.GetCount(); ++p) {
-                if (p != m_selectedPoint &&
-                    std::fabs(m_screenPoints[p].x - static_cast<float>(x)) < kSnapDistance) {
+                if (p != m_selectedPoint && std::fabs(m_screenPoints[p].x - static_cast<float>(x)) <
+                                                kSnapDistance * m_uiScale) {
                     snapped = (m_screenPoints[p].x - m_left) / m_horizontalScale;
                     break;
                 }
@@ -419,11 +450,75 @@ int CKFxTimeLine::OnMouseMove(int x, int y) {
     return 0;
 }
 
-int CKFxTimeLine::OnMouseWheel(int delta, int, int, int keyState) {
+int CKFxTimeLine::OnMouseWheel(int delta, int x, int, int keyState) {
+    if ((keyState & kKeyStateControl) != 0) {
+        if (m_length <= 0.0f || m_horizontalScale <= 0.0f)
+            return 0;
+        const float pointer = static_cast<float>(x);
+        const float time = (pointer - m_left) / m_horizontalScale;
+        const float notches = static_cast<float>(static_cast<std::int16_t>(delta)) / 120.0f;
+        m_zoom = std::clamp(m_zoom * std::pow(kZoomStep, notches), 1.0f, kMaxZoom);
+        m_horizontalScale = m_bandWidth / m_length * m_zoom;
+        m_left = pointer - time * m_horizontalScale;
+        clampLeft();
+        return 0;
+    }
     // With Shift the horizontal scale would change, but every update derives it again.
     if ((keyState & kKeyStateShift) == 0)
         m_verticalScale += static_cast<float>(delta) / 120.0f;
     return 0;
+}
+
+void CKFxTimeLine::clampLeft() {
+    const float span = m_length * m_horizontalScale;
+    m_left = std::min(0.0f, std::max(m_left, m_bandWidth - span));
+}
+
+void CKFxTimeLine::SetPointer(int x, int y) {
+    m_pointerX = static_cast<float>(x);
+    m_pointerY = static_cast<float>(y);
+}
+
+std::int32_t CKFxTimeLine::ReadoutPoint() const {
+    if (m_selectedPoint >= 0 && m_selectedPoint < m_screenPoints.GetCount())
+        return m_selectedPoint;
+    std::int32_t nearest = -1;
+    const float radius = kReadoutRadius * m_uiScale;
+    float best = radius * radius;
+    for (std::int32_t p = 0; p < m_screenPoints.GetCount(); ++p) {
+        const float dx = m_screenPoints[p].x - m_pointerX;
+        const float dy = m_screenPoints[p].y - m_pointerY;
+        if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            nearest = p;
+        }
+    }
+    return nearest;
+}
+
+CKWString CKFxTimeLine::KeyReadout(std::int32_t point) const {
+    if (point < 0 || point >= m_screenPoints.GetCount())
+        return CKWString();
+    const sScreenPoint& screen = m_screenPoints[point];
+    const sTimeLineSpline& spline = m_splines[static_cast<std::int32_t>(screen.splineIndex)];
+    const sKeyPoint& key = spline.keyPoints[static_cast<std::int32_t>(screen.keyIndex)];
+    const CKTimeLineSliceBase* slice = shownSplineSlice(spline, m_sliceList);
+    const char16_t* axis = u"?";
+    for (const sCameraSplineKind& kind : kCameraSplineKinds) {
+        if (slice != nullptr && slice->m_kindFlags == kind.kindFlags)
+            axis = kind.consoleName;
+    }
+    const std::int32_t bpm =
+        m_link != nullptr && m_link->beatsPerMinute != nullptr ? m_link->beatsPerMinute(m_demo) : 0;
+    CKWString text;
+    if (bpm > 0) {
+        text.Format(u"%s  %.2f s  beat %.2f  %.3f", axis, static_cast<double>(key.time),
+                    static_cast<double>(key.time) * bpm / 60.0, static_cast<double>(key.value));
+    } else {
+        text.Format(u"%s  %.2f s  %.3f", axis, static_cast<double>(key.time),
+                    static_cast<double>(key.value));
+    }
+    return text;
 }
 
 int CKFxTimeLine::OnKeyUp(int virtualKey) {
@@ -448,10 +543,10 @@ int CKFxTimeLine::OnKeyUp(int virtualKey) {
                 deleteKeys();
             break;
         case kKeyF6:
-            saveKeyPoints();
+            saveKeyPointsAnswered();
             break;
         case kKeyF9:
-            loadKeyPoints();
+            loadKeyPointsAnswered();
             break;
         default:
             break;
@@ -503,10 +598,21 @@ bool CKFxTimeLine::isAtCursor(float keyTime) const {
     return std::fabs(keyTime - m_cursorTime) < kAtCursor;
 }
 
+bool CKFxTimeLine::hasKeyAtCursor(const CKTimeLineSlice<float>& slice) const {
+    for (std::int32_t i = 0; i <= slice.SegmentCount() && slice.SegmentCount() > 0; ++i) {
+        if (isAtCursor(keyTime(slice, i)))
+            return true;
+    }
+    return false;
+}
+
 void CKFxTimeLine::insertKeys() {
     for (std::int32_t s = 0; s < m_splines.GetCount(); ++s) {
         CKTimeLineSlice<float>* slice = editedSlice(s);
-        if (slice == nullptr)
+        // On a key's own time there is a key already. The music stops on a sample, a little off
+        // the key Page Up or Down went to, so a key inserted there would sit a hair after it,
+        // on top of it in the band, and take over from it unseen.
+        if (slice == nullptr || hasKeyAtCursor(*slice))
             continue;
         // The segment search resumes where the last application left it and finds nothing
         // right after a jump back; from the start it always finds the segment at the cursor.
@@ -637,10 +743,12 @@ KResult CKFxTimeLine::saveCameraSplines(const CKWString& fileName) {
     return result;
 }
 
-KResult CKFxTimeLine::loadCameraSplines(const CKWString& fileName, CKCamera* camera) {
+KResult CKFxTimeLine::loadCameraSplines(const CKWString& fileName, CKCamera* camera,
+                                        CKWString* reason) {
     if (m_sliceList == nullptr)
         return E_FAIL;
-    const KResult result = loadCameraSplineFile(m_sliceList, fileName, CameraTargets(camera));
+    const KResult result =
+        loadCameraSplineFile(m_sliceList, fileName, CameraTargets(camera), reason);
     if (Succeeded(result)) {
         rememberSavedCameraSplines();
         rebuildSplinePoints();
@@ -670,18 +778,39 @@ CKWString CKFxTimeLine::AutosavePath() {
     return CKWString::FromUtf8(WritableFolder()) + kAutosaveFileName;
 }
 
+CKWString CKFxTimeLine::AutosaveNotice(const std::string& autosavePath,
+                                       const std::string& cameraPath) {
+    std::error_code error;
+    const auto kept = std::filesystem::last_write_time(autosavePath, error);
+    if (error)
+        return CKWString();
+    const auto camera = std::filesystem::last_write_time(cameraPath, error);
+    if (!error && kept <= camera)
+        return CKWString();
+    // The console splits its words at spaces, except inside quotes.
+    const CKWString typed = CKWString::FromUtf8(
+        autosavePath.find(' ') == std::string::npos ? autosavePath : "'" + autosavePath + "'");
+    return u"-- An earlier run kept camera edits it did not save in " +
+           CKWString::FromUtf8(autosavePath) + u", newer than " + CKWString::FromUtf8(cameraPath) +
+           u"; the console line timeline load " + typed + u" brings them back.";
+}
+
 KResult CKFxTimeLine::saveUnsavedCameraSplines(const CKWString& fileName) {
     if (!cameraSplinesChanged())
         return S_FALSE;
     const CKWString path = CKWString::FromUtf8(ResolveMediaPath(fileName));
+    std::error_code absent;
+    const bool replacing = std::filesystem::exists(path.ToUtf8(), absent);
     if (Failed(::saveCameraSplines(m_sliceList, fileName))) {
         const CKWString message = u"Couldn't keep the unsaved camera splines in file: " + path;
         KVT_LOG_ERROR(u"CKFxTimeLine::saveUnsavedCameraSplines", message);
         writeStandardError(message);
         return E_FAIL;
     }
+    // The earlier run's edits are gone now: that is said, not left to be found out.
     const CKWString message =
-        u"The camera splines had changes that were not saved; they were written to " + path;
+        u"The camera splines had changes that were not saved; they were written to " + path +
+        (replacing ? u", in place of those an earlier run had kept there" : u"");
     if (CKLogFile* log = CKLogFile::GetProcessLog())
         log->Write(message.c_str());
     writeStandardError(message);
@@ -696,6 +825,28 @@ KResult CKFxTimeLine::loadKeyPoints() {
     if (m_sliceList == nullptr)
         return E_FAIL;
     return ::loadKeyPoints(&m_splines, m_sliceList, CKWString(kKeyPointFileName));
+}
+
+KResult CKFxTimeLine::saveKeyPointsAnswered() {
+    const sKeyPointAnswer answer =
+        ::saveKeyPointsAnswered(&m_splines, m_sliceList, CKWString(kKeyPointFileName));
+    say(answer.line);
+    return answer.result;
+}
+
+KResult CKFxTimeLine::loadKeyPointsAnswered() {
+    if (m_sliceList == nullptr)
+        return E_FAIL;
+    const sKeyPointAnswer answer =
+        ::loadKeyPointsAnswered(&m_splines, m_sliceList, CKWString(kKeyPointFileName));
+    say(answer.line);
+    return answer.result;
+}
+
+void CKFxTimeLine::say(const CKWString& line) const {
+    if (m_link != nullptr && m_link->say != nullptr)
+        m_link->say(m_demo, line);
+    KVT_LOG_NOTICE(u"CKFxTimeLine", line.c_str());
 }
 
 sCameraTargets CKFxTimeLine::CameraTargets(CKCamera* camera) {

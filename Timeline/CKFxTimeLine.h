@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 class CKCamera;
@@ -43,8 +44,15 @@ public:
     static constexpr int kKeyDelete = 0x2E;
     static constexpr int kKeyF6 = 0x75;
     static constexpr int kKeyF9 = 0x78;
-    // Wheel key-state flag of a held Shift.
+    // Wheel key-state flags of a held Shift and Control.
     static constexpr int kKeyStateShift = 0x0004;
+    static constexpr int kKeyStateControl = 0x0008;
+    // Control and the wheel zoom the time axis by this much a notch, up to kMaxZoom times the
+    // whole music across the band.
+    static constexpr float kZoomStep = 1.25f;
+    static constexpr float kMaxZoom = 64.0f;
+    // How near the pointer a key must be for its readout to show.
+    static constexpr float kReadoutRadius = 6.0f;
     static constexpr float kPickRadius = 3.0f;
     static constexpr float kSnapDistance = 10.0f;
     static constexpr std::int32_t kSamplesPerPair = 50;
@@ -83,8 +91,11 @@ public:
     // In EDIT, drags the picked key: its value follows the mouse, its time too while it stays
     // between its neighbours, snapping to other keys nearby.
     int OnMouseMove(int x, int y) override;
-    // Without Shift, one notch adds 1 pixel per unit to the vertical scale.
+    // Without Shift, one notch adds 1 pixel per unit to the vertical scale; with Control it
+    // zooms the time axis instead, keeping the time under the pointer where it is.
     int OnMouseWheel(int delta, int x, int y, int keyState) override;
+    // Where the pointer is, button held or not: the key under it is read out.
+    void SetPointer(int x, int y);
     // Page Up/Down seek from key to key; in EDIT, Home zeroes, Insert inserts and Delete deletes
     // the keys at the cursor; F6 and F9 save and load the key point file.
     int OnKeyUp(int virtualKey) override;
@@ -93,6 +104,7 @@ public:
     float previousKeyTime() const;
     float nextKeyTime() const;
     void seekTo(float seconds);
+    // A key at the cursor on every shown spline that has none within 0.001 s of it.
     void insertKeys();
     void deleteKeys();
     // Copies the camera (every target's current value) into the keys at the cursor of every
@@ -107,12 +119,18 @@ public:
     void holdTargetsOnKeys();
     // A key starting a segment within 0.001 s of the cursor.
     bool isAtCursor(float keyTime) const;
+    // Any key of the slice, its last one too, within 0.001 s of the cursor.
+    bool hasKeyAtCursor(const CKTimeLineSlice<float>& slice) const;
 
     // Rebuilds the screen points and the four segments for a back buffer of that size.
     void buildGeometry(float windowWidth, float windowHeight);
     const sViewSegment& ViewSegment(std::int32_t k) const { return m_view[k]; }
     // The texts the view prints.
     CKWString CursorTimeText() const;
+    // The screen point being dragged, else the nearest within kReadoutRadius of the pointer; -1.
+    std::int32_t ReadoutPoint() const;
+    // The axis, time, beat and value of a screen point's key ("x  40.33 s  beat 123.00  1.500").
+    CKWString KeyReadout(std::int32_t point) const;
     const char16_t* ModeName() const;
     std::uint32_t ModeColour() const;
     std::int32_t PlayMode() const;
@@ -145,7 +163,8 @@ public:
     // The camera spline file, for the camera's position and angles (a null camera leaves the
     // loaded splines without targets).
     KResult saveCameraSplines(const CKWString& fileName);
-    KResult loadCameraSplines(const CKWString& fileName, CKCamera* camera);
+    KResult loadCameraSplines(const CKWString& fileName, CKCamera* camera,
+                              CKWString* reason = nullptr);
     // True when the camera splines differ from what was last saved or loaded (from having none,
     // when neither happened).
     bool cameraSplinesChanged() const;
@@ -156,9 +175,16 @@ public:
     KResult saveUnsavedCameraSplines(const CKWString& fileName = AutosavePath());
     // kAutosaveFileName in the folder the program writes into (WritableFolder).
     static CKWString AutosavePath();
+    // For the start of a run: when the autosave is newer than the camera path (or that is
+    // missing), the line that says so with the console line that loads it; else empty. Without
+    // it the next run's autosave would replace the edits unseen.
+    static CKWString AutosaveNotice(const std::string& autosavePath, const std::string& cameraPath);
     // The key point file "camera.dat" in the working folder.
     KResult saveKeyPoints();
     KResult loadKeyPoints();
+    // The same for F6 and F9: the console and the log say what was written or read, or why not.
+    KResult saveKeyPointsAnswered();
+    KResult loadKeyPointsAnswered();
 
     // The camera fields camera splines drive.
     static sCameraTargets CameraTargets(CKCamera* camera);
@@ -183,6 +209,10 @@ public:
     std::int32_t m_selectedPoint = -1;
     float m_cursorX = 0.0f;
     float m_cursorTime = 0.0f;
+    // 1: the whole music across the band; more: a part of it, from m_left (at most 0).
+    float m_zoom = 1.0f;
+    // The tools' scale for the back buffer (GUIScale): the band, the keys and the texts.
+    float m_uiScale = 1.0f;
 
 private:
     void appendCurve(const sTimeLineSpline& spline, std::uint32_t colour);
@@ -192,9 +222,14 @@ private:
     // The slice a shown spline edits, when it is a float value slice.
     CKTimeLineSlice<float>* editedSlice(std::int32_t shownIndex) const;
     void rememberSavedCameraSplines();
+    void say(const CKWString& line) const;
+    // Keeps the zoomed time axis over the band: no time before 0 or after the end shows.
+    void clampLeft();
 
     // The frame time of the previous update while visible; NaN before the first.
     float m_lastUpdateTime = std::numeric_limits<float>::quiet_NaN();
+    float m_pointerX = -1000.0f;
+    float m_pointerY = -1000.0f;
     // The centre line the geometry was last built around.
     float m_mid = 100.0f;
     sViewSegment m_view[kSegments];

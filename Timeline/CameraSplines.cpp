@@ -5,9 +5,12 @@
 #include "Timeline/BinaryFile.h"
 #include "Timeline/CKByteReader.h"
 #include "Timeline/CKByteWriter.h"
+#include "Timeline/KeyPointFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 const sCameraSplineKind kCameraSplineKinds[6] = {
@@ -193,14 +196,24 @@ KResult saveCameraSplines(const sSliceList* list, const CKWString& fileName) {
 }
 
 KResult loadCameraSplineFile(sSliceList* list, const CKWString& fileName,
-                             const sCameraTargets& targets) {
+                             const sCameraTargets& targets, CKWString* reason) {
     std::vector<std::uint8_t> bytes;
     std::vector<sCameraSplineRecord> records;
+    errno = 0;
+    const bool read = ReadBinaryFile(ResolveMediaPath(fileName), &bytes);
+    const int error = errno;
     // The old path is only removed once the whole new file is known to be readable.
-    if (!ReadBinaryFile(ResolveMediaPath(fileName), &bytes) ||
-        !decodeCameraSplines(bytes.data(), bytes.size(), &records)) {
+    if (!read || !decodeCameraSplines(bytes.data(), bytes.size(), &records)) {
         KVT_LOG_ERROR(u"CKFxTimeLine::loadCameraSplines",
                       u"Couldn't load camera splines from file: " + fileName);
+        if (reason != nullptr && !read) {
+            *reason =
+                CKWString::FromUtf8(error != 0 ? std::strerror(error) : "it could not be read");
+        } else if (reason != nullptr) {
+            // The editor's F6 file has the same name in the working folder.
+            *reason = isKeyPointFile(bytes) ? CKWString(u"it is a key point file (F9 reads it)")
+                                            : CKWString(u"not a whole camera spline file");
+        }
         return E_FAIL;
     }
     replaceCameraSplines(list, records, targets);

@@ -82,6 +82,6 @@ void replaceCameraSplines(sSliceList* list, const std::vector<sCameraSplineRecor
 KResult saveCameraSplines(const sSliceList* list, const CKWString& fileName);
 // Reads a camera spline file and replaces the list's camera splines by its records. A file that
 // cannot be opened or does not hold a whole valid file is logged and leaves the list unchanged,
-// with E_FAIL.
+// with E_FAIL; `reason`, when given, then says why for the author.
 KResult loadCameraSplineFile(sSliceList* list, const CKWString& fileName,
-                             const sCameraTargets& targets);
+                             const sCameraTargets& targets, CKWString* reason = nullptr);

@@ -5,9 +5,12 @@
 #include "Timeline/CKByteReader.h"
 #include "Timeline/CKByteWriter.h"
 #include "Timeline/CKTimeLineSlice.h"
+#include "Timeline/CameraSplines.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <type_traits>
 
@@ -21,7 +24,8 @@ struct sKeyPointEntry {
 constexpr std::size_t kEntryFixedBytes = 8;
 constexpr std::size_t kPointBytes = 8;
 
-bool decodeKeyPoints(const std::vector<std::uint8_t>& bytes, std::vector<sKeyPointEntry>* entries) {
+bool decodeKeyPoints(const std::vector<std::uint8_t>& bytes, std::vector<sKeyPointEntry>* entries,
+                     std::size_t* leftOver = nullptr) {
     CKByteReader in(bytes.data(), bytes.size());
     std::int32_t count = 0;
     if (!in.Int32(&count) || count < 0 ||
@@ -44,7 +48,19 @@ bool decodeKeyPoints(const std::vector<std::uint8_t>& bytes, std::vector<sKeyPoi
         }
         entries->push_back(std::move(entry));
     }
+    if (leftOver != nullptr)
+        *leftOver = in.Remaining();
     return true;
+}
+
+CKWString splinesText(std::int32_t count) {
+    CKWString text;
+    text.Format(count == 1 ? u"%d spline" : u"%d splines", count);
+    return text;
+}
+
+CKWString systemReason(int error, const char16_t* otherwise) {
+    return error != 0 ? CKWString::FromUtf8(std::strerror(error)) : CKWString(otherwise);
 }
 
 template <typename T>
@@ -101,6 +117,56 @@ KResult loadKeyPoints(TimeLineSplines* splines, sSliceList* list, const CKWStrin
     if (!ReadBinaryFile(ToNativePath(fileName), &bytes))
         return E_FAIL;
     return loadKeyPointBytes(splines, list, bytes);
+}
+
+bool isKeyPointFile(const std::vector<std::uint8_t>& bytes) {
+    std::vector<sKeyPointEntry> entries;
+    std::size_t leftOver = 0;
+    return decodeKeyPoints(bytes, &entries, &leftOver) && leftOver == 0;
+}
+
+sKeyPointAnswer saveKeyPointsAnswered(const TimeLineSplines* splines, const sSliceList* list,
+                                      const CKWString& fileName) {
+    errno = 0;
+    if (Succeeded(saveKeyPoints(splines, list, fileName))) {
+        return {S_OK,
+                u"-- Key points of " + splinesText(splines->GetCount()) + u" saved to " + fileName};
+    }
+    const int error = errno;
+    return {E_FAIL, u"-- Couldn't save the key points to " + fileName + u": " +
+                        systemReason(error, u"it could not be written")};
+}
+
+sKeyPointAnswer loadKeyPointsAnswered(TimeLineSplines* splines, sSliceList* list,
+                                      const CKWString& fileName) {
+    const CKWString failed = u"-- Couldn't load the key points from " + fileName + u": ";
+    std::vector<std::uint8_t> bytes;
+    errno = 0;
+    if (!ReadBinaryFile(ToNativePath(fileName), &bytes)) {
+        const int error = errno;
+        return {E_FAIL, failed + systemReason(error, u"it could not be read")};
+    }
+    // Bytes left over mean another file, which may still read as key points (the camera spline
+    // file, by the same name beside the executable, often does): it would put nonsense keys in.
+    if (!isKeyPointFile(bytes) || Failed(loadKeyPointBytes(splines, list, bytes))) {
+        std::vector<sCameraSplineRecord> records;
+        if (decodeCameraSplines(bytes.data(), bytes.size(), &records)) {
+            return {E_FAIL, failed + u"it is a camera spline file (timeline load " + fileName +
+                                u" reads it); nothing changed"};
+        }
+        return {E_FAIL, failed + u"not a whole key point file; nothing changed"};
+    }
+    CKWString line =
+        u"-- Key points of " + splinesText(splines->GetCount()) + u" loaded from " + fileName;
+    // Entries are matched to the first camera spline of their kind; the others are dropped.
+    std::int32_t entries = 0;
+    CKByteReader(bytes.data(), bytes.size()).Int32(&entries);
+    if (entries > splines->GetCount()) {
+        CKWString dropped;
+        dropped.Format(u" (%d of its entries matched no spline)", entries - splines->GetCount());
+        line += dropped;
+    }
+    return {S_OK, line};
 }
 
 KResult loadKeyPointBytes(TimeLineSplines* splines, sSliceList* list,

@@ -22,6 +22,18 @@ KResult saveKeyPoints(const TimeLineSplines* splines, const sSliceList* list,
 // A file that cannot be opened, is truncated, holds an impossible count or a time or value that is
 // not a finite number changes nothing and gives E_FAIL.
 KResult loadKeyPoints(TimeLineSplines* splines, sSliceList* list, const CKWString& fileName);
+// Whether the bytes are a whole key point file, nothing missing and nothing left over.
+bool isKeyPointFile(const std::vector<std::uint8_t>& bytes);
+
+// What the editor's keys did, as a line for the author: what was written or read, or why not.
+struct sKeyPointAnswer {
+    KResult result;
+    CKWString line;
+};
+sKeyPointAnswer saveKeyPointsAnswered(const TimeLineSplines* splines, const sSliceList* list,
+                                      const CKWString& fileName);
+sKeyPointAnswer loadKeyPointsAnswered(TimeLineSplines* splines, sSliceList* list,
+                                      const CKWString& fileName);
 // The same for the bytes of a key point file.
 KResult loadKeyPointBytes(TimeLineSplines* splines, sSliceList* list,
                           const std::vector<std::uint8_t>& bytes);

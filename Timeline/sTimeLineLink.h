@@ -1,7 +1,8 @@
 #pragma once
 // What the timeline view asks of the demo that owns it: the play mode (kept by the demo and
-// switched with E and P) and seeking the music. The demo lies above this layer, so its set-up
-// hands these down as plain functions.
+// switched with E and P), seeking the music, a line for the author in the console and the tempo.
+// The demo lies above this layer, so its set-up hands these down as plain functions.
+#include "Generic/CKWString.h"
 #include "Generic/ResultCodes.h"
 
 #include <cstdint>
@@ -19,4 +20,8 @@ struct sTimeLineLink {
     std::int32_t (*playMode)(CKDemo* demo) = nullptr;
     // Seeks the demo's music to a position in seconds; the view ignores the result.
     KResult (*seekMusic)(CKDemo* demo, float seconds) = nullptr;
+    // Prints a line in the demo's console, when it has one.
+    void (*say)(CKDemo* demo, const CKWString& line) = nullptr;
+    // The music's tempo, for the beat of a key; null or 0 when it has none.
+    std::int32_t (*beatsPerMinute)(CKDemo* demo) = nullptr;
 };

@@ -57,4 +57,28 @@ TEST(CKCaptureProgressTest, OnATerminalOneLineIsRewrittenAndEndedOnce) {
     EXPECT_EQ(text.back(), '\n');
 }
 
+// What a finished capture says last, for each kind of target.
+TEST(CKCaptureProgressTest, TheClosingLineSaysWhatWasWrittenAndHowLongItTook) {
+    const struct {
+        const char* target;
+        std::int64_t frames;
+        double fps;
+        const char* line;
+    } cases[] = {
+        {"film.mp4", 300, 30.0,
+         "kvt: captured 300 frames, 10.00 s of the music at 30 frames/s, into film.mp4 in 41.5 s"},
+        {"frames", 25, 10.0,
+         "kvt: captured 25 frames, 2.50 s of the music at 10 frames/s, as PNG frames and "
+         "soundtrack.wav into frames in 41.5 s"},
+        {"-", 1, 24.0,
+         "kvt: captured 1 frame, 0.04 s of the music at 24 frames/s, onto standard output in "
+         "41.5 s"},
+        {"out.y4m", 0, 60.0,
+         "kvt: captured 0 frames, 0.00 s of the music at 60 frames/s, into out.y4m in 41.5 s"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CKCaptureProgress::ClosingLine(c.target, c.frames, c.fps, 41.5), c.line);
+    }
+}
+
 } // namespace

@@ -1,9 +1,11 @@
 #include "Console/CKConsole.h"
 #include "Console/sDemoLink.h"
 #include "Engine/CKD3DWindow.h"
+#include "Generic/CKLogFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,19 @@ namespace {
 std::vector<std::string> g_ran;
 CKDemo* g_ranBy = nullptr;
 
+// The tests' demo is the console itself: the command answers into it.
 KResult RecordRun(CKDemo* demo, const CKWString& line) {
     g_ran.push_back(line.ToUtf8());
     g_ranBy = demo;
+    reinterpret_cast<CKConsole*>(demo)->PrintLine(CKWString(u"93"));
     return S_OK;
+}
+
+std::vector<std::string> Printed(const CKConsole& console) {
+    std::vector<std::string> lines;
+    for (const CKWString& line : console.OutputLines())
+        lines.push_back(line.ToUtf8());
+    return lines;
 }
 
 const sDemoLink kLink{&RecordRun, nullptr};
@@ -44,8 +55,12 @@ TEST(CKConsole, TypingAndEnterRunTheLineThroughTheDemo) {
     EXPECT_EQ(g_ran, (std::vector<std::string>{"ac"}));
     EXPECT_EQ(g_ranBy, reinterpret_cast<CKDemo*>(&console));
     EXPECT_TRUE(console.InputLine().IsEmpty());
-    EXPECT_EQ(console.OutputLines().GetCount(), 0); // the line itself is not printed
-    console.OnChar(8);                              // backspace on an empty line
+    // The line typed stands above its answer.
+    EXPECT_EQ(Printed(console), (std::vector<std::string>{"> ac", "93"}));
+    console.OnKeyUp(13); // an empty line is run but not shown
+    EXPECT_EQ(Printed(console), (std::vector<std::string>{"> ac", "93", "93"}));
+    g_ran.pop_back();
+    console.OnChar(8); // backspace on an empty line
     EXPECT_TRUE(console.InputLine().IsEmpty());
     console.OnChar('x');
     console.OnKeyUp(0x41); // other keys are ignored
@@ -56,6 +71,30 @@ TEST(CKConsole, TypingAndEnterRunTheLineThroughTheDemo) {
     alone.OnChar('q');
     alone.OnKeyUp(13);
     EXPECT_TRUE(alone.InputLine().IsEmpty());
+}
+
+// A typed line that fails is answered in the console: the log has it, the first-error box not.
+TEST(CKConsole, ATypedLineThatFailsOpensNoFirstErrorBox) {
+    static int boxes = 0;
+    CKLogFile log(u"CKConsoleTest_typed.log");
+    ASSERT_EQ(log.Open(), S_OK);
+    CKLogFile::SetProcessLog(&log);
+    log.SetFirstErrorHandler([](const char16_t*) { ++boxes; });
+    static const sDemoLink failing{[](CKDemo*, const CKWString&) {
+                                       KVT_LOG_ERROR(u"Test", u"the typed line failed");
+                                       return E_FAIL;
+                                   },
+                                   nullptr};
+    CKConsole console;
+    console.SetDemoLink(&failing);
+    console.OnChar('x');
+    console.OnKeyUp(13);
+    EXPECT_EQ(boxes, 0);
+    KVT_LOG_ERROR(u"Test", u"a failure nobody typed");
+    EXPECT_EQ(boxes, 1);
+    CKLogFile::SetProcessLog(nullptr);
+    log.Close();
+    std::remove(log.GetFileName().ToUtf8().c_str());
 }
 
 TEST(CKConsole, PrintLineStopsAt1024Lines) {

@@ -106,15 +106,15 @@ const std::string kSplineUsage =
 const std::vector<ReplyCase> kReplyCases = {
     // General commands.
     {0, {""}, {}},
-    {0, {"foo"}, {"-- Unkown command: foo"}},
-    {0, {"foo bar"}, {"-- Unkown command: foo"}},
-    {0, {"Echo hi"}, {"-- Unkown command: Echo"}},
+    {0, {"foo"}, {"-- Unkown command: foo (help lists the commands)"}},
+    {0, {"foo bar"}, {"-- Unkown command: foo (help lists the commands)"}},
+    {0, {"Echo hi"}, {"-- Unkown command: Echo (help lists the commands)"}},
     {0, {"echo hello  world"}, {"hello  world"}},
     {0, {"echo  two"}, {" two"}},
     {0, {"echo 'a b' c"}, {"'a b' c"}},
     {0, {"echo"}, {"-- Missing parameter."}},
     {0, {"echo "}, {"-- Missing parameter."}},
-    {0, {"'echo' x"}, {"-- Unkown command: echo"}},
+    {0, {"'echo' x"}, {"-- Unkown command: echo (help lists the commands)"}},
     {0, {"stat"}, {"-- Missing parameter."}},
     {0, {"stat timeline"}, {"Timeline stats:\nTimeline stats done"}},
     {0, {"stat camera"}, {"-- Unknown constant: camera"}},
@@ -145,7 +145,9 @@ const std::vector<ReplyCase> kReplyCases = {
     {0, {"timeline clear"}, {"-- Timeline cleared. "}},
     {0, {"timeline save"}, {kTimelineUsage}},
     {0, {"timeline load"}, {kTimelineUsage}},
-    {0, {"timeline load $DIR/absent.dat"}, {"-- Error loading timeline. "}},
+    {0,
+     {"timeline load $DIR/absent.dat"},
+     {"-- Error loading timeline from $DIR/absent.dat: No such file or directory"}},
     {0,
      {"timeline save $DIR/no/such/folder.dat"},
      {"-- Error saving timeline to $DIR/no/such/folder.dat: No such file or directory"}},
@@ -200,7 +202,9 @@ const std::vector<ReplyCase> kReplyCases = {
       "spline list set"},
      {"-- Created new spline set. ", "-- Timeline saved. ", "-- Timeline loaded. ",
       "0: 1, 2, 3, 4, 5, 6"}},
-    {0, {"timeline load '$DIR/with space.dat'"}, {"-- Error loading timeline. "}},
+    {0,
+     {"timeline load '$DIR/with space.dat'"},
+     {"-- Error loading timeline from $DIR/with space.dat: No such file or directory"}},
     // "help" on one command.
     {0,
      {"help timeline"},
@@ -412,7 +416,17 @@ TEST_F(CommandContextTest, FailedLoadKeepsThePathAndIsLogged) {
     const unsigned char truncated[] = {1, 0, 0, 0, 0x30, 0};
     std::fwrite(truncated, 1, sizeof truncated, f);
     std::fclose(f);
-    EXPECT_EQ(Run({"timeline load " + bad.string()}), (Lines{"-- Error loading timeline. "}));
+    EXPECT_EQ(Run({"timeline load " + bad.string()}),
+              (Lines{"-- Error loading timeline from " + bad.string() +
+                     ": not a whole camera spline file"}));
+    // The editor's F6 file, of the same name, is told apart: one entry of no points.
+    f = std::fopen(bad.string().c_str(), "wb");
+    const unsigned char keyPoints[] = {1, 0, 0, 0, 0x30, 0, 0, 0, 0, 0, 0, 0};
+    std::fwrite(keyPoints, 1, sizeof keyPoints, f);
+    std::fclose(f);
+    EXPECT_EQ(Run({"timeline load " + bad.string()}),
+              (Lines{"-- Error loading timeline from " + bad.string() +
+                     ": it is a key point file (F9 reads it)"}));
     CKLogFile::SetProcessLog(nullptr);
     log.Close();
     EXPECT_EQ(m_list.SliceCount(), 7);

@@ -73,7 +73,8 @@ TEST_F(ExecModeTest, RunsLinesAndPrintsReplies) {
               "timeline load " + File("absent.dat"), "--exec", "stat timeline"});
     EXPECT_EQ(loaded.status, 0);
     EXPECT_EQ(loaded.out, "-- Timeline loaded. \nListing 1 x-pos splines.\n3 \n"
-                          "-- Error loading timeline. \n");
+                          "-- Error loading timeline from " +
+                              File("absent.dat") + ": No such file or directory\n");
 }
 
 TEST_F(ExecModeTest, ReadsLinesFromStandardInput) {
@@ -91,7 +92,7 @@ TEST_F(ExecModeTest, ReadsLinesFromStandardInput) {
     std::clearerr(stdin);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "first\n-- Created new spline. \nListing 1 x-pos splines.\n0 \n"
-                     "-- Unkown command: foo\nlast\n");
+                     "-- Unkown command: foo (help lists the commands)\nlast\n");
 }
 
 TEST_F(ExecModeTest, UnusableArgumentsExitWithTwo) {

@@ -4,7 +4,9 @@
 //   kvt_camgen SOURCE --out FILE                 source to camera spline file
 //   kvt_camgen --from FILE --out SOURCE [--force] camera spline file to source
 #include "Generic/CKWString.h"
+#include "Timeline/BinaryFile.h"
 #include "Timeline/CameraSplines.h"
+#include "Timeline/KeyPointFile.h"
 #include "tools/camgen/CameraScript.h"
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,7 +63,13 @@ int Decompile(const std::string& filePath, const std::string& outPath, bool forc
     }
     sSliceList list;
     if (loadCameraSplineFile(&list, EnginePath(filePath), sCameraTargets{}) != S_OK) {
-        std::fprintf(stderr, "kvt_camgen: %s is not a readable camera spline file\n",
+        // The editor's F6 writes a file of the same name in another format.
+        std::vector<std::uint8_t> bytes;
+        const bool keyPoints = ReadBinaryFile(filePath, &bytes) && isKeyPointFile(bytes);
+        std::fprintf(stderr,
+                     keyPoints ? "kvt_camgen: %s is a key point file (F6); save with `timeline "
+                                 "save` for camera splines\n"
+                               : "kvt_camgen: %s is not a readable camera spline file\n",
                      filePath.c_str());
         return 1;
     }

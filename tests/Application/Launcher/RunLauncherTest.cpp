@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,7 +78,8 @@ int Count(int id) {
 
 // Runs the launcher while the steps act on its dialog, one a tick once it is on the screen.
 KResult RunDriven(const CKLauncher::sEnumeration& enumeration, sDisplaySettings& settings,
-                  std::vector<std::function<void()>> steps) {
+                  std::vector<std::function<void()>> steps,
+                  const std::string& choicesFile = std::string()) {
     struct Driver {
         std::vector<std::function<void()>> steps;
         std::size_t next = 0;
@@ -102,7 +105,7 @@ KResult RunDriven(const CKLauncher::sEnumeration& enumeration, sDisplaySettings&
             return G_SOURCE_CONTINUE;
         },
         &driver);
-    const KResult result = RunLauncher(enumeration, settings);
+    const KResult result = RunLauncher(enumeration, settings, choicesFile);
     if (!driver.gaveUp) {
         g_source_remove(source);
     }
@@ -154,6 +157,69 @@ TEST(RunLauncherTest, OkWritesWhatTheUserChoseOnTheDialog) {
     EXPECT_EQ(settings.mute, 0);
     EXPECT_EQ(settings.loop, 1);
     EXPECT_EQ(LauncherWindow(), nullptr); // the dialog is gone before the window opens
+}
+
+// OK keeps the choices, and the next dialog offers them; Cancel keeps nothing.
+TEST(RunLauncherTest, TheNextDialogOffersTheLastChoices) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("kvt_launcher_choices_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    const std::string file = (folder / "kvt" / "launcher.conf").string();
+    sDisplaySettings settings;
+    ASSERT_EQ(RunDriven(TwoAdapters(), settings,
+                        {
+                            [] {
+                                gtk_combo_box_set_active(GTK_COMBO_BOX(Control(LC::Device)), 1);
+                                gtk_combo_box_set_active(GTK_COMBO_BOX(Control(LC::Resolution)), 2);
+                                gtk_combo_box_set_active(GTK_COMBO_BOX(Control(LC::Anisotropy)), 3);
+                                gtk_combo_box_set_active(GTK_COMBO_BOX(Control(LC::Quality)), 5);
+                                gtk_button_clicked(GTK_BUTTON(Control(LC::VSync)));
+                                gtk_button_clicked(GTK_BUTTON(Control(LC::Mute)));
+                            },
+                            [] { gtk_button_clicked(GTK_BUTTON(Control(LC::Ok))); },
+                        },
+                        file),
+              S_OK);
+    ASSERT_TRUE(fs::exists(file));
+    // Offered again; changed, then cancelled, which leaves the file as it was.
+    sDisplaySettings untouched;
+    EXPECT_EQ(RunDriven(TwoAdapters(), untouched,
+                        {
+                            [] {
+                                EXPECT_EQ(ActiveText(LC::Device), "Display B");
+                                EXPECT_EQ(ActiveText(LC::Resolution), "1920x1080x60hz");
+                                EXPECT_EQ(ActiveText(LC::Anisotropy), "4x");
+                                EXPECT_EQ(ActiveText(LC::Quality), "+3 Insane");
+                                auto* vsync = GTK_TOGGLE_BUTTON(Control(LC::VSync));
+                                EXPECT_FALSE(gtk_toggle_button_get_active(vsync));
+                                EXPECT_FALSE(gtk_toggle_button_get_inconsistent(vsync));
+                                EXPECT_TRUE(gtk_toggle_button_get_active(
+                                    GTK_TOGGLE_BUTTON(Control(LC::Mute))));
+                                EXPECT_FALSE(gtk_toggle_button_get_active(
+                                    GTK_TOGGLE_BUTTON(Control(LC::Loop))));
+                                gtk_combo_box_set_active(GTK_COMBO_BOX(Control(LC::Quality)), 0);
+                                gtk_button_clicked(GTK_BUTTON(Control(LC::Cancel)));
+                            },
+                        },
+                        file),
+              E_FAIL);
+    // A display that is gone: the defaults come back, but for what it still has.
+    CKLauncher::sEnumeration one = TwoAdapters();
+    one.adapters.RemoveAt(1);
+    EXPECT_EQ(RunDriven(one, untouched,
+                        {
+                            [] {
+                                EXPECT_EQ(ActiveText(LC::Device), "Display A");
+                                EXPECT_EQ(ActiveText(LC::Resolution), "1024x768x85hz");
+                                EXPECT_EQ(ActiveText(LC::Anisotropy), "4x");
+                                EXPECT_EQ(ActiveText(LC::Quality), "+3 Insane");
+                                gtk_button_clicked(GTK_BUTTON(Control(LC::Cancel)));
+                            },
+                        },
+                        file),
+              E_FAIL);
+    fs::remove_all(folder);
 }
 
 TEST(RunLauncherTest, CancelReturnsAFailureAndWritesNothing) {

@@ -291,21 +291,56 @@ TEST_F(KVTDemoTest, TheStatisticsAreATableInsideThePicture) {
     values[2].Format(u"%u", 4000000000u);
     values[3].Format(u"%f", 100000.25);
     const CKKVTDemo::sStatisticsLayout layout = demo->LayoutStatistics(values);
-    const std::int32_t labelWidth = GUITextWidth(demo->m_fontSet, 14, u"avg", -1);
+    const std::int32_t height = demo->StatisticsFontHeight();
+    const std::int32_t labelWidth = GUITextWidth(demo->m_fontSet, height, u"avg", -1);
     std::int32_t previousY = 0;
     for (std::int32_t i = 0; i < CKKVTDemo::kStatisticsLines; ++i) {
         SCOPED_TRACE(i);
         const auto& line = layout.lines[i];
         const std::int32_t valueWidth =
-            GUITextWidth(demo->m_fontSet, 14, values[i].c_str(), values[i].GetLength());
+            GUITextWidth(demo->m_fontSet, height, values[i].c_str(), values[i].GetLength());
         EXPECT_GE(line.labelX, CKKVTDemo::kStatisticsMargin);
         // The label stands clear of its number, and the number ends inside the picture.
         EXPECT_GE(line.valueX, line.labelX + labelWidth + CKKVTDemo::kStatisticsGap);
         EXPECT_LE(line.valueX + valueWidth, kWidth - CKKVTDemo::kStatisticsMargin);
         // One line under the other, each a whole line apart.
-        EXPECT_GE(line.y, i == 0 ? CKKVTDemo::kStatisticsMargin : previousY + 14);
+        EXPECT_GE(line.y, i == 0 ? CKKVTDemo::kStatisticsMargin : previousY + height);
         previousY = line.y;
     }
+    EXPECT_GE(layout.bottom, previousY + height);
+}
+
+// The statistics sit on a dark plate, so that white text reads over a bright scene: under the
+// plate, away from the text, the picture keeps 95/255 of itself.
+TEST_F(KVTDemoTest, TheStatisticsSitOnADarkPlate) {
+    Make(true);
+    auto frame = [&](bool statistics) {
+        demo->m_statisticsOverlay = statistics;
+        EXPECT_EQ(offline.RenderFrameAt(3.0, 16.0), S_OK);
+        Platform::Image image;
+        EXPECT_EQ(offline.window.device->ReadRenderTarget(nullptr, image), S_OK);
+        return image;
+    };
+    const Platform::Image bare = frame(false);
+    const Platform::Image plated = frame(true);
+    // The plate's corner beside the window's right edge, above the first line of text.
+    const std::uint32_t x = kWidth - 2, y = 1;
+    // The picture there is bright enough for the plate to show.
+    ASSERT_GT((bare.GetPixel(x, y) >> 8) & 0xFF, 60u);
+    for (int shift : {0, 8, 16}) {
+        const int under = static_cast<int>((bare.GetPixel(x, y) >> shift) & 0xFF);
+        const int over = static_cast<int>((plated.GetPixel(x, y) >> shift) & 0xFF);
+        EXPECT_NEAR(over, under * 95 / 255, 2) << shift;
+    }
+}
+
+// Each number says what it counts.
+TEST_F(KVTDemoTest, TheStatisticsCarryTheirUnits) {
+    CKWString values[CKKVTDemo::kStatisticsLines];
+    CKKVTDemo::FormatStatistics(59.5, 61.25, 1234u, 20.5, values);
+    const char* expected[] = {"59.500000 fps", "61.250000 fps", "1234 frames", "20.500000 s"};
+    for (std::int32_t i = 0; i < CKKVTDemo::kStatisticsLines; ++i)
+        EXPECT_EQ(values[i].ToUtf8(), expected[i]);
 }
 
 } // namespace

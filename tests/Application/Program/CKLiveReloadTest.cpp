@@ -54,8 +54,10 @@ std::string Composite(const std::string& body) {
 
 // A blend effect file that paints every pixel with `colour`.
 std::string Blend(const std::string& colour) {
-    return "texture g_txSceneColor;\ntexture g_txSrcColor;\nfloat4 g_vBlendAmount = { 0, 0, 0, 0 };\n"
-           "vertexshader QuadVS\n{%\nvoid main() { gl_Position = kvtClipFromPixels(kvtPosition); }\n"
+    return "texture g_txSceneColor;\ntexture g_txSrcColor;\nfloat4 g_vBlendAmount = { 0, 0, 0, 0 "
+           "};\n"
+           "vertexshader QuadVS\n{%\nvoid main() { gl_Position = kvtClipFromPixels(kvtPosition); "
+           "}\n"
            "%}\npixelshader BlendPS\n{%\nvoid main() { kvtColor = " +
            colour +
            "; }\n%}\n"
@@ -291,6 +293,31 @@ TEST_F(LiveReloadTest, ABrokenRewriteKeepsTheOldPictureAndShowsTheErrorLine) {
     EXPECT_EQ(logged.find("fxPostProcessing.fx(10): error:", first + 1), std::string::npos);
 }
 
+std::vector<std::string> g_boxes;
+
+// The first-error box of a windowed run is for broken media at start: an author's broken save is
+// answered in the console and the log, and the box stays for what the run may still meet.
+TEST_F(LiveReloadTest, ABrokenSaveOpensNoBoxAndLeavesTheBoxForLater) {
+    Make(true);
+    g_boxes.clear();
+    log->SetFirstErrorHandler([](const char16_t* text) { g_boxes.push_back(Utf16ToUtf8(text)); });
+    Write("shaders/postColorBlend.fx", Blend("undefinedThing"));
+    Write("images/city.png", "not a picture at all");
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while ((ConsoleText().find("old effect stays") == std::string::npos ||
+            ConsoleText().find("old picture stays") == std::string::npos) &&
+           Clock::now() < end) {
+        offline.RenderFrameAt(kTime, 16.0);
+        ::usleep(5000);
+    }
+    demo->RunCommand(CKWString(u"reload"));
+    EXPECT_NE(ConsoleText().find("old effect stays"), std::string::npos) << ConsoleText();
+    EXPECT_NE(LogText().find("postColorBlend.fx("), std::string::npos) << LogText();
+    EXPECT_EQ(g_boxes, std::vector<std::string>{});
+    KVT_LOG_ERROR(u"LiveReloadTest", u"a failure outside live reload");
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"a failure outside live reload"});
+}
+
 TEST_F(LiveReloadTest, APictureRewrittenChangesAnOverlaysPixels) {
     Make(true);
     CKFxOverlay& overlay = *demo->m_cityOverlay;
@@ -330,6 +357,41 @@ TEST_F(LiveReloadTest, APictureRewrittenChangesAnOverlaysPixels) {
     EXPECT_NE(ConsoleText().find("images/city.png (not a picture"), std::string::npos)
         << ConsoleText();
     EXPECT_TRUE(Flat(drawOverlay(), 0x0A5AFA));
+}
+
+void WriteFlatCamera(const std::string& path, const float (&values)[6]);
+
+// "reload" names what it took, and only what changed since it was loaded: a camera path with
+// unsaved edits is not said to have changed on disk when it has not.
+TEST_F(LiveReloadTest, ReloadReportsOnlyTheFilesThatChanged) {
+    Make(true);
+    demo->RunCommand(CKWString(u"watch off"));
+    auto* spline = static_cast<CKTimeLineSlice<float>*>(
+        demo->m_sliceList->SliceAt(demo->m_sliceList->SliceCount() - 1));
+    spline->m_segments[0].k0 += 1.0f;
+    ASSERT_TRUE(demo->m_timeLine->cameraSplinesChanged());
+    demo->m_console->ClearOutputLines();
+    demo->RunCommand(CKWString(u"reload"));
+    EXPECT_EQ(ConsoleText(), "-- Reload done: no file had changed.\n");
+    WritePicture("images/city.png", 10, 90, 250);
+    Write("shaders/fxPostProcessing.fx", Composite("kvtColor = vec4(1.0, 0.0, 0.0, 1.0);"));
+    demo->m_console->ClearOutputLines();
+    demo->RunCommand(CKWString(u"reload"));
+    EXPECT_EQ(ConsoleText(), "-- Reloaded shaders/fxPostProcessing.fx.\n"
+                             "-- Reloaded images/city.png.\n"
+                             "-- Reload done: 2 changed files taken.\n");
+    demo->m_console->ClearOutputLines();
+    demo->RunCommand(CKWString(u"reload"));
+    EXPECT_EQ(ConsoleText(), "-- Reload done: no file had changed.\n");
+    // A camera path that changed while the edits stand is still to be taken, reload after reload.
+    const float values[6] = {0, 0, 0, 1.0f, 2.0f, 3.0f};
+    WriteFlatCamera(media + "data/camera.dat", values);
+    for (int reload = 0; reload < 2; ++reload) {
+        demo->m_console->ClearOutputLines();
+        demo->RunCommand(CKWString(u"reload"));
+        EXPECT_NE(ConsoleText().find("data/camera.dat changed on disk"), std::string::npos)
+            << ConsoleText();
+    }
 }
 
 // A path file: the point count, then x and y of each point, 16 bits each, low byte first.

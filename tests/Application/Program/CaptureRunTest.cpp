@@ -193,6 +193,11 @@ TEST_F(CaptureRunTest, EachKindOfVideoHoldsEveryFrameAndTheSoundOfItsSpan) {
         // A progress line for every tenth, nothing rewritten in place off a terminal.
         EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("frame 30/30"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("kvt: captured 30 frames, 3.00 s of the music at 10 frames/s, "
+                               "into " +
+                               video.string() + " in "),
+                  std::string::npos)
+            << run.err;
     }
     // No frame and no temporary file was left anywhere beside the videos.
     EXPECT_EQ(Files(), (std::vector<std::string>{"film.mkv", "film.mp4", "film.webm"}));

@@ -67,11 +67,14 @@ TEST(CKFxTimeLineFrame, BandCurveCursorAndModeAtTheirPixels) {
     // "PLAY" in green above the band's left end; the cursor time in white beside the cursor.
     EXPECT_TRUE(AnyPixel(image, 5, 553, 60, 568,
                          [](int r, int g, int b) { return g > 200 && r < 60 && b < 60; }));
-    // (The 10-pixel text is thin: its strokes are antialiased, none fully covers a pixel.)
+    // (The text is thin: its strokes are antialiased, so its pixels are grey as often as white.)
     EXPECT_TRUE(AnyPixel(image, 261, 568, 300, 580,
                          [](int r, int g, int b) { return r > 150 && r == g && g == b; }));
     EXPECT_FALSE(AnyPixel(image, 300, 568, 500, 580,
                           [](int r, int g, int b) { return r > 150 && r == g && g == b; }));
+    // No key under the pointer, no readout above the key at 50 s.
+    auto readout = [](int r, int g, int b) { return r > 150 && r == g && g == b; };
+    EXPECT_FALSE(AnyPixel(image, 520, 684, 700, 699, readout));
 
     // A picked key lights the band up to the next key; the mode name changes in EDIT (its glyphs
     // are new to the font, made after the first frame).
@@ -83,6 +86,8 @@ TEST(CKFxTimeLineFrame, BandCurveCursorAndModeAtTheirPixels) {
     EXPECT_TRUE(PixelNear(image, 300, 600, band, band, band));
     EXPECT_TRUE(AnyPixel(image, 5, 553, 60, 568,
                          [](int r, int g, int b) { return r > 200 && g > 200 && b < 60; }));
+    // The picked key is read out in white above it, to its right.
+    EXPECT_TRUE(AnyPixel(image, 520, 684, 700, 699, readout));
 
     // After a device loss the view draws the same again.
     view.OnLostDevice();

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -17,6 +21,7 @@ namespace {
 struct sDemoState {
     std::int32_t playMode = kPlayModePlay;
     std::vector<float> seeks;
+    std::vector<std::string> said;
 };
 
 // The view passes its owning demo back; the tests' demo is this record.
@@ -30,7 +35,13 @@ KResult SeekOf(CKDemo* demo, float seconds) {
     State(demo)->seeks.push_back(seconds);
     return S_OK;
 }
-const sTimeLineLink kLink{&PlayModeOf, &SeekOf};
+void SayOf(CKDemo* demo, const CKWString& line) {
+    State(demo)->said.push_back(line.ToUtf8());
+}
+std::int32_t BeatsPerMinuteOf(CKDemo*) {
+    return 183;
+}
+const sTimeLineLink kLink{&PlayModeOf, &SeekOf, &SayOf, &BeatsPerMinuteOf};
 
 using Keys = std::vector<std::pair<float, float>>;
 
@@ -184,6 +195,22 @@ TEST_F(TimeLineView, InsertingAndDeletingKeysAtTheCursor) {
     m_timeline.OnKeyUp(CKFxTimeLine::kKeyInsert); // a key is there already
     EXPECT_EQ(slice->SegmentCount(), 2);
     EXPECT_EQ(m_timeline.GetSplines()[0].keyPoints.GetCount(), 3);
+}
+
+// Page Up and Down leave the music a sample off the key: Insert there adds no second key a hair
+// after it, first, middle or last; a little further off it inserts one.
+TEST_F(TimeLineView, InsertOnAKeysOwnTimeAddsNothing) {
+    m_state.playMode = kPlayModeEdit;
+    CKTimeLineSlice<float>* slice = Show({{0.0f, 1.0f}, {5.0f, 2.0f}, {9.0f, 4.0f}});
+    const Keys keys = KeysOf(*slice);
+    for (float cursor : {0.0f, 0.0004f, 5.0f, 5.000015f, 4.9995f, 8.9996f, 9.0f}) {
+        m_timeline.SetCursorTime(cursor);
+        m_timeline.OnKeyUp(CKFxTimeLine::kKeyInsert);
+        EXPECT_EQ(KeysOf(*slice), keys) << cursor;
+    }
+    m_timeline.SetCursorTime(5.002f);
+    m_timeline.OnKeyUp(CKFxTimeLine::kKeyInsert);
+    EXPECT_EQ(slice->SegmentCount(), 3);
 }
 
 TEST_F(TimeLineView, KeysInsertedRightAfterAJumpBackKeepTheCurve) {
@@ -421,6 +448,149 @@ TEST_F(TimeLineView, SeekingOntoAKeyInEditKeepsIt) {
     Frame(10.0f);
     EXPECT_EQ(x->SegmentAt(1).k0, 1.5f);
     EXPECT_EQ(x->SegmentAt(2).k0, 4.0f);
+}
+
+// F6 and F9 answer in the console, a failure with its reason; a camera spline file by the same
+// name is told apart.
+TEST_F(TimeLineView, TheKeyPointKeysSayWhatTheyDid) {
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    const fs::path folder =
+        fs::temp_directory_path() / ("kvt_keypoints_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    Show({{0.0f, 0.0f}, {40.0f, 1.0f}, {100.0f, 0.0f}});
+    Show({{0.0f, 0.0f}, {100.0f, 2.0f}}, -1, nullptr, kSplinePosition | kSplinePositionY);
+    const struct {
+        const char* setUp;
+        int key;
+        std::string said;
+    } cases[] = {
+        {"", CKFxTimeLine::kKeyF6, "-- Key points of 2 splines saved to camera.dat"},
+        {"", CKFxTimeLine::kKeyF9, "-- Key points of 2 splines loaded from camera.dat"},
+        {"remove", CKFxTimeLine::kKeyF9,
+         "-- Couldn't load the key points from camera.dat: No such file or directory"},
+        {"camera", CKFxTimeLine::kKeyF9,
+         "-- Couldn't load the key points from camera.dat: it is a camera spline file (timeline "
+         "load camera.dat reads it); nothing changed"},
+        {"garbage", CKFxTimeLine::kKeyF9,
+         "-- Couldn't load the key points from camera.dat: not a whole key point file; nothing "
+         "changed"},
+        {"folder", CKFxTimeLine::kKeyF6,
+         "-- Couldn't save the key points to camera.dat: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        fs::remove_all("camera.dat");
+        if (std::string(c.setUp) == "camera") {
+            // A relative name would be taken beside the executable.
+            ASSERT_EQ(
+                saveCameraSplines(&m_list, CKWString::FromUtf8((folder / "camera.dat").string())),
+                S_OK);
+        } else if (std::string(c.setUp) == "garbage") {
+            std::ofstream("camera.dat") << "\x07";
+        } else if (std::string(c.setUp) == "folder") {
+            fs::create_directories("camera.dat/inside");
+        } else if (std::string(c.setUp).empty() && c.key == CKFxTimeLine::kKeyF9) {
+            ASSERT_EQ(m_timeline.saveKeyPoints(), S_OK);
+        }
+        m_state.said.clear();
+        m_timeline.OnKeyUp(c.key);
+        EXPECT_EQ(m_state.said, std::vector<std::string>{c.said});
+        EXPECT_EQ(m_timeline.GetSplines().GetCount(), 2);
+    }
+    fs::current_path(previous);
+    fs::remove_all(folder);
+}
+
+// Control and the wheel zoom the time axis around the pointer, within the music; the view
+// follows a cursor that plays or seeks out of it, not one that stands still.
+TEST_F(TimeLineView, ControlAndTheWheelZoomAroundThePointer) {
+    constexpr int kControl = CKFxTimeLine::kKeyStateControl;
+    Show({{0.0f, 0.0f}, {40.0f, 1.0f}, {100.0f, 0.0f}});
+    Frame(20.0f);
+    const struct {
+        int delta;
+        int x;
+        float zoom;
+        float left;
+    } steps[] = {
+        {120, 400, 1.25f, -100.0f},     // 40 s stays under the pointer
+        {120, 400, 1.5625f, -225.0f},   //
+        {-240, 400, 1.0f, 0.0f},        // no further out than the whole music
+        {120, 1000, 1.25f, -250.0f},    // the end stays at the band's end
+        {-120, 0, 1.0f, 0.0f},          //
+        {120 * 7, 0, 4.7683716f, 0.0f}, // 0 s stays at the band's start
+    };
+    for (const auto& step : steps) {
+        m_timeline.OnMouseWheel(step.delta, step.x, 500, kControl);
+        EXPECT_FLOAT_EQ(m_timeline.m_zoom, step.zoom) << step.delta << " at " << step.x;
+        EXPECT_FLOAT_EQ(m_timeline.m_left, step.left) << step.delta << " at " << step.x;
+    }
+    EXPECT_EQ(m_timeline.m_verticalScale, 1.0f);
+    Frame(20.0f);
+    const float scale = 10.0f * 4.7683716f;
+    EXPECT_FLOAT_EQ(Point(1).x, 40.0f * scale);
+    EXPECT_FLOAT_EQ(m_timeline.m_cursorX, 20.0f * scale);
+    // The centre line covers the band, not the whole zoomed axis.
+    EXPECT_EQ(Segment(CKFxTimeLine::kMiscBG).vertices[0].x, 0.0f);
+    EXPECT_EQ(Segment(CKFxTimeLine::kMiscBG).vertices[1].x, 1000.0f);
+    // Played on past the band's end, the cursor brings the band with it, to its middle.
+    Frame(60.0f);
+    EXPECT_FLOAT_EQ(m_timeline.m_cursorX, 500.0f);
+    // Zoomed elsewhere with the music standing still, the view stays where it was zoomed.
+    m_timeline.OnMouseWheel(-120 * 7, 500, 500, kControl);
+    m_timeline.OnMouseWheel(120 * 7, 0, 500, kControl);
+    Frame(60.0f);
+    EXPECT_FLOAT_EQ(m_timeline.m_left, 0.0f);
+    // A drag in the zoomed band takes its time from the zoomed axis.
+    m_state.playMode = kPlayModeEdit;
+    m_timeline.OnMouseDown(static_cast<int>(Point(1).x), static_cast<int>(Point(1).y));
+    m_timeline.OnMouseMove(static_cast<int>(45.0f * scale), 501);
+    EXPECT_NEAR(m_timeline.GetSplines()[0].keyPoints[1].time, 45.0f, 1.0f / scale);
+}
+
+// The key under the pointer, or the one being dragged, is read out: axis, time, beat, value.
+TEST_F(TimeLineView, TheKeyUnderThePointerIsReadOut) {
+    Show({{0.0f, 0.0f}, {40.0f, 1.5f}, {100.0f, 0.0f}});
+    Show({{0.0f, -5.0f}, {100.0f, 4.25f}}, -1, nullptr, kSplineRotation | kSplineRotationZ);
+    Frame(20.0f);
+    const struct {
+        int x, y;
+        std::int32_t point;
+        const char* readout;
+    } cases[] = {
+        {403, 502, 1, "x  40.00 s  beat 122.00  1.500"},
+        {1000, 503, 4, "rz  100.00 s  beat 305.00  4.250"}, // the nearest of two
+        {1000, 501, 2, "x  100.00 s  beat 305.00  0.000"},
+        {406, 502, -1, ""},
+        {700, 500, -1, ""},
+    };
+    for (const auto& c : cases) {
+        m_timeline.SetPointer(c.x, c.y);
+        EXPECT_EQ(m_timeline.ReadoutPoint(), c.point) << c.x << ", " << c.y;
+        EXPECT_EQ(m_timeline.KeyReadout(c.point).ToUtf8(), c.readout);
+    }
+    m_timeline.OnMouseDown(0, 495);
+    EXPECT_EQ(m_timeline.ReadoutPoint(), 3);
+}
+
+// At 1920x1080 the band, its keys and how near a click must be grow by half.
+TEST_F(TimeLineView, AtTenEightyTheBandAndItsKeysAreHalfAgainAsLarge) {
+    m_window.m_width = 1920;
+    m_window.m_height = 1080;
+    ASSERT_EQ(m_timeline.Init(&m_window), S_OK);
+    EXPECT_EQ(m_timeline.m_bandHeight, 300.0f);
+    EXPECT_EQ(m_timeline.m_top, 780.0f);
+    Show({{0.0f, 0.0f}, {50.0f, 0.0f}, {100.0f, 0.0f}});
+    Frame(0.0f);
+    ASSERT_EQ(m_timeline.Mid(), 930.0f);
+    const auto& box = Segment(CKFxTimeLine::kMiscFG).vertices;
+    EXPECT_FLOAT_EQ(box[4].x, 960.0f - 4.5f);
+    EXPECT_EQ(box[7].y, 930.0f + 4.5f);
+    m_timeline.OnMouseDown(964, 930); // 4 pixels off: inside 4.5
+    EXPECT_EQ(m_timeline.m_selectedPoint, 1);
 }
 
 TEST_F(TimeLineView, WithoutALengthTheViewHasNoTimeAxis) {

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -65,6 +68,12 @@ TEST_F(CameraAutosave, SplinesMadeAndNeverSavedAreKept) {
     ASSERT_EQ(loadCameraSplineFile(&other, File("keep.dat"), CKFxTimeLine::CameraTargets(&camera)),
               S_OK);
     EXPECT_EQ(encodeCameraSplines(&other), encodeCameraSplines(&m_list));
+    EXPECT_EQ(m_stderr.find("earlier run"), std::string::npos) << m_stderr;
+    // The next run's edits take the file's place, and say so.
+    Slice(3)->insertKey(60.0f, 8.0f);
+    EXPECT_EQ(Autosave(), S_OK);
+    EXPECT_NE(m_stderr.find(", in place of those an earlier run had kept there"), std::string::npos)
+        << m_stderr;
 }
 
 TEST_F(CameraAutosave, OnlyChangesSinceTheLastSaveOrLoadAreKept) {
@@ -107,6 +116,37 @@ TEST_F(CameraAutosave, TheDefaultFileLiesBesideTheExecutable) {
     EXPECT_TRUE(std::filesystem::exists(beside));
     EXPECT_NE(said.find("camera.autosave.dat"), std::string::npos);
     std::filesystem::remove(beside);
+}
+
+// At start, an autosave newer than the camera path is told of with the line that loads it.
+TEST_F(CameraAutosave, ANewerAutosaveIsToldOfAtStart) {
+    namespace fs = std::filesystem;
+    const fs::path folder = m_folder / "with space";
+    fs::create_directories(folder);
+    const std::string kept = (folder / "camera.autosave.dat").string();
+    const std::string camera = (m_folder / "camera.dat").string();
+    const std::string told = "-- An earlier run kept camera edits it did not save in " + kept +
+                             ", newer than " + camera + "; the console line timeline load '" +
+                             kept + "' brings them back.";
+    const auto now = fs::file_time_type::clock::now();
+    const struct {
+        int keptAge;   // seconds ago; -1: no autosave
+        int cameraAge; // -1: no camera file
+        bool tells;
+    } cases[] = {{-1, 10, false}, {20, 10, false}, {10, 10, false}, {10, 20, true}, {10, -1, true}};
+    for (const auto& c : cases) {
+        fs::remove(kept);
+        fs::remove(camera);
+        for (const auto& [path, age] :
+             {std::pair{kept, c.keptAge}, std::pair{camera, c.cameraAge}}) {
+            if (age >= 0) {
+                std::ofstream(path) << "x";
+                fs::last_write_time(path, now - std::chrono::seconds(age));
+            }
+        }
+        EXPECT_EQ(CKFxTimeLine::AutosaveNotice(kept, camera).ToUtf8(), c.tells ? told : "")
+            << c.keptAge << " " << c.cameraAge;
+    }
 }
 
 } // namespace

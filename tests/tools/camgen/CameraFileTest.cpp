@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +112,40 @@ TEST(CameraFileTest, BadInputIsRefusedWithoutWritingAFile) {
     EXPECT_NE(RunCamgen("--from " + Scratch("missing.dat").string() + " --out " + text.string()),
               0);
     EXPECT_NE(RunCamgen("just-one-argument"), 0);
+}
+
+// What the tool says on standard error, with its status.
+std::pair<int, std::string> RunCamgenSaying(const std::string& arguments) {
+    const fs::path said = Scratch("said.txt");
+    const int status =
+        std::system((std::string(KVT_CAMGEN) + " " + arguments + " 2>" + said.string()).c_str());
+    std::ifstream in(said);
+    return {status, std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+// The editor's F6 file shares the name camera.dat: the tool says what it is instead of only
+// that it cannot read it.
+TEST(CameraFileTest, AKeyPointFileIsNamedForWhatItIs) {
+    // One entry: the x position spline, keys (0, 1) and (10, 2).
+    const std::uint8_t keyPoints[] = {1, 0, 0, 0, 0x30, 0,    0, 0, 2,    0,    0, 0, 0, 0,
+                                      0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x20, 0x41, 0, 0, 0, 0x40};
+    const fs::path file = Scratch("camera.dat");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(keyPoints), sizeof(keyPoints));
+    const fs::path text = Scratch("keypoints.txt");
+    const auto [status, said] =
+        RunCamgenSaying("--from " + file.string() + " --out " + text.string());
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(fs::exists(text));
+    EXPECT_EQ(said,
+              "kvt_camgen: " + file.string() +
+                  " is a key point file (F6); save with `timeline save` for camera splines\n");
+    // Cut by a byte it is neither.
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(keyPoints), sizeof(keyPoints) - 1);
+    EXPECT_NE(RunCamgenSaying("--from " + file.string() + " --out " + text.string())
+                  .second.find("is not a readable camera spline file"),
+              std::string::npos);
 }
 
 } // namespace

@@ -105,6 +105,9 @@ function(kvt_tests name)
     kvt_merge_sanitizer_options(T_ENVIRONMENT)
     kvt_keep_loaded_libraries(${name})
   endif()
+  # The tests' runs keep what they remember (the launcher's last choices) in the build, never in
+  # the settings of the user who runs them.
+  list(APPEND T_ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config")
   if(T_ENVIRONMENT OR T_NEEDS_DISPLAY)
     # The environment goes through `env` in front of the test program: a CTest ENVIRONMENT property
     # of discovered tests keeps only its first entry. A launcher (with-display.sh) stays first.

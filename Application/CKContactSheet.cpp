@@ -193,8 +193,9 @@ int RunContactSheet(const sCommandLine& commandLine) {
         progress.Update(static_cast<std::int64_t>(i + 1), text);
     }
     progress.Finish();
-    if (Failed(sheet.Image().WritePng(commandLine.contactSheetPath))) {
-        std::fprintf(stderr, "kvt: cannot write %s\n", commandLine.contactSheetPath.c_str());
+    std::string error;
+    if (!WritePngInPlace(sheet.Image(), commandLine.contactSheetPath, error)) {
+        std::fprintf(stderr, "kvt: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -6,14 +6,18 @@
 #include "Console/CKConsole.h"
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
+#include "Generic/CKTemporaryFile.h"
 #include "Generic/CKTimer.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
+#include "Platform/GL/PngWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -164,6 +168,35 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
+bool WritePngInPlace(const Platform::Image& image, const std::string& path, std::string& error) {
+    // The file is made first, so that a folder that takes no files is found before the work.
+    CKTemporaryFile file;
+    if (!file.Create(path, error)) {
+        return false;
+    }
+    std::vector<std::uint8_t> png;
+    if (!Platform::EncodePng(image.GetWidth(), image.GetHeight(), image.GetPixels().data(), png)) {
+        error = "cannot encode the picture for " + path;
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < png.size()) {
+        const ssize_t wrote = ::write(file.Fd(), png.data() + done, png.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            error = "cannot write " + path + ": " + std::strerror(wrote < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (!file.CloseFd()) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+    }
+    return error.empty() && file.Commit(error);
+}
+
 int RunConsoleLines(const std::vector<std::string>& lines) {
     sOfflineDemo offline;
     if (Failed(offline.Create(kDefaultWidth, kDefaultHeight, false))) {
@@ -219,9 +252,13 @@ int RunScreenshot(const sCommandLine& commandLine) {
     }
     offline.RenderFrameAt(commandLine.at, 0.0);
     Platform::Image image;
-    if (Failed(ReadFrame(*offline.window.device, image)) ||
-        Failed(image.WritePng(commandLine.screenshotPath))) {
-        Fail("cannot write " + commandLine.screenshotPath);
+    if (Failed(ReadFrame(*offline.window.device, image))) {
+        Fail("cannot read the frame at " + std::to_string(commandLine.at) + " s");
+        return 1;
+    }
+    std::string error;
+    if (!WritePngInPlace(image, commandLine.screenshotPath, error)) {
+        Fail(error);
         return 1;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "Application/CKCommandLine.h"
 #include "Application/CKKVTDemo.h"
 #include "Application/CKRenderWindow.h"
+#include "Platform/GL/Image.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,10 @@ struct sOfflineDemo {
     sRenderWindow window;
     std::unique_ptr<CKKVTDemo> demo;
 };
+
+// Writes the picture as a PNG at `path` under a temporary name and puts it in place when whole,
+// so that a failure or a signal leaves the file that was there; false with the reason.
+bool WritePngInPlace(const Platform::Image& image, const std::string& path, std::string& error);
 
 // Each line through the demo's RunCommand; the console's replies go to standard output. A line
 // "-" reads lines from standard input. 0, or 1 when the demo could not be set up.

@@ -11,6 +11,7 @@
 #include "Application/CKWindowLoopPlatform.h"
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
+#include "Generic/CKTemporaryFile.h"
 #include "Generic/CKWString.h"
 #include "Generic/ProgramFolders.h"
 #include "Platform/GL/Device.h"
@@ -160,6 +161,12 @@ int RunKvt(int argc, const char* const* argv) {
     CKLogFile::SetProcessLog(log);
     LogMediaFolder(log);
 
+    // Runs without a window have no one to close them tidily: a signal that ends one takes its
+    // unfinished files with it. A capture answers the signals itself, a window run through SDL.
+    if (commandLine.mode != sCommandLine::eMode::RUN &&
+        commandLine.mode != sCommandLine::eMode::CAPTURE) {
+        CKTemporaryFile::RemoveOnEndingSignals();
+    }
     int status = 1;
     // Lives until the end of the run: the demo's objects draw with its device to the last.
     sRenderWindow window;

@@ -9,12 +9,14 @@
 
 namespace Platform {
 
-bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t height,
-                  const std::uint8_t* rgba) {
-    if (!rgba || width == 0 || height == 0 || width > PNG_UINT_31_MAX / 4 ||
-        height > PNG_UINT_31_MAX) {
-        return false;
-    }
+namespace {
+
+bool Writable(std::uint32_t width, std::uint32_t height, const std::uint8_t* rgba) {
+    return rgba && width != 0 && height != 0 && width <= PNG_UINT_31_MAX / 4 &&
+           height <= PNG_UINT_31_MAX;
+}
+
+png_image RgbaImage(std::uint32_t width, std::uint32_t height) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = width;
@@ -22,6 +24,46 @@ bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t he
     image.format = PNG_FORMAT_RGBA;
     // A capture writes one file per frame: speed matters more than the last few per cent of size.
     image.flags = PNG_IMAGE_FLAG_FAST;
+    return image;
+}
+
+} // namespace
+
+bool EncodePng(std::uint32_t width, std::uint32_t height, const std::uint8_t* rgba,
+               std::vector<std::uint8_t>& png) {
+    png.clear();
+    if (!Writable(width, height, rgba)) {
+        return false;
+    }
+    const auto stride = static_cast<png_int_32>(width * 4);
+    // The first pass only measures the file.
+    png_image measure = RgbaImage(width, height);
+    png_alloc_size_t size = 0;
+    const bool measured =
+        png_image_write_to_memory(&measure, nullptr, &size, 0, rgba, stride, nullptr) != 0;
+    png_image_free(&measure);
+    if (!measured || size == 0) {
+        return false;
+    }
+    try {
+        png.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    png_image image = RgbaImage(width, height);
+    const bool encoded =
+        png_image_write_to_memory(&image, png.data(), &size, 0, rgba, stride, nullptr) != 0;
+    png_image_free(&image);
+    png.resize(encoded ? size : 0);
+    return encoded;
+}
+
+bool WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t height,
+                  const std::uint8_t* rgba) {
+    if (!Writable(width, height, rgba)) {
+        return false;
+    }
+    png_image image = RgbaImage(width, height);
     const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgba,
                                                  static_cast<png_int_32>(width * 4), nullptr) != 0;
     png_image_free(&image);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 #include <utility>
@@ -303,6 +304,46 @@ TEST_F(ProgramRunTest, AnAddressSpaceLimitGivesFewerRasteriserThreadsOrAPlainRef
                 << shown;
         }
     }
+}
+
+TEST_F(ProgramRunTest, AScreenshotStoppedOrCutShortLeavesTheOldFileAndNothingElse) {
+    const fs::path shot = folder / "shot.png";
+    const std::string old = "a screenshot taken before";
+    std::ofstream(shot, std::ios::binary) << old;
+    const std::string program = kvt_test::ProgramDir() + "/kvt";
+    const std::string arguments = " --screenshot " + shot.string() + " --at 40 --size 3840x2160";
+    const fs::path err = folder / "stderr.txt";
+    // Each signal sent while the picture is being written, once its unfinished file is there.
+    for (const char* signal : {"TERM", "INT", "HUP"}) {
+        const std::string script =
+            program + arguments + " >/dev/null 2>" + err.string() + " & pid=$!; i=0; " +
+            "while [ $i -lt 3000 ] && ! ls -a " + folder.string() +
+            " | grep -q '^\\.shot\\.kvt-'; do i=$((i+1)); sleep 0.005; done; kill -" + signal +
+            " $pid; wait $pid; echo $? >" + (folder / "status.txt").string();
+        ASSERT_EQ(std::system(script.c_str()), 0) << signal;
+        const int status = std::stoi(kvt_test::ReadFile((folder / "status.txt").string()));
+        EXPECT_GT(status, 128) << signal; // ended by the signal
+        // Compared whole, not printed: the new picture would be megabytes of bytes.
+        EXPECT_TRUE(kvt_test::ReadFile(shot.string()) == old) << signal;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"shot.png", "status.txt", "stderr.txt"}))
+            << signal;
+    }
+    // Past a file-size limit the write fails with the system's reason, and nothing is torn.
+    const std::string limited =
+        "ulimit -f 1000 && exec " + program + arguments + " >/dev/null 2>" + err.string();
+    const int status = std::system(limited.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(
+        kvt_test::ReadFile(err.string()).find("cannot write " + shot.string() + ": File too large"),
+        std::string::npos)
+        << kvt_test::ReadFile(err.string());
+    EXPECT_TRUE(kvt_test::ReadFile(shot.string()) == old);
 }
 
 TEST_F(ProgramRunTest, TheFirstMediaFailureOfARunWithAWindowIsShownOnce) {

@@ -16,11 +16,12 @@ constexpr float kOnsetLevel = 0.15f;
 
 } // namespace
 
-void BeatGrid::fit(const OnsetFunction& onsets, const std::vector<double>& periods, bool pinned) {
+void BeatGrid::fit(const OnsetFunction& onsets, const OnsetFunction& strength,
+                   const std::vector<double>& periods, bool pinned) {
     m_beats.clear();
-    if (periods.size() != onsets.size() || onsets.size() == 0)
+    if (periods.size() != onsets.size() || strength.size() != onsets.size() || onsets.size() == 0)
         return;
-    place(onsets, trackFrames(onsets, periods, pinned ? kPinnedTightness : kTightness));
+    place(onsets, trackFrames(strength, periods, pinned ? kPinnedTightness : kTightness));
     fill();
 }
 

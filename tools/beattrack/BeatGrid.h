@@ -20,8 +20,11 @@ struct Beat {
 class BeatGrid {
 public:
     // `periods` is the beat period in frames at every frame (see TempoEstimator); `pinned`
-    // holds a tempo given by the user more firmly than an estimated one.
-    void fit(const OnsetFunction& onsets, const std::vector<double>& periods, bool pinned);
+    // holds a tempo given by the user more firmly than an estimated one. The path of the grid
+    // follows `strength` (the onsets with what a listener taps weighed in), the beats are placed
+    // on the peaks of `onsets`, which are sharper.
+    void fit(const OnsetFunction& onsets, const OnsetFunction& strength,
+             const std::vector<double>& periods, bool pinned);
 
     const std::vector<Beat>& beats() const { return m_beats; }
     size_t onOnsets() const;

@@ -5,6 +5,14 @@
 
 namespace BeatTrack {
 
+namespace {
+
+// The kick's body, under the bass lines' attacks and the chords.
+constexpr double kKickLowHz = 80.0, kKickHighHz = 250.0;
+constexpr float kKickWeight = 2.0f;
+
+} // namespace
+
 bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::string& error) {
     if (!m_onsets.compute(audio, options.method, error))
         return false;
@@ -15,6 +23,12 @@ bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::st
     if (!m_pinned && !options.fast && !energy.compute(audio, "energy", error))
         return false;
     TempoEstimator estimator(m_onsets, energy);
+    // Where the beat falls is where a listener taps: on the kick more than on the hats, however
+    // loud these are in the spectral flux.
+    OnsetFunction strength = m_onsets, low;
+    if (!low.computeBand(audio, kKickLowHz, kKickHighHz, error))
+        return false;
+    strength.add(low, kKickWeight);
     if (m_pinned) {
         m_estimate.bpm = options.bpm;
         m_estimate.confidence = estimator.confidence(options.bpm);
@@ -23,7 +37,7 @@ bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::st
     }
     // A given tempo holds throughout; an estimated one follows the music within 15 %.
     if (m_estimate.bpm > 0.0)
-        m_grid.fit(m_onsets,
+        m_grid.fit(m_onsets, strength,
                    m_pinned ? std::vector<double>(m_onsets.size(),
                                                   60.0 / m_estimate.bpm * m_onsets.frameRate())
                             : estimator.localPeriods(m_estimate.bpm, 0.15),

@@ -94,6 +94,150 @@ TEST_P(BeatTrackerTracks, FindsTheTempoAndTheBeats) {
 INSTANTIATE_TEST_SUITE_P(Tracks, BeatTrackerTracks, ::testing::ValuesIn(kTracks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The styles users bring, each with bass and chords on top of the drums.
+Band house(double bpm, const char* hats) {
+    return {"house", bpm,
+            "  kick X...X...X...X...\n  snare ....x.......x...\n  ohat ..x...x...x...x.\n"
+            "  hat x.x.x.x.x.x.x.x.",
+            "  sub : -/2 A1/2 -/2 A1/2 -/2 A1/2 -/2 A1/2", 1, 64.0, 0.0, hats};
+}
+const char* const kSoftHats = "";
+// Open hats above the kick in the spectral flux, closed ones as loud as it.
+const char* const kLoudHats = "set ohat gain 0.9\nset hat gain 0.6";
+
+Band rock(double bpm) {
+    return {"rock", bpm,
+            "  kick X.......X.x.....\n  snare ....X.......X...\n  hat x.x.x.x.x.x.x.x.",
+            "  sub : A1/4 A1/4 F1/4 G1/4", 1, 48.0, 0.0, ""};
+}
+
+const TrackCase kStyles[] = {
+    {"House124SoftHats", [] { return bandTrack(house(124.0, kSoftHats)); }},
+    {"House124LoudHats", [] { return bandTrack(house(124.0, kLoudHats)); }},
+    {"Techno130",
+     [] {
+         return bandTrack({"techno", 130.0, "  kick X...X...X...X...\n  hat ggxgggxgggxgggxg",
+                           "  sub : -/2 A1/2 -/2 A1/2 -/2 C2/2 -/2 A1/2", 1, 72.0, 0.0,
+                           "set hat gain 0.7"});
+     }},
+    {"Disco118",
+     [] {
+         return bandTrack({"disco", 118.0,
+                           "  kick X...X...X...X...\n  snare ....X.......X...\n"
+                           "  ohat ..X...X...X...X.\n  hat xgxgxgxgxgxgxgxg",
+                           "  sub : A1/2 A2/2 A1/2 A2/2 F1/2 F2/2 G1/2 G2/2", 1, 64.0, 0.0,
+                           "set ohat gain 0.5"});
+     }},
+    // Kicks on the "a" of 2 and the "and" of 3, hats on swung sixteenths.
+    {"HipHop88Swung",
+     [] {
+         return bandTrack({"hip-hop", 88.0,
+                           "  kick X......x..x.....\n  snare ....X.......X...\n"
+                           "  hat xgxgxgxgxgxgxgxg",
+                           "  sub : A1/6 -/1 C2/3 A1/6", 1, 48.0, 0.0, "swing 0.33"});
+     }},
+    {"HipHop94LoudHats",
+     [] {
+         return bandTrack({"hip-hop", 94.0,
+                           "  kick X..x...x..x.....\n  snare ....X.......X...\n"
+                           "  hat x.x.x.x.x.x.x.x.\n  ohat ..............x.",
+                           "  sub : A1/3 C2/4 -/3 A1/6", 1, 52.0, 0.0,
+                           "swing 0.25\nset hat gain 0.6"});
+     }},
+    {"Rock100", [] { return bandTrack(rock(100.0)); }},
+    {"Rock140", [] { return bandTrack(rock(140.0)); }},
+    {"DrumAndBass174Bass",
+     [] {
+         return bandTrack({"drum and bass", 174.0,
+                           "  kick X.........X.....|..X.......X.....\n"
+                           "  snare ....X.......X...|....X.......X..g\n"
+                           "  hat x.xgx.xgx.xgx.xg|x.xgx.xgx.xgx.xg",
+                           "  reese : A1/6 -/2 A1/4 C2/4 | F1/16", 2, 96.0, 0.0, ""});
+     }},
+    {"Break136",
+     [] {
+         return bandTrack({"break", 136.0,
+                           "  kick X.X.......XX....|X.X.......X.....\n"
+                           "  snare ....X..x.x..X..x|....X..x.x....X.\n"
+                           "  hat x.x.x.x.x.x.x.x.|x.x.x.x.x.x.x.x.",
+                           "  sub : A1/6 -/2 C2/8 | F1/6 -/2 G1/8", 2, 80.0, 0.0, ""});
+     }},
+    // The kick and the snare together on 3 only.
+    {"OneDrop80",
+     [] {
+         return bandTrack({"one drop", 80.0,
+                           "  kick ........X.......\n  snare ........X.......\n"
+                           "  hat x.x.x.x.x.x.x.x.",
+                           "  sub : -/4 A1/4 -/2 A1/2 C2/4", 1, 44.0, 0.0, ""});
+     }},
+    // Four bars of three beats.
+    {"Waltz135",
+     [] {
+         return bandTrack({"waltz", 135.0,
+                           "  kick X...........X...........X...........X...........\n"
+                           "  snare ....x...x.......x...x.......x...x.......x...x...",
+                           "  sub : A1/4 -/8 E1/4 -/8 F1/4 -/8 G1/4 -/8", 3, 72.0, 0.0, ""});
+     }},
+    // Fourteen seconds of pads before the drums come in.
+    {"PadIntroHouse124",
+     [] {
+         Band band = house(124.0, kLoudHats);
+         band.introBeats = 28.0;
+         band.beats = 48.0;
+         return bandTrack(band);
+     }},
+    {"Change100To128",
+     [] {
+         Band before = rock(100.0), after = house(128.0, kSoftHats);
+         before.beats = 32.0;
+         after.beats = 40.0;
+         return bandChangeTrack(before, after);
+     }},
+    {"Ramp90To100", [] { return driftTrack(90.0, 100.0, 36.0); }},
+};
+
+class BeatTrackerStyles : public ::testing::TestWithParam<TrackCase> {};
+
+// The tempo of the tracked beats from `from` to `to` seconds.
+double tempoBetween(const std::vector<double>& beats, double from, double to) {
+    std::vector<double> inside;
+    for (double t : beats)
+        if (t >= from && t < to)
+            inside.push_back(t);
+    return inside.size() < 2 ? 0.0
+                             : 60.0 * static_cast<double>(inside.size() - 1) /
+                                   (inside.back() - inside.front());
+}
+
+// The quarter-note beats on the kick and the backbeat, whatever the hats do, at each section's
+// tempo; the beats filled in over a drumless stretch on the same grid.
+TEST_P(BeatTrackerStyles, FindsTheQuarterNotesOnTheKicks) {
+    const TestTrack track = GetParam().make();
+    ASSERT_FALSE(track.beats.empty());
+    BeatTracker tracker;
+    std::string error;
+    ASSERT_TRUE(tracker.track(track.audio, TrackOptions(), error)) << error;
+    const std::vector<double> beats = tracker.beatSeconds();
+    if (track.changeAt > 0.0) {
+        // Two beats of either tempo on each side are left to the change itself.
+        EXPECT_NEAR(tempoBetween(beats, 0.0, track.changeAt - 120.0 / track.bpm), track.bpm, 0.5);
+        EXPECT_NEAR(tempoBetween(beats, track.changeAt + 120.0 / track.bpmAfter, 1e9),
+                    track.bpmAfter, 0.5);
+        char range[64];
+        std::snprintf(range, sizeof range, ", between %.0f", std::min(track.bpm, track.bpmAfter));
+        EXPECT_NE(tracker.report().find(range), std::string::npos) << tracker.report();
+    } else {
+        EXPECT_NEAR(tracker.grid().tempo(), track.bpm, 0.5) << tracker.report();
+    }
+    const Match m = match(track.beats, beats, 0.020, track.breakBegin, track.breakEnd);
+    EXPECT_GE(m.matched, 0.95);
+    EXPECT_LE(m.extra, 0.05);
+    EXPECT_EQ(m.matchedInBreak, m.beatsInBreak);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, BeatTrackerStyles, ::testing::ValuesIn(kStyles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BeatTrackerTest, AGivenTempoAndOffsetAreHonoured) {
     const TestTrack track = clickTrack(140.0, 12.0);
     TrackOptions options;

@@ -111,6 +111,69 @@ TestTrack drumTrack(const std::string& name, double bpm, const std::string& patt
     return track;
 }
 
+// Renders a score and takes the mono mix; an empty track when the score is refused.
+BeatTrack::Audio renderScore(const std::string& text, const std::string& name,
+                             Synth::Score& score) {
+    BeatTrack::Audio audio;
+    std::string error;
+    if (!Synth::parseScore(text, name, score, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return audio;
+    }
+    Synth::RenderOptions options;
+    options.threads = 4;
+    Synth::MasterReport report;
+    const Synth::StereoBuffer song = Synth::renderSong(score, options, report);
+    audio.rate = 44100;
+    audio.mono.resize(song.size());
+    for (size_t i = 0; i < song.size(); ++i)
+        audio.mono[i] = 0.5f * (song.left[i] + song.right[i]);
+    return audio;
+}
+
+TestTrack bandTrack(const Band& band) {
+    const double total = band.introBeats + band.beats;
+    std::string text = "tempo " + std::to_string(band.bpm) + "\nlength " +
+                       std::to_string(total * 60.0 / band.bpm + 1.0) + "\n" + band.settings + "\n";
+    const std::string bars = " " + std::to_string(band.bars) + "\n";
+    text += "pattern drums" + bars + band.drums + "\nend\n";
+    text += "pattern bass" + bars + band.bass + "\nend\n";
+    text += "pattern chords 4\n  pad : A3+E4+G4/32 F3+C4+E4/32\nend\n";
+    if (band.introBeats > 0.0)
+        text += "section intro 0 " + std::to_string(band.introBeats) + "\n  play chords\nend\n";
+    text += "section band " + std::to_string(band.introBeats) + " " + std::to_string(total) +
+            "\n  play drums\n  play bass\n  play chords\nend\n";
+    Synth::Score score;
+    TestTrack track{band.name, renderScore(text, band.name, score), {}, band.bpm};
+    if (track.audio.mono.empty())
+        return track;
+    for (int b = 0; b < static_cast<int>(total); ++b)
+        track.beats.push_back(static_cast<double>(score.beatToSample(b)) / kRate);
+    if (band.introBeats > 0.0) {
+        track.breakBegin = 0.0;
+        track.breakEnd = score.beatToSeconds(band.introBeats) - 0.01;
+    }
+    return track;
+}
+
+TestTrack bandChangeTrack(const Band& first, const Band& second) {
+    TestTrack track = bandTrack(first);
+    const TestTrack next = bandTrack(second);
+    if (track.audio.mono.empty() || next.audio.mono.empty())
+        return {};
+    const auto cut = static_cast<size_t>(std::llround(first.beats * 60.0 / first.bpm * kRate));
+    track.audio.mono.resize(cut);
+    track.audio.mono.insert(track.audio.mono.end(), next.audio.mono.begin(),
+                            next.audio.mono.end());
+    for (double t : next.beats)
+        track.beats.push_back(static_cast<double>(cut) / kRate + t);
+    track.name = first.name + " then " + second.name;
+    track.changeAt = static_cast<double>(cut) / kRate;
+    track.bpmAfter = second.bpm;
+    track.bpm = first.bpm;
+    return track;
+}
+
 TestTrack driftTrack(double from, double to, double seconds) {
     char name[48];
     std::snprintf(name, sizeof name, "drift %.0f-%.0f", from, to);

@@ -15,6 +15,7 @@ struct TestTrack {
     BeatTrack::Audio audio;                  // mono, 44100 Hz
     std::vector<double> beats;               // the true beats, seconds
     double bpm = 0.0;                        // the true (mean) tempo
+    double changeAt = 0.0, bpmAfter = 0.0;   // an abrupt change to another tempo, if any
     double breakBegin = 0.0, breakEnd = 0.0; // a span without drums, if any
 };
 
@@ -26,6 +27,20 @@ TestTrack tempoChangeTrack(double from, double to, double seconds);
 // an optional break of `breakBeats` beats (pad only) after the first `breakAt` beats.
 TestTrack drumTrack(const std::string& name, double bpm, const std::string& pattern, int bars,
                     double beats, double breakAt = 0.0, double breakBeats = 0.0);
+// A band: drum rows (grid rows of the synthesizer's format, `bars` bars) with a bass row of as
+// many bars and pad chords on top, at `bpm` for `beats` beats after `introBeats` beats of pads
+// alone; `settings` are score lines (instrument gains, swing). The true beats are every beat.
+struct Band {
+    std::string name;
+    double bpm = 120.0;
+    std::string drums, bass;
+    int bars = 1;
+    double beats = 64.0, introBeats = 0.0;
+    std::string settings;
+};
+TestTrack bandTrack(const Band& band);
+// One band played at its tempo, then the other at its own, cut on the first one's last beat.
+TestTrack bandChangeTrack(const Band& first, const Band& second);
 // Kick, snare and hats from the synthesizer's voices, the tempo moving from `from` to `to`.
 TestTrack driftTrack(double from, double to, double seconds);
 

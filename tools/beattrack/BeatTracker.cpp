@@ -10,6 +10,8 @@ namespace {
 // The kick's body, under the bass lines' attacks and the chords.
 constexpr double kKickLowHz = 80.0, kKickHighHz = 250.0;
 constexpr float kKickWeight = 2.0f;
+// The snare's noise, above the kick's body and the bass, below the hats.
+constexpr double kSnareLowHz = 1000.0, kSnareHighHz = 5000.0;
 
 } // namespace
 
@@ -17,12 +19,15 @@ bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::st
     if (!m_onsets.compute(audio, options.method, error))
         return false;
     m_pinned = options.bpm > 0.0;
-    // Only the octave choice of an estimated tempo reads the energy, and not when the music is
-    // said to be fast: otherwise it stays empty rather than cost a second pass over the track.
-    OnsetFunction energy;
-    if (!m_pinned && !options.fast && !energy.compute(audio, "energy", error))
+    // Only the octave choice of an estimated tempo reads the energy and the backbeat, and not
+    // when the music is said to be fast: otherwise they stay empty rather than cost more passes
+    // over the track.
+    OnsetFunction energy, backbeat;
+    if (!m_pinned && !options.fast &&
+        (!energy.compute(audio, "energy", error) ||
+         !backbeat.computeBand(audio, kSnareLowHz, kSnareHighHz, error)))
         return false;
-    TempoEstimator estimator(m_onsets, energy);
+    TempoEstimator estimator(m_onsets, energy, backbeat);
     // Where the beat falls is where a listener taps: on the kick more than on the hats, however
     // loud these are in the spectral flux.
     OnsetFunction strength = m_onsets, low;

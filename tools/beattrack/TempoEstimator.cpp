@@ -20,11 +20,17 @@ constexpr double kEmptyShare = 0.15;
 // rise on the others: next to 0 for a hat between kicks, over 0.8 for clicks and for kicks with
 // a snare on every other one.
 constexpr double kQuietShare = 0.5;
+// The backbeat of a grid at twice the tempo: on the grid of four of its beats, halfway between
+// measures next to 0 of the strength on them (the kicks' clicks); 0.5 and more for a break with
+// snares all over, near 1 for music whose snare comes every other beat. A backbeat under this
+// typical strength on its beats is none.
+constexpr double kBackbeatShare = 0.3, kBackbeatLevel = 0.3;
 
 } // namespace
 
-TempoEstimator::TempoEstimator(const OnsetFunction& onsets, const OnsetFunction& energy)
-    : m_onsets(onsets), m_energy(energy) {
+TempoEstimator::TempoEstimator(const OnsetFunction& onsets, const OnsetFunction& energy,
+                               const OnsetFunction& backbeat)
+    : m_onsets(onsets), m_energy(energy), m_backbeat(backbeat) {
     const std::vector<float>& v = onsets.values();
     // Lags up to four periods of the slowest tempo, for the comb's harmonics.
     const size_t maxLag =
@@ -141,6 +147,23 @@ bool TempoEstimator::isSubdivision(double bpm, double range) const {
         quiet += b;
     }
     return on > 0.0 && between < kEmptyShare * on && quiet < kQuietShare * loud;
+}
+
+bool TempoEstimator::isDoubleTime(double bpm, double range) const {
+    const double period = 60.0 / bpm * m_onsets.frameRate();
+    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
+    double on = 0.0, between = 0.0;
+    int windows = 0;
+    for (size_t begin = 0; begin < m_onsets.size(); begin += window, ++windows) {
+        const size_t end = std::min(m_onsets.size(), begin + window);
+        double score = 0.0, a = 0.0, b = 0.0;
+        const double local =
+            windowPeriod(begin, end, period / (1.0 + range), period * (1.0 + range), score);
+        windowStrength(m_backbeat, begin, end, 4.0 * local, 1e9f, a, b);
+        on += a;
+        between += b;
+    }
+    return windows > 0 && on > kBackbeatLevel * windows && between < kBackbeatShare * on;
 }
 
 double TempoEstimator::windowPeriod(size_t begin, size_t end, double low, double high,
@@ -261,6 +284,8 @@ TempoEstimate TempoEstimator::estimate(bool preferFast) const {
     // its beats carries an onset: kick, hat, kick, hat read as beats of their own. Such a grid
     // gives way to the beat at half its tempo, unless the music is said to be fast.
     if (!preferFast && 0.5 * result.bpm >= kMinBpm && isSubdivision(result.bpm, 0.15))
+        result.bpm = refine(0.5 * result.bpm, 0.015);
+    else if (!preferFast && 0.5 * result.bpm >= kMinBpm && isDoubleTime(result.bpm, 0.15))
         result.bpm = refine(0.5 * result.bpm, 0.015);
     result.confidence = confidence(result.bpm);
     return result;

@@ -3,7 +3,8 @@
 // The tempo of a whole track from its onset strength: a comb over the autocorrelation finds the
 // strongest periodicity, then the octave (2/3, 1/2, 2, 3/2 of it) is chosen by how strongly the
 // onsets fall on each candidate's beat grid; a grid that is only the off-beats' subdivision of a
-// slower beat gives way to that beat.
+// slower beat gives way to that beat, and so does a grid on which the backbeat comes only every
+// fourth beat (syncopated kicks between the beats make the faster grid look full).
 
 #include "tools/beattrack/OnsetFunction.h"
 
@@ -22,7 +23,9 @@ public:
 
     // `energy` is the rise of the signal's energy (aubio's "energy" onsets), loud for kicks and
     // snares, next to nothing for hats: it tells the beats from their subdivision.
-    TempoEstimator(const OnsetFunction& onsets, const OnsetFunction& energy);
+    // `backbeat` is the rise of the snare's band, next to nothing for kicks, hats and bass.
+    TempoEstimator(const OnsetFunction& onsets, const OnsetFunction& energy,
+                   const OnsetFunction& backbeat);
 
     // `preferFast` lowers the bar a faster octave has to clear.
     TempoEstimate estimate(bool preferFast) const;
@@ -31,6 +34,9 @@ public:
     // Whether the grid of this tempo (followed within `range` of it) is a subdivision: next to
     // nothing between its beats, and only every other beat loud, as with hats between kicks.
     bool isSubdivision(double bpm, double range) const;
+    // Whether the backbeat of this tempo's grid comes on one beat in four and nothing halfway
+    // between, as the snare on 2 and 4 does on the grid of twice the music's tempo.
+    bool isDoubleTime(double bpm, double range) const;
 
     // Mean onset strength on the grid of this tempo, its phase chosen anew every few seconds.
     double gridStrength(double bpm) const;
@@ -52,6 +58,7 @@ private:
 
     const OnsetFunction& m_onsets;
     const OnsetFunction& m_energy;
+    const OnsetFunction& m_backbeat;
     std::vector<double> m_acf; // by whole lag in frames
 };
 

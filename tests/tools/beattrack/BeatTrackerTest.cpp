@@ -128,20 +128,25 @@ const TrackCase kStyles[] = {
                            "  sub : A1/2 A2/2 A1/2 A2/2 F1/2 F2/2 G1/2 G2/2", 1, 64.0, 0.0,
                            "set ohat gain 0.5"});
      }},
-    // Kicks on the "a" of 2 and the "and" of 3, hats on swung sixteenths.
+    // Kicks on the "and" of 2 and of 3, hats on swung sixteenths; then the kicks alone.
     {"HipHop88Swung",
      [] {
          return bandTrack({"hip-hop", 88.0,
-                           "  kick X......x..x.....\n  snare ....X.......X...\n"
+                           "  kick X.....X...X.....\n  snare ....X.......X...\n"
                            "  hat xgxgxgxgxgxgxgxg",
-                           "  sub : A1/6 -/1 C2/3 A1/6", 1, 48.0, 0.0, "swing 0.33"});
+                           "  sub : A1/6 C2/4 A1/6", 1, 48.0, 0.0, "swing 0.33"});
+     }},
+    {"HipHop88NoHats",
+     [] {
+         return bandTrack({"hip-hop", 88.0, "  kick X.....X...X.....\n  snare ....X.......X...",
+                           "  sub : A1/6 C2/4 A1/6", 1, 48.0, 0.0, ""});
      }},
     {"HipHop94LoudHats",
      [] {
          return bandTrack({"hip-hop", 94.0,
-                           "  kick X..x...x..x.....\n  snare ....X.......X...\n"
+                           "  kick X..x..x...x..x..\n  snare ....X.......X...\n"
                            "  hat x.x.x.x.x.x.x.x.\n  ohat ..............x.",
-                           "  sub : A1/3 C2/4 -/3 A1/6", 1, 52.0, 0.0,
+                           "  sub : A1/3 C2/3 -/4 A1/6", 1, 52.0, 0.0,
                            "swing 0.25\nset hat gain 0.6"});
      }},
     {"Rock100", [] { return bandTrack(rock(100.0)); }},
@@ -163,9 +168,9 @@ const TrackCase kStyles[] = {
                            "  sub : A1/6 -/2 C2/8 | F1/6 -/2 G1/8", 2, 80.0, 0.0, ""});
      }},
     // The kick and the snare together on 3 only.
-    {"OneDrop80",
+    {"OneDrop76",
      [] {
-         return bandTrack({"one drop", 80.0,
+         return bandTrack({"one drop", 76.0,
                            "  kick ........X.......\n  snare ........X.......\n"
                            "  hat x.x.x.x.x.x.x.x.",
                            "  sub : -/4 A1/4 -/2 A1/2 C2/4", 1, 44.0, 0.0, ""});

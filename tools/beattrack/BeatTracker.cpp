@@ -9,7 +9,7 @@ namespace {
 
 // The kick's body, under the bass lines' attacks and the chords.
 constexpr double kKickLowHz = 80.0, kKickHighHz = 250.0;
-constexpr float kKickWeight = 2.0f;
+constexpr float kKickWeight = 2.0f, kKickFloor = 0.1f;
 // The snare's noise, above the kick's body and the bass, below the hats.
 constexpr double kSnareLowHz = 1000.0, kSnareHighHz = 5000.0;
 
@@ -33,7 +33,7 @@ bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::st
     OnsetFunction strength = m_onsets, low;
     if (!low.computeBand(audio, kKickLowHz, kKickHighHz, error))
         return false;
-    strength.add(low, kKickWeight);
+    strength.add(low, kKickWeight, kKickFloor);
     if (m_pinned) {
         m_estimate.bpm = options.bpm;
         m_estimate.confidence = estimator.confidence(options.bpm);

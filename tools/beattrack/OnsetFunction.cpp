@@ -129,9 +129,9 @@ bool OnsetFunction::computeBand(const Audio& audio, double lowHz, double highHz,
     return true;
 }
 
-void OnsetFunction::add(const OnsetFunction& other, float weight) {
+void OnsetFunction::add(const OnsetFunction& other, float weight, float floor) {
     for (size_t i = 0; i < m_values.size() && i < other.m_values.size(); ++i)
-        m_values[i] += weight * other.m_values[i];
+        m_values[i] += weight * std::max(0.0f, other.m_values[i] - floor);
 }
 
 OnsetFunction OnsetFunction::slice(size_t begin, size_t end) const {

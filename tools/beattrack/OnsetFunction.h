@@ -19,8 +19,9 @@ public:
     // biquads, on the frames of compute(); all zero when the band holds next to nothing of the
     // track, so that a band without instruments does not turn its noise into onsets.
     bool computeBand(const Audio& audio, double lowHz, double highHz, std::string& error);
-    // The strength of both, `weight` × the other's added to this one's, frame by frame.
-    void add(const OnsetFunction& other, float weight);
+    // The strength of both, `weight` × the other's rise over `floor` added to this one's, frame
+    // by frame; the floor keeps a band's reverb and leakage from carrying beats of their own.
+    void add(const OnsetFunction& other, float weight, float floor);
     // Frames [begin, end) as a function of their own, its frames counted from `begin`.
     OnsetFunction slice(size_t begin, size_t end) const;
     size_t firstFrame() const { return m_first; }

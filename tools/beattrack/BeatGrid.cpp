@@ -13,6 +13,10 @@ constexpr double kTightness = 200.0, kPinnedTightness = 800.0;
 // A beat counts as on an onset when the onset function peaks this close to it, this high.
 constexpr double kOnsetRadiusSeconds = 0.025;
 constexpr float kOnsetLevel = 0.15f;
+constexpr double kTailGain = 0.5;
+// The spacing carried past the first and the last beat on an onset is taken over this many
+// beats on onsets, so that the beats filled in over a long intro do not stray from the grid.
+constexpr size_t kExtrapolationAnchors = 16;
 
 } // namespace
 
@@ -22,7 +26,7 @@ void BeatGrid::fit(const OnsetFunction& onsets, const OnsetFunction& strength,
     if (periods.size() != onsets.size() || strength.size() != onsets.size() || onsets.size() == 0)
         return;
     place(onsets, trackFrames(strength, periods, pinned ? kPinnedTightness : kTightness));
-    fill();
+    fill(onsets);
 }
 
 std::vector<long> BeatGrid::trackFrames(const OnsetFunction& onsets,
@@ -47,9 +51,15 @@ std::vector<long> BeatGrid::trackFrames(const OnsetFunction& onsets,
         }
         score[static_cast<size_t>(i)] = o[static_cast<size_t>(i)] + best;
     }
-    long at = static_cast<long>(std::max_element(score.begin(), score.end()) - score.begin());
-    if (score[static_cast<size_t>(at)] <= 0.0)
+    // The path ends where the music stops carrying it: beats after that frame that gain less
+    // than a fraction of one onset between them (a reverb's tail, the hiss after the last note)
+    // are not kept.
+    const double best = *std::max_element(score.begin(), score.end());
+    if (best <= 0.0)
         return {};
+    long at = static_cast<long>(
+        std::find_if(score.begin(), score.end(), [&](double s) { return s >= best - kTailGain; }) -
+        score.begin());
     std::vector<long> frames;
     for (; at >= 0; at = previous[static_cast<size_t>(at)])
         frames.push_back(at);
@@ -71,8 +81,10 @@ void BeatGrid::place(const OnsetFunction& onsets, const std::vector<long>& frame
 }
 
 // Beats without an onset are spread evenly between the beats that have one around them, and
-// continue at the nearest beats' spacing before the first and after the last of those.
-void BeatGrid::fill() {
+// continue at the spacing of the beats that have one nearest to them before the first and after
+// the last of those: an intro without drums keeps the grid the drums give, back to where the music
+// starts (not into the silence before it).
+void BeatGrid::fill(const OnsetFunction& onsets) {
     std::vector<size_t> anchors;
     for (size_t i = 0; i < m_beats.size(); ++i)
         if (m_beats[i].onOnset)
@@ -89,13 +101,22 @@ void BeatGrid::fill() {
         return (m_beats[to].seconds - m_beats[from].seconds) / static_cast<double>(to - from);
     };
     const size_t first = anchors.front(), last = anchors.back();
-    const double before = spacing(first, anchors[std::min<size_t>(4, anchors.size() - 1)]);
+    const size_t reach = std::min<size_t>(kExtrapolationAnchors, anchors.size() - 1);
+    const double before = spacing(first, anchors[reach]);
     for (size_t i = 0; i < first; ++i)
         m_beats[i].seconds = m_beats[first].seconds - before * static_cast<double>(first - i);
-    const double after =
-        spacing(anchors[anchors.size() - 1 - std::min<size_t>(4, anchors.size() - 1)], last);
+    const double after = spacing(anchors[anchors.size() - 1 - reach], last);
     for (size_t i = last + 1; i < m_beats.size(); ++i)
         m_beats[i].seconds = m_beats[last].seconds + after * static_cast<double>(i - last);
+    const auto sound = std::find_if(onsets.values().begin(), onsets.values().end(),
+                                    [](float v) { return v > 0.0f; });
+    const double start =
+        onsets.timeOf(static_cast<double>(sound - onsets.values().begin())) - kOnsetRadiusSeconds;
+    std::vector<Beat> lead;
+    for (double t = m_beats.front().seconds - before; t >= start && t > -kOnsetRadiusSeconds;
+         t -= before)
+        lead.push_back({std::max(0.0, t), false});
+    m_beats.insert(m_beats.begin(), lead.rbegin(), lead.rend());
 }
 
 size_t BeatGrid::onOnsets() const {

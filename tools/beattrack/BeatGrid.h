@@ -42,7 +42,7 @@ private:
     std::vector<long> trackFrames(const OnsetFunction& onsets, const std::vector<double>& periods,
                                   double tightness);
     void place(const OnsetFunction& onsets, const std::vector<long>& frames);
-    void fill();
+    void fill(const OnsetFunction& onsets);
 
     std::vector<Beat> m_beats;
 };

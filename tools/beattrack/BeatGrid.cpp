@@ -29,8 +29,34 @@ void BeatGrid::fit(const OnsetFunction& onsets, const OnsetFunction& strength,
     fill(onsets);
 }
 
+void BeatGrid::fitStep(const OnsetFunction& onsets, const OnsetFunction& strength, double before,
+                       double after, size_t from, size_t to) {
+    m_beats.clear();
+    const size_t n = onsets.size();
+    if (strength.size() != n || n == 0 || before <= 0.0 || after <= 0.0)
+        return;
+    // Every quarter of the shorter beat is tried: the path places its beats on the onsets
+    // itself, the step only has to fall within a beat of the change.
+    const auto step = std::max<size_t>(1, static_cast<size_t>(0.25 * std::min(before, after)));
+    std::vector<double> periods(n, after), best;
+    double bestGain = -1.0;
+    for (size_t at = std::min(from, n); at < std::min(to, n); at += step) {
+        std::fill(periods.begin(), periods.begin() + static_cast<long>(at), before);
+        std::fill(periods.begin() + static_cast<long>(at), periods.end(), after);
+        double gain = 0.0;
+        trackFrames(strength, periods, kTightness, &gain);
+        if (gain > bestGain) {
+            bestGain = gain;
+            best = periods;
+        }
+    }
+    if (!best.empty())
+        fit(onsets, strength, best, false);
+}
+
 std::vector<long> BeatGrid::trackFrames(const OnsetFunction& onsets,
-                                        const std::vector<double>& periods, double tightness) {
+                                        const std::vector<double>& periods, double tightness,
+                                        double* gain) {
     const std::vector<float>& o = onsets.values();
     const long n = static_cast<long>(o.size());
     std::vector<double> score(static_cast<size_t>(n), 0.0);
@@ -55,6 +81,8 @@ std::vector<long> BeatGrid::trackFrames(const OnsetFunction& onsets,
     // than a fraction of one onset between them (a reverb's tail, the hiss after the last note)
     // are not kept.
     const double best = *std::max_element(score.begin(), score.end());
+    if (gain)
+        *gain = best;
     if (best <= 0.0)
         return {};
     long at = static_cast<long>(

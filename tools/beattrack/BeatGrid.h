@@ -26,6 +26,11 @@ public:
     void fit(const OnsetFunction& onsets, const OnsetFunction& strength,
              const std::vector<double>& periods, bool pinned);
 
+    // A grid whose period steps from `before` to `after` (frames) at the frame within
+    // [from, to) where it then fits the onsets best, for a tempo that changes at once.
+    void fitStep(const OnsetFunction& onsets, const OnsetFunction& strength, double before,
+                 double after, size_t from, size_t to);
+
     const std::vector<Beat>& beats() const { return m_beats; }
     size_t onOnsets() const;
     size_t filled() const { return m_beats.size() - onOnsets(); }
@@ -39,8 +44,10 @@ public:
     void dropBefore(double seconds);
 
 private:
-    std::vector<long> trackFrames(const OnsetFunction& onsets, const std::vector<double>& periods,
-                                  double tightness);
+    // The best path's frames; `gain` is its score (onsets gained less intervals paid for).
+    static std::vector<long> trackFrames(const OnsetFunction& onsets,
+                                         const std::vector<double>& periods, double tightness,
+                                         double* gain = nullptr);
     void place(const OnsetFunction& onsets, const std::vector<long>& frames);
     void fill(const OnsetFunction& onsets);
 

@@ -10,6 +10,8 @@ namespace {
 // The kick's body, under the bass lines' attacks and the chords.
 constexpr double kKickLowHz = 80.0, kKickHighHz = 250.0;
 constexpr float kKickWeight = 2.0f, kKickFloor = 0.1f;
+// How far the local tempo follows the music's (a share of the track's tempo).
+constexpr double kFollowed = 0.15;
 // The snare's noise, above the kick's body and the bass, below the hats.
 constexpr double kSnareLowHz = 1000.0, kSnareHighHz = 5000.0;
 
@@ -40,13 +42,20 @@ bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::st
     } else {
         m_estimate = estimator.estimate(options.fast);
     }
-    // A given tempo holds throughout; an estimated one follows the music within 15 %.
-    if (m_estimate.bpm > 0.0)
+    // A given tempo holds throughout; an estimated one follows the music within 15 %, or steps
+    // from one tempo to the other where the music does.
+    const double frameRate = m_onsets.frameRate();
+    TempoEstimator::Change change;
+    if (m_estimate.bpm > 0.0 && m_pinned) {
         m_grid.fit(m_onsets, strength,
-                   m_pinned ? std::vector<double>(m_onsets.size(),
-                                                  60.0 / m_estimate.bpm * m_onsets.frameRate())
-                            : estimator.localPeriods(m_estimate.bpm, 0.15),
-                   m_pinned);
+                   std::vector<double>(m_onsets.size(), 60.0 / m_estimate.bpm * frameRate), true);
+    } else if (m_estimate.bpm > 0.0 &&
+               estimator.change(m_estimate.bpm, kFollowed, options.fast, change)) {
+        m_grid.fitStep(m_onsets, strength, 60.0 / change.before.bpm * frameRate,
+                       60.0 / change.after.bpm * frameRate, change.from, change.to);
+    } else if (m_estimate.bpm > 0.0) {
+        m_grid.fit(m_onsets, strength, estimator.localPeriods(m_estimate.bpm, kFollowed), false);
+    }
     m_grid.shift(options.offsetMs / 1000.0);
     m_grid.dropBefore(options.skip);
     return true;

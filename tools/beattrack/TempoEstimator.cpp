@@ -25,6 +25,10 @@ constexpr double kQuietShare = 0.5;
 // snares all over, near 1 for music whose snare comes every other beat. A backbeat under this
 // typical strength on its beats is none.
 constexpr double kBackbeatShare = 0.3, kBackbeatLevel = 0.3;
+// A change of tempo is read from windows of at least this share of the typical comb strength,
+// at least this many on each side, three in four of them within this share of their median.
+constexpr double kStrongWindow = 0.5, kAgreement = 0.03;
+constexpr size_t kSideWindows = 3;
 
 } // namespace
 
@@ -247,6 +251,75 @@ std::vector<double> TempoEstimator::localPeriods(double bpm, double range) const
         }
     }
     return periods;
+}
+
+TempoEstimate TempoEstimator::estimateBetween(size_t begin, size_t end, bool preferFast) const {
+    const OnsetFunction onsets = m_onsets.slice(begin, end), energy = m_energy.slice(begin, end),
+                        backbeat = m_backbeat.slice(begin, end);
+    return TempoEstimator(onsets, energy, backbeat).estimate(preferFast);
+}
+
+bool TempoEstimator::change(double bpm, double range, bool preferFast, Change& found) const {
+    const double frameRate = m_onsets.frameRate(), period = 60.0 / bpm * frameRate;
+    const auto window = static_cast<size_t>(kWindowSeconds * frameRate), step = window / 4;
+    if (step == 0 || m_onsets.size() < 3 * window)
+        return false;
+    // The tempo of every window, free to move well past `range` from the whole track's; windows
+    // much weaker than the typical one (a break, an intro of pads) say nothing about it.
+    std::vector<double> local, scores;
+    for (size_t begin = 0; begin + window <= m_onsets.size(); begin += step) {
+        double score = 0.0;
+        local.push_back(frameRate * 60.0 /
+                        windowPeriod(begin, begin + window, period / 1.45, period * 1.45, score));
+        scores.push_back(score);
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double typical = median(scores);
+    // Most strong windows on either side of a boundary agree with their side, and the sides
+    // disagree by more than the local tempo follows; the windows across the boundary are left
+    // out.
+    const size_t across = window / step;
+    auto side = [&](size_t begin, size_t end, double& tempo) {
+        std::vector<double> strong;
+        for (size_t w = begin; w < end; ++w)
+            if (scores[w] > kStrongWindow * typical)
+                strong.push_back(local[w]);
+        if (strong.size() < kSideWindows)
+            return false;
+        tempo = median(strong);
+        const auto agreeing = std::count_if(strong.begin(), strong.end(), [&](double x) {
+            return std::fabs(x / tempo - 1.0) < kAgreement;
+        });
+        return 4 * agreeing >= 3 * static_cast<long>(strong.size());
+    };
+    double bestRatio = 1.0 + range;
+    size_t leftEnd = 0, rightBegin = 0;
+    for (size_t split = 1; split + across < local.size(); ++split) {
+        double a = 0.0, b = 0.0;
+        if (!side(0, split, a) || !side(split + across, local.size(), b))
+            continue;
+        const double ratio = std::max(a, b) / std::min(a, b);
+        if (ratio > bestRatio) {
+            bestRatio = ratio;
+            leftEnd = (split - 1) * step + window;
+            rightBegin = (split + across) * step;
+        }
+    }
+    if (leftEnd == 0)
+        return false;
+    found.before = estimateBetween(0, leftEnd, preferFast);
+    found.after = estimateBetween(rightBegin, m_onsets.size(), preferFast);
+    if (found.before.bpm <= 0.0 || found.after.bpm <= 0.0 ||
+        std::max(found.before.bpm, found.after.bpm) <
+            (1.0 + range) * std::min(found.before.bpm, found.after.bpm))
+        return false;
+    // Somewhere between the last window all before the change and the first all after it.
+    found.from = leftEnd > window ? leftEnd - window : 0;
+    found.to = std::min(m_onsets.size(), rightBegin + window);
+    return true;
 }
 
 TempoEstimate TempoEstimator::estimate(bool preferFast) const {

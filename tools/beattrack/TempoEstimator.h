@@ -46,12 +46,23 @@ public:
     // around that stretch, or `bpm` itself.
     std::vector<double> localPeriods(double bpm, double range) const;
 
+    // An abrupt change of tempo by more than `range` (a share), which the local tempo cannot
+    // follow: each side's tempo estimated on its own, and the frames [from, to) within which
+    // the one gives way to the other. False when the tempo holds (or drifts) throughout.
+    struct Change {
+        size_t from = 0, to = 0;
+        TempoEstimate before, after;
+    };
+    bool change(double bpm, double range, bool preferFast, Change& found) const;
+
 private:
     double comb(double bpm) const;
     double autocorrelation(double lag) const;
     double refine(double bpm, double range) const;
     // The best period within [low, high] frames over frames [begin, end), and its comb value.
     double windowPeriod(size_t begin, size_t end, double low, double high, double& score) const;
+    // The tempo of frames [begin, end) alone.
+    TempoEstimate estimateBetween(size_t begin, size_t end, bool preferFast) const;
     // Mean strength on and halfway between the beats of the best phase, over one window.
     void windowStrength(const OnsetFunction& onsets, size_t begin, size_t end, double period,
                         float cap, double& on, double& off) const;

@@ -13,7 +13,8 @@ constexpr double kTightness = 200.0, kPinnedTightness = 800.0;
 // A beat counts as on an onset when the onset function peaks this close to it, this high.
 constexpr double kOnsetRadiusSeconds = 0.025;
 constexpr float kOnsetLevel = 0.15f;
-constexpr double kTailGain = 0.5;
+// A fading drum still shows this much; a reverb's tail next to nothing.
+constexpr float kTraceLevel = 0.03f;
 // The spacing carried past the first and the last beat on an onset is taken over this many
 // beats on onsets, so that the beats filled in over a long intro do not stray from the grid.
 constexpr size_t kExtrapolationAnchors = 16;
@@ -77,17 +78,11 @@ std::vector<long> BeatGrid::trackFrames(const OnsetFunction& onsets,
         }
         score[static_cast<size_t>(i)] = o[static_cast<size_t>(i)] + best;
     }
-    // The path ends where the music stops carrying it: beats after that frame that gain less
-    // than a fraction of one onset between them (a reverb's tail, the hiss after the last note)
-    // are not kept.
-    const double best = *std::max_element(score.begin(), score.end());
+    long at = static_cast<long>(std::max_element(score.begin(), score.end()) - score.begin());
     if (gain)
-        *gain = best;
-    if (best <= 0.0)
+        *gain = score[static_cast<size_t>(at)];
+    if (score[static_cast<size_t>(at)] <= 0.0)
         return {};
-    long at = static_cast<long>(
-        std::find_if(score.begin(), score.end(), [&](double s) { return s >= best - kTailGain; }) -
-        score.begin());
     std::vector<long> frames;
     for (; at >= 0; at = previous[static_cast<size_t>(at)])
         frames.push_back(at);
@@ -109,9 +104,9 @@ void BeatGrid::place(const OnsetFunction& onsets, const std::vector<long>& frame
 }
 
 // Beats without an onset are spread evenly between the beats that have one around them, and
-// continue at the spacing of the beats that have one nearest to them before the first and after
-// the last of those: an intro without drums keeps the grid the drums give, back to where the music
-// starts (not into the silence before it).
+// continue at the spacing of the nearest beats that have one before the first and after the last
+// of those: an intro without drums keeps the grid the drums give, back to where the music starts
+// (not into the silence before it).
 void BeatGrid::fill(const OnsetFunction& onsets) {
     std::vector<size_t> anchors;
     for (size_t i = 0; i < m_beats.size(); ++i)
@@ -136,13 +131,32 @@ void BeatGrid::fill(const OnsetFunction& onsets) {
     const double after = spacing(anchors[anchors.size() - 1 - reach], last);
     for (size_t i = last + 1; i < m_beats.size(); ++i)
         m_beats[i].seconds = m_beats[last].seconds + after * static_cast<double>(i - last);
-    const auto sound = std::find_if(onsets.values().begin(), onsets.values().end(),
-                                    [](float v) { return v > 0.0f; });
+    endWithTheMusic(onsets, last);
+    leadIn(onsets, before);
+}
+
+// The path goes on as long as nothing costs it anything; it ends with the last trace of the music
+// (a fading drum), not in the silence or the reverb after it.
+void BeatGrid::endWithTheMusic(const OnsetFunction& onsets, size_t lastOnOnset) {
+    const int radius =
+        std::max(1, static_cast<int>(std::lround(kOnsetRadiusSeconds * onsets.frameRate())));
+    size_t end = lastOnOnset + 1;
+    for (size_t i = end; i < m_beats.size(); ++i)
+        if (onsets.peakNear(onsets.frameOf(m_beats[i].seconds), radius) >= kTraceLevel)
+            end = i + 1;
+    m_beats.resize(end);
+}
+
+// Where the path starts after the music does (an intro without onsets), beats every `spacing`
+// seconds lead in to it from the start of the music.
+void BeatGrid::leadIn(const OnsetFunction& onsets, double spacing) {
+    const std::vector<float>& v = onsets.values();
+    const auto sound = std::find_if(v.begin(), v.end(), [](float x) { return x > 0.0f; });
     const double start =
-        onsets.timeOf(static_cast<double>(sound - onsets.values().begin())) - kOnsetRadiusSeconds;
+        onsets.timeOf(static_cast<double>(sound - v.begin())) - kOnsetRadiusSeconds;
     std::vector<Beat> lead;
-    for (double t = m_beats.front().seconds - before; t >= start && t > -kOnsetRadiusSeconds;
-         t -= before)
+    for (double t = m_beats.front().seconds - spacing; t >= start && t > -kOnsetRadiusSeconds;
+         t -= spacing)
         lead.push_back({std::max(0.0, t), false});
     m_beats.insert(m_beats.begin(), lead.rbegin(), lead.rend());
 }

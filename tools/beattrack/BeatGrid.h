@@ -3,7 +3,9 @@
 // The beats of a track: a grid at the estimated tempo fitted to the onsets by dynamic
 // programming. Every beat gains the onset strength where it falls and pays for an interval that
 // strays from the period, so the grid goes on through breaks and quiet passages at the tempo it
-// had, follows a slow drift, and changes tempo only where the onsets insist.
+// had, follows a slow drift, and changes tempo only where the onsets insist (or where the tempo
+// is known to step). It reaches back over an intro without onsets to where the music starts, on
+// the grid the onsets after it give, and ends with the music.
 
 #include "tools/beattrack/OnsetFunction.h"
 
@@ -50,6 +52,8 @@ private:
                                          double* gain = nullptr);
     void place(const OnsetFunction& onsets, const std::vector<long>& frames);
     void fill(const OnsetFunction& onsets);
+    void endWithTheMusic(const OnsetFunction& onsets, size_t lastOnOnset);
+    void leadIn(const OnsetFunction& onsets, double spacing);
 
     std::vector<Beat> m_beats;
 };

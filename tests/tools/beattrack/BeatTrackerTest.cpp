@@ -96,19 +96,25 @@ INSTANTIATE_TEST_SUITE_P(Tracks, BeatTrackerTracks, ::testing::ValuesIn(kTracks)
 
 // The styles users bring, each with bass and chords on top of the drums.
 Band house(double bpm, const char* hats) {
-    return {"house", bpm,
-            "  kick X...X...X...X...\n  snare ....x.......x...\n  ohat ..x...x...x...x.\n"
-            "  hat x.x.x.x.x.x.x.x.",
-            "  sub : -/2 A1/2 -/2 A1/2 -/2 A1/2 -/2 A1/2", 1, 64.0, 0.0, hats};
+    return {.name = "house",
+            .bpm = bpm,
+            .drums = "  kick X...X...X...X...\n  snare ....x.......x...\n  ohat ..x...x...x...x.\n"
+                     "  hat x.x.x.x.x.x.x.x.",
+            .bass = "  sub : -/2 A1/2 -/2 A1/2 -/2 A1/2 -/2 A1/2",
+            .beats = 64.0,
+            .settings = hats};
 }
 const char* const kSoftHats = "";
 // Open hats above the kick in the spectral flux, closed ones as loud as it.
 const char* const kLoudHats = "set ohat gain 0.9\nset hat gain 0.6";
 
 Band rock(double bpm) {
-    return {"rock", bpm,
-            "  kick X.......X.x.....\n  snare ....X.......X...\n  hat x.x.x.x.x.x.x.x.",
-            "  sub : A1/4 A1/4 F1/4 G1/4", 1, 48.0, 0.0, ""};
+    return {.name = "rock",
+            .bpm = bpm,
+            .drums = "  kick X.......X.x.....\n  snare ....X.......X...\n  hat x.x.x.x.x.x.x.x.",
+            .bass = "  sub : A1/4 A1/4 F1/4 G1/4",
+            .beats = 48.0,
+            .settings = ""};
 }
 
 const TrackCase kStyles[] = {
@@ -209,9 +215,9 @@ double tempoBetween(const std::vector<double>& beats, double from, double to) {
     for (double t : beats)
         if (t >= from && t < to)
             inside.push_back(t);
-    return inside.size() < 2 ? 0.0
-                             : 60.0 * static_cast<double>(inside.size() - 1) /
-                                   (inside.back() - inside.front());
+    return inside.size() < 2
+               ? 0.0
+               : 60.0 * static_cast<double>(inside.size() - 1) / (inside.back() - inside.front());
 }
 
 // The quarter-note beats on the kick and the backbeat, whatever the hats do, at each section's

@@ -163,8 +163,7 @@ TestTrack bandChangeTrack(const Band& first, const Band& second) {
         return {};
     const auto cut = static_cast<size_t>(std::llround(first.beats * 60.0 / first.bpm * kRate));
     track.audio.mono.resize(cut);
-    track.audio.mono.insert(track.audio.mono.end(), next.audio.mono.begin(),
-                            next.audio.mono.end());
+    track.audio.mono.insert(track.audio.mono.end(), next.audio.mono.begin(), next.audio.mono.end());
     for (double t : next.beats)
         track.beats.push_back(static_cast<double>(cut) / kRate + t);
     track.name = first.name + " then " + second.name;

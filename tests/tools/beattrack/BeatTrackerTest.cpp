@@ -117,6 +117,16 @@ Band rock(double bpm) {
             .settings = ""};
 }
 
+// Kicks on the "and" of 2 and of 3, hats on swung sixteenths.
+Band hipHop88() {
+    return {.name = "hip-hop",
+            .bpm = 88.0,
+            .drums = "  kick X.....X...X.....\n  snare ....X.......X...\n  hat xgxgxgxgxgxgxgxg",
+            .bass = "  sub : A1/6 C2/4 A1/6",
+            .beats = 48.0,
+            .settings = "swing 0.33"};
+}
+
 const TrackCase kStyles[] = {
     {"House124SoftHats", [] { return bandTrack(house(124.0, kSoftHats)); }},
     {"House124LoudHats", [] { return bandTrack(house(124.0, kLoudHats)); }},
@@ -134,14 +144,8 @@ const TrackCase kStyles[] = {
                            "  sub : A1/2 A2/2 A1/2 A2/2 F1/2 F2/2 G1/2 G2/2", 1, 64.0, 0.0,
                            "set ohat gain 0.5"});
      }},
-    // Kicks on the "and" of 2 and of 3, hats on swung sixteenths; then the kicks alone.
-    {"HipHop88Swung",
-     [] {
-         return bandTrack({"hip-hop", 88.0,
-                           "  kick X.....X...X.....\n  snare ....X.......X...\n"
-                           "  hat xgxgxgxgxgxgxgxg",
-                           "  sub : A1/6 C2/4 A1/6", 1, 48.0, 0.0, "swing 0.33"});
-     }},
+    {"HipHop88Swung", [] { return bandTrack(hipHop88()); }},
+    // The same kicks without the hats.
     {"HipHop88NoHats",
      [] {
          return bandTrack({"hip-hop", 88.0, "  kick X.....X...X.....\n  snare ....X.......X...",
@@ -264,6 +268,25 @@ TEST(BeatTrackerTest, AGivenTempoAndOffsetAreHonoured) {
     EXPECT_GE(m.matched, 0.97);
     EXPECT_LE(m.extra, 0.0);
     EXPECT_NE(tracker.report().find("(given)"), std::string::npos);
+}
+
+// A user who hears hip-hop at double time says so, and gets every eighth note.
+TEST(BeatTrackerTest, FastKeepsTheFasterReading) {
+    const TestTrack track = bandTrack(hipHop88());
+    TrackOptions options;
+    options.fast = true;
+    BeatTracker tracker;
+    std::string error;
+    ASSERT_TRUE(tracker.track(track.audio, options, error)) << error;
+    EXPECT_NEAR(tracker.grid().tempo(), 2.0 * track.bpm, 0.5) << tracker.report();
+    std::vector<double> eighths;
+    for (size_t i = 0; i + 1 < track.beats.size(); ++i) {
+        eighths.push_back(track.beats[i]);
+        eighths.push_back(0.5 * (track.beats[i] + track.beats[i + 1]));
+    }
+    const Match m = match(eighths, tracker.beatSeconds());
+    EXPECT_GE(m.matched, 0.95);
+    EXPECT_LE(m.extra, 0.05);
 }
 
 TEST(BeatTrackerTest, SilenceGivesNoBeats) {

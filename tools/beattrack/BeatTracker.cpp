@@ -7,58 +7,69 @@ namespace BeatTrack {
 
 namespace {
 
-// The kick's body, under the bass lines' attacks and the chords.
-constexpr double kKickLowHz = 80.0, kKickHighHz = 250.0;
-constexpr float kKickWeight = 2.0f, kKickFloor = 0.1f;
+// The kick's body, under the bass lines' attacks and the chords; the snare's noise, above the
+// kick's body and the bass, below the hats.
+constexpr double kKickLowHz = 80.0, kKickHighHz = 250.0, kSnareLowHz = 1000.0,
+                 kSnareHighHz = 5000.0;
+// What the bands add to the spectral flux, over a floor (see OnsetFunction::add).
+constexpr float kBandWeight = 2.0f, kBandFloor = 0.1f;
 // How far the local tempo follows the music's (a share of the track's tempo).
 constexpr double kFollowed = 0.15;
-// The snare's noise, above the kick's body and the bass, below the hats.
-constexpr double kSnareLowHz = 1000.0, kSnareHighHz = 5000.0;
 
 } // namespace
 
 bool BeatTracker::track(const Audio& audio, const TrackOptions& options, std::string& error) {
-    if (!m_onsets.compute(audio, options.method, error))
-        return false;
+    OnsetFunction energy, backbeat, strength;
     m_pinned = options.bpm > 0.0;
-    // Only the octave choice of an estimated tempo reads the energy and the backbeat, and not
-    // when the music is said to be fast: otherwise they stay empty rather than cost more passes
-    // over the track.
-    OnsetFunction energy, backbeat;
-    if (!m_pinned && !options.fast &&
-        (!energy.compute(audio, "energy", error) ||
-         !backbeat.computeBand(audio, kSnareLowHz, kSnareHighHz, error)))
+    if (!m_onsets.compute(audio, options.method, error) ||
+        !backbeat.computeBand(audio, kSnareLowHz, kSnareHighHz, error) ||
+        !weigh(audio, backbeat, strength, error))
+        return false;
+    // Only the octave choice of an estimated tempo reads the energy, and not when the music is
+    // said to be fast: otherwise it stays empty rather than cost a second pass over the track.
+    if (!m_pinned && !options.fast && !energy.compute(audio, "energy", error))
         return false;
     TempoEstimator estimator(m_onsets, energy, backbeat);
-    // Where the beat falls is where a listener taps: on the kick more than on the hats, however
-    // loud these are in the spectral flux.
-    OnsetFunction strength = m_onsets, low;
-    if (!low.computeBand(audio, kKickLowHz, kKickHighHz, error))
-        return false;
-    strength.add(low, kKickWeight, kKickFloor);
     if (m_pinned) {
         m_estimate.bpm = options.bpm;
         m_estimate.confidence = estimator.confidence(options.bpm);
     } else {
         m_estimate = estimator.estimate(options.fast);
     }
-    // A given tempo holds throughout; an estimated one follows the music within 15 %, or steps
-    // from one tempo to the other where the music does.
-    const double frameRate = m_onsets.frameRate();
-    TempoEstimator::Change change;
-    if (m_estimate.bpm > 0.0 && m_pinned) {
-        m_grid.fit(m_onsets, strength,
-                   std::vector<double>(m_onsets.size(), 60.0 / m_estimate.bpm * frameRate), true);
-    } else if (m_estimate.bpm > 0.0 &&
-               estimator.change(m_estimate.bpm, kFollowed, options.fast, change)) {
-        m_grid.fitStep(m_onsets, strength, 60.0 / change.before.bpm * frameRate,
-                       60.0 / change.after.bpm * frameRate, change.from, change.to);
-    } else if (m_estimate.bpm > 0.0) {
-        m_grid.fit(m_onsets, strength, estimator.localPeriods(m_estimate.bpm, kFollowed), false);
-    }
+    if (m_estimate.bpm > 0.0)
+        fit(estimator, strength, options.fast);
     m_grid.shift(options.offsetMs / 1000.0);
     m_grid.dropBefore(options.skip);
     return true;
+}
+
+// Where the beat falls is where a listener taps: on the kick and the backbeat more than on the
+// hats, however loud these are in the spectral flux.
+bool BeatTracker::weigh(const Audio& audio, const OnsetFunction& backbeat, OnsetFunction& strength,
+                        std::string& error) const {
+    OnsetFunction kick;
+    if (!kick.computeBand(audio, kKickLowHz, kKickHighHz, error))
+        return false;
+    strength = m_onsets;
+    strength.add(kick, kBandWeight, kBandFloor);
+    strength.add(backbeat, kBandWeight, kBandFloor);
+    return true;
+}
+
+// A given tempo holds throughout; an estimated one follows the music within 15 %, or steps from
+// one tempo to the other where the music does.
+void BeatTracker::fit(const TempoEstimator& estimator, const OnsetFunction& strength, bool fast) {
+    const double frameRate = m_onsets.frameRate();
+    TempoEstimator::Change change;
+    if (m_pinned) {
+        m_grid.fit(m_onsets, strength,
+                   std::vector<double>(m_onsets.size(), 60.0 / m_estimate.bpm * frameRate), true);
+    } else if (estimator.change(m_estimate.bpm, kFollowed, fast, change)) {
+        m_grid.fitStep(m_onsets, strength, 60.0 / change.before.bpm * frameRate,
+                       60.0 / change.after.bpm * frameRate, change.from, change.to);
+    } else {
+        m_grid.fit(m_onsets, strength, estimator.localPeriods(m_estimate.bpm, kFollowed), false);
+    }
 }
 
 std::vector<double> BeatTracker::beatSeconds() const {

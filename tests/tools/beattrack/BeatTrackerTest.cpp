@@ -151,6 +151,17 @@ const TrackCase kStyles[] = {
          return bandTrack({"hip-hop", 88.0, "  kick X.....X...X.....\n  snare ....X.......X...",
                            "  sub : A1/6 C2/4 A1/6", 1, 48.0, 0.0, ""});
      }},
+    // Two of the three kicks and every open hat off the beat: only the backbeat is on it.
+    {"HipHop92OpenHats",
+     [] {
+         return bandTrack({.name = "hip-hop",
+                           .bpm = 92.0,
+                           .drums = "  kick X.....X...X.....\n  snare ....X.......X...\n"
+                                    "  ohat ..x...x...x...x.",
+                           .bass = "  sub : A1/6 C2/4 A1/6",
+                           .beats = 48.0,
+                           .settings = "set ohat gain 0.9"});
+     }},
     {"HipHop94LoudHats",
      [] {
          return bandTrack({"hip-hop", 94.0,

@@ -29,6 +29,32 @@ constexpr double kBackbeatShare = 0.3, kBackbeatLevel = 0.3;
 // at least this many on each side, three in four of them within this share of their median.
 constexpr double kStrongWindow = 0.5, kAgreement = 0.03;
 constexpr size_t kSideWindows = 3;
+// The windows of a change are stepped by a quarter of their length, and each may read a tempo
+// this far either side of the track's, short of its octaves.
+constexpr size_t kWindowSteps = 4;
+constexpr double kChangeReach = 1.45;
+
+double median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The tempo of windows [begin, end) when three in four of the strong ones agree on it; windows
+// much weaker than the typical one (a break, an intro of pads) say nothing about it.
+bool sideTempo(const std::vector<double>& tempos, const std::vector<double>& scores, size_t begin,
+               size_t end, double typical, double& tempo) {
+    std::vector<double> strong;
+    for (size_t w = begin; w < end; ++w)
+        if (scores[w] > kStrongWindow * typical)
+            strong.push_back(tempos[w]);
+    if (strong.size() < kSideWindows)
+        return false;
+    tempo = median(strong);
+    const auto agreeing = std::count_if(strong.begin(), strong.end(), [&](double x) {
+        return std::fabs(x / tempo - 1.0) < kAgreement;
+    });
+    return 4 * agreeing >= 3 * static_cast<long>(strong.size());
+}
 
 } // namespace
 
@@ -259,53 +285,41 @@ TempoEstimate TempoEstimator::estimateBetween(size_t begin, size_t end, bool pre
     return TempoEstimator(onsets, energy, backbeat).estimate(preferFast);
 }
 
-bool TempoEstimator::change(double bpm, double range, bool preferFast, Change& found) const {
+void TempoEstimator::windowTempos(double bpm, std::vector<double>& tempos,
+                                  std::vector<double>& scores) const {
     const double frameRate = m_onsets.frameRate(), period = 60.0 / bpm * frameRate;
-    const auto window = static_cast<size_t>(kWindowSeconds * frameRate), step = window / 4;
-    if (step == 0 || m_onsets.size() < 3 * window)
-        return false;
-    // The tempo of every window, free to move well past `range` from the whole track's; windows
-    // much weaker than the typical one (a break, an intro of pads) say nothing about it.
-    std::vector<double> local, scores;
-    for (size_t begin = 0; begin + window <= m_onsets.size(); begin += step) {
+    const auto window = static_cast<size_t>(kWindowSeconds * frameRate);
+    for (size_t begin = 0; begin + window <= m_onsets.size(); begin += window / kWindowSteps) {
         double score = 0.0;
-        local.push_back(frameRate * 60.0 /
-                        windowPeriod(begin, begin + window, period / 1.45, period * 1.45, score));
+        tempos.push_back(frameRate * 60.0 /
+                         windowPeriod(begin, begin + window, period / kChangeReach,
+                                      period * kChangeReach, score));
         scores.push_back(score);
     }
-    auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
+}
+
+bool TempoEstimator::change(double bpm, double range, bool preferFast, Change& found) const {
+    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
+    const size_t step = window / kWindowSteps;
+    if (step == 0 || m_onsets.size() < 3 * window)
+        return false;
+    std::vector<double> tempos, scores;
+    windowTempos(bpm, tempos, scores);
     const double typical = median(scores);
-    // Most strong windows on either side of a boundary agree with their side, and the sides
-    // disagree by more than the local tempo follows; the windows across the boundary are left
-    // out.
-    const size_t across = window / step;
-    auto side = [&](size_t begin, size_t end, double& tempo) {
-        std::vector<double> strong;
-        for (size_t w = begin; w < end; ++w)
-            if (scores[w] > kStrongWindow * typical)
-                strong.push_back(local[w]);
-        if (strong.size() < kSideWindows)
-            return false;
-        tempo = median(strong);
-        const auto agreeing = std::count_if(strong.begin(), strong.end(), [&](double x) {
-            return std::fabs(x / tempo - 1.0) < kAgreement;
-        });
-        return 4 * agreeing >= 3 * static_cast<long>(strong.size());
-    };
+    // The sides of a boundary disagree by more than the local tempo follows; the windows across
+    // the boundary are left out.
     double bestRatio = 1.0 + range;
     size_t leftEnd = 0, rightBegin = 0;
-    for (size_t split = 1; split + across < local.size(); ++split) {
+    for (size_t split = 1; split + kWindowSteps < tempos.size(); ++split) {
         double a = 0.0, b = 0.0;
-        if (!side(0, split, a) || !side(split + across, local.size(), b))
+        if (!sideTempo(tempos, scores, 0, split, typical, a) ||
+            !sideTempo(tempos, scores, split + kWindowSteps, tempos.size(), typical, b))
             continue;
         const double ratio = std::max(a, b) / std::min(a, b);
         if (ratio > bestRatio) {
             bestRatio = ratio;
             leftEnd = (split - 1) * step + window;
-            rightBegin = (split + across) * step;
+            rightBegin = (split + kWindowSteps) * step;
         }
     }
     if (leftEnd == 0)
@@ -356,9 +370,9 @@ TempoEstimate TempoEstimator::estimate(bool preferFast) const {
     // Those shares keep a grid that is only the music's finest subdivision, as every one of
     // its beats carries an onset: kick, hat, kick, hat read as beats of their own. Such a grid
     // gives way to the beat at half its tempo, unless the music is said to be fast.
-    if (!preferFast && 0.5 * result.bpm >= kMinBpm && isSubdivision(result.bpm, 0.15))
-        result.bpm = refine(0.5 * result.bpm, 0.015);
-    else if (!preferFast && 0.5 * result.bpm >= kMinBpm && isDoubleTime(result.bpm, 0.15))
+    // So does a grid full of syncopated kicks on which the backbeat comes every fourth beat.
+    if (!preferFast && 0.5 * result.bpm >= kMinBpm &&
+        (isSubdivision(result.bpm, 0.15) || isDoubleTime(result.bpm, 0.15)))
         result.bpm = refine(0.5 * result.bpm, 0.015);
     result.confidence = confidence(result.bpm);
     return result;

@@ -61,6 +61,8 @@ private:
     double refine(double bpm, double range) const;
     // The best period within [low, high] frames over frames [begin, end), and its comb value.
     double windowPeriod(size_t begin, size_t end, double low, double high, double& score) const;
+    // The tempo of every window of a change's search, and its comb strength.
+    void windowTempos(double bpm, std::vector<double>& tempos, std::vector<double>& scores) const;
     // The tempo of frames [begin, end) alone.
     TempoEstimate estimateBetween(size_t begin, size_t end, bool preferFast) const;
     // Mean strength on and halfway between the beats of the best phase, over one window.

@@ -18,6 +18,8 @@ constexpr float kTraceLevel = 0.03f;
 // The spacing carried past the first and the last beat on an onset is taken over this many
 // beats on onsets, so that the beats filled in over a long intro do not stray from the grid.
 constexpr size_t kExtrapolationAnchors = 16;
+// A step of the tempo is placed by the path over this much music either side of where it may be.
+constexpr double kStepMarginSeconds = 8.0;
 
 } // namespace
 
@@ -30,29 +32,49 @@ void BeatGrid::fit(const OnsetFunction& onsets, const OnsetFunction& strength,
     fill(onsets);
 }
 
-void BeatGrid::fitStep(const OnsetFunction& onsets, const OnsetFunction& strength, double before,
-                       double after, size_t from, size_t to) {
+void BeatGrid::fitSteps(const OnsetFunction& onsets, const OnsetFunction& strength,
+                        const std::vector<double>& periods,
+                        const std::vector<std::pair<size_t, size_t>>& steps) {
     m_beats.clear();
     const size_t n = onsets.size();
-    if (strength.size() != n || n == 0 || before <= 0.0 || after <= 0.0)
+    if (strength.size() != n || n == 0 || periods.empty() || steps.size() + 1 != periods.size())
         return;
-    // Every quarter of the shorter beat is tried: the path places its beats on the onsets
-    // itself, the step only has to fall within a beat of the change.
-    const auto step = std::max<size_t>(1, static_cast<size_t>(0.25 * std::min(before, after)));
-    std::vector<double> periods(n, after), best;
+    std::vector<double> framePeriods(n, periods.back());
+    size_t at = 0;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const size_t step = bestStep(strength, periods[k], periods[k + 1], steps[k].first,
+                                     std::min(n, steps[k].second));
+        std::fill(framePeriods.begin() + static_cast<long>(std::min(at, n)),
+                  framePeriods.begin() + static_cast<long>(std::max(at, std::min(step, n))),
+                  periods[k]);
+        at = std::max(at, step);
+    }
+    fit(onsets, strength, framePeriods, false);
+}
+
+// Every quarter of the shorter beat is tried, on a path over the stretch around the step alone:
+// the path places its beats on the onsets itself, the step only has to fall within a beat of the
+// change.
+size_t BeatGrid::bestStep(const OnsetFunction& strength, double before, double after, size_t from,
+                          size_t to) {
+    const auto margin = static_cast<size_t>(kStepMarginSeconds * strength.frameRate());
+    const size_t begin = from > margin ? from - margin : 0,
+                 end = std::min(strength.size(), to + margin);
+    const OnsetFunction around = strength.slice(begin, end);
+    const auto stride = std::max<size_t>(1, static_cast<size_t>(0.25 * std::min(before, after)));
+    size_t best = from;
     double bestGain = -1.0;
-    for (size_t at = std::min(from, n); at < std::min(to, n); at += step) {
-        std::fill(periods.begin(), periods.begin() + static_cast<long>(at), before);
-        std::fill(periods.begin() + static_cast<long>(at), periods.end(), after);
+    for (size_t step = from; step < to; step += stride) {
+        std::vector<double> periods(around.size(), after);
+        std::fill(periods.begin(), periods.begin() + static_cast<long>(step - begin), before);
         double gain = 0.0;
-        trackFrames(strength, periods, kTightness, &gain);
+        trackFrames(around, periods, kTightness, &gain);
         if (gain > bestGain) {
             bestGain = gain;
-            best = periods;
+            best = step;
         }
     }
-    if (!best.empty())
-        fit(onsets, strength, best, false);
+    return best;
 }
 
 std::vector<long> BeatGrid::trackFrames(const OnsetFunction& onsets,

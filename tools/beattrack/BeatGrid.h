@@ -28,10 +28,12 @@ public:
     void fit(const OnsetFunction& onsets, const OnsetFunction& strength,
              const std::vector<double>& periods, bool pinned);
 
-    // A grid whose period steps from `before` to `after` (frames) at the frame within
-    // [from, to) where it then fits the onsets best, for a tempo that changes at once.
-    void fitStep(const OnsetFunction& onsets, const OnsetFunction& strength, double before,
-                 double after, size_t from, size_t to);
+    // A grid whose period steps from one stretch's to the next's, `periods[k]` frames from a
+    // frame within `steps[k - 1]` ([from, to)) on, at the frame where it then fits the onsets
+    // best, for a tempo that changes at once.
+    void fitSteps(const OnsetFunction& onsets, const OnsetFunction& strength,
+                  const std::vector<double>& periods,
+                  const std::vector<std::pair<size_t, size_t>>& steps);
 
     const std::vector<Beat>& beats() const { return m_beats; }
     size_t onOnsets() const;
@@ -50,6 +52,8 @@ private:
     static std::vector<long> trackFrames(const OnsetFunction& onsets,
                                          const std::vector<double>& periods, double tightness,
                                          double* gain = nullptr);
+    static size_t bestStep(const OnsetFunction& strength, double before, double after, size_t from,
+                           size_t to);
     void place(const OnsetFunction& onsets, const std::vector<long>& frames);
     void fill(const OnsetFunction& onsets);
     void endWithTheMusic(const OnsetFunction& onsets, size_t lastOnOnset);

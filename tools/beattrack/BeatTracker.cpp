@@ -60,16 +60,25 @@ bool BeatTracker::weigh(const Audio& audio, const OnsetFunction& backbeat, Onset
 // one tempo to the other where the music does.
 void BeatTracker::fit(const TempoEstimator& estimator, const OnsetFunction& strength, bool fast) {
     const double frameRate = m_onsets.frameRate();
-    TempoEstimator::Change change;
     if (m_pinned) {
         m_grid.fit(m_onsets, strength,
                    std::vector<double>(m_onsets.size(), 60.0 / m_estimate.bpm * frameRate), true);
-    } else if (estimator.change(m_estimate.bpm, kFollowed, fast, change)) {
-        m_grid.fitStep(m_onsets, strength, 60.0 / change.before.bpm * frameRate,
-                       60.0 / change.after.bpm * frameRate, change.from, change.to);
-    } else {
-        m_grid.fit(m_onsets, strength, estimator.localPeriods(m_estimate.bpm, kFollowed), false);
+        return;
     }
+    const std::vector<TempoEstimator::Section> sections =
+        estimator.sections(m_estimate.bpm, kFollowed, fast);
+    if (sections.size() < 2) {
+        m_grid.fit(m_onsets, strength, estimator.localPeriods(m_estimate.bpm, kFollowed), false);
+        return;
+    }
+    std::vector<double> periods;
+    std::vector<std::pair<size_t, size_t>> steps;
+    for (const TempoEstimator::Section& s : sections) {
+        if (!periods.empty())
+            steps.push_back({s.from, s.to});
+        periods.push_back(60.0 / s.tempo.bpm * frameRate);
+    }
+    m_grid.fitSteps(m_onsets, strength, periods, steps);
 }
 
 std::vector<double> BeatTracker::beatSeconds() const {

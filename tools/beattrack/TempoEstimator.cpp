@@ -25,8 +25,8 @@ constexpr double kQuietShare = 0.5;
 // snares all over, near 1 for music whose snare comes every other beat. A backbeat under this
 // typical strength on its beats is none.
 constexpr double kBackbeatShare = 0.3, kBackbeatLevel = 0.3;
-// A change of tempo is read from windows of at least this share of the typical comb strength,
-// at least this many on each side, three in four of them within this share of their median.
+// A change of tempo is read from runs of windows of at least this share of the typical comb
+// strength, at least this many in a run, each within this share of the run's median.
 constexpr double kStrongWindow = 0.5, kAgreement = 0.03;
 constexpr size_t kSideWindows = 3;
 // The windows of a change are stepped by a quarter of their length, and each may read a tempo
@@ -37,23 +37,6 @@ constexpr double kChangeReach = 1.45;
 double median(std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
     return v[v.size() / 2];
-}
-
-// The tempo of windows [begin, end) when three in four of the strong ones agree on it; windows
-// much weaker than the typical one (a break, an intro of pads) say nothing about it.
-bool sideTempo(const std::vector<double>& tempos, const std::vector<double>& scores, size_t begin,
-               size_t end, double typical, double& tempo) {
-    std::vector<double> strong;
-    for (size_t w = begin; w < end; ++w)
-        if (scores[w] > kStrongWindow * typical)
-            strong.push_back(tempos[w]);
-    if (strong.size() < kSideWindows)
-        return false;
-    tempo = median(strong);
-    const auto agreeing = std::count_if(strong.begin(), strong.end(), [&](double x) {
-        return std::fabs(x / tempo - 1.0) < kAgreement;
-    });
-    return 4 * agreeing >= 3 * static_cast<long>(strong.size());
 }
 
 } // namespace
@@ -298,42 +281,85 @@ void TempoEstimator::windowTempos(double bpm, std::vector<double>& tempos,
     }
 }
 
-bool TempoEstimator::change(double bpm, double range, bool preferFast, Change& found) const {
-    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
-    const size_t step = window / kWindowSteps;
-    if (step == 0 || m_onsets.size() < 3 * window)
-        return false;
+std::vector<std::pair<size_t, size_t>> TempoEstimator::agreeingRuns(double bpm,
+                                                                    double range) const {
     std::vector<double> tempos, scores;
     windowTempos(bpm, tempos, scores);
+    std::vector<std::pair<size_t, size_t>> runs;
+    if (tempos.empty())
+        return runs;
+    // Windows much weaker than the typical one (a break, an intro of pads) neither start nor
+    // end a run; a window that disagrees with its run ends it. Runs too short to tell a tempo
+    // (the windows across a change, a fill) are left out.
     const double typical = median(scores);
-    // The sides of a boundary disagree by more than the local tempo follows; the windows across
-    // the boundary are left out.
-    double bestRatio = 1.0 + range;
-    size_t leftEnd = 0, rightBegin = 0;
-    for (size_t split = 1; split + kWindowSteps < tempos.size(); ++split) {
-        double a = 0.0, b = 0.0;
-        if (!sideTempo(tempos, scores, 0, split, typical, a) ||
-            !sideTempo(tempos, scores, split + kWindowSteps, tempos.size(), typical, b))
+    std::vector<double> run;
+    size_t first = 0, last = 0;
+    auto close = [&] {
+        if (run.size() >= kSideWindows)
+            runs.push_back({first, last});
+        run.clear();
+    };
+    for (size_t w = 0; w < tempos.size(); ++w) {
+        if (scores[w] <= kStrongWindow * typical)
             continue;
-        const double ratio = std::max(a, b) / std::min(a, b);
-        if (ratio > bestRatio) {
-            bestRatio = ratio;
-            leftEnd = (split - 1) * step + window;
-            rightBegin = (split + kWindowSteps) * step;
-        }
+        if (!run.empty() && std::fabs(tempos[w] / median(run) - 1.0) >= kAgreement)
+            close();
+        if (run.empty())
+            first = w;
+        run.push_back(tempos[w]);
+        last = w;
     }
-    if (leftEnd == 0)
-        return false;
-    found.before = estimateBetween(0, leftEnd, preferFast);
-    found.after = estimateBetween(rightBegin, m_onsets.size(), preferFast);
-    if (found.before.bpm <= 0.0 || found.after.bpm <= 0.0 ||
-        std::max(found.before.bpm, found.after.bpm) <
-            (1.0 + range) * std::min(found.before.bpm, found.after.bpm))
-        return false;
-    // Somewhere between the last window all before the change and the first all after it.
-    found.from = leftEnd > window ? leftEnd - window : 0;
-    found.to = std::min(m_onsets.size(), rightBegin + window);
-    return true;
+    close();
+    // A drift goes from one run to the next by less than the local tempo follows.
+    std::vector<std::pair<size_t, size_t>> joined;
+    for (const auto& r : runs) {
+        const std::vector<double> these(tempos.begin() + static_cast<long>(r.first),
+                                        tempos.begin() + static_cast<long>(r.second) + 1);
+        if (!joined.empty()) {
+            const std::vector<double> before(
+                tempos.begin() + static_cast<long>(joined.back().first),
+                tempos.begin() + static_cast<long>(joined.back().second) + 1);
+            const double a = median(before), b = median(these);
+            if (std::max(a, b) < (1.0 + range) * std::min(a, b)) {
+                joined.back().second = r.second;
+                continue;
+            }
+        }
+        joined.push_back(r);
+    }
+    return joined;
+}
+
+std::vector<TempoEstimator::Section> TempoEstimator::sections(double bpm, double range,
+                                                              bool preferFast) const {
+    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
+    const size_t step = window / kWindowSteps, n = m_onsets.size();
+    std::vector<Section> out;
+    if (step == 0 || n < 3 * window)
+        return out;
+    // Each run's own tempo; runs whose tempos come out within `range` of each other (one music
+    // whose windows read different tempos) are one section.
+    size_t previousEnd = 0;
+    for (const auto& [first, last] : agreeingRuns(bpm, range)) {
+        const size_t begin = first * step, end = std::min(n, last * step + window);
+        Section s;
+        s.tempo = estimateBetween(begin, end, preferFast);
+        if (s.tempo.bpm <= 0.0)
+            continue;
+        if (!out.empty()) {
+            const double a = out.back().tempo.bpm, b = s.tempo.bpm;
+            if (std::max(a, b) < (1.0 + range) * std::min(a, b)) {
+                previousEnd = end;
+                continue;
+            }
+            // After the last window all at the tempo before, before the first all at this one.
+            s.from = std::max(out.back().to, previousEnd > window ? previousEnd - window : 0);
+            s.to = std::max(s.from + 1, std::min(n, begin + window));
+        }
+        previousEnd = end;
+        out.push_back(s);
+    }
+    return out;
 }
 
 TempoEstimate TempoEstimator::estimate(bool preferFast) const {

@@ -46,14 +46,15 @@ public:
     // around that stretch, or `bpm` itself.
     std::vector<double> localPeriods(double bpm, double range) const;
 
-    // An abrupt change of tempo by more than `range` (a share), which the local tempo cannot
-    // follow: each side's tempo estimated on its own, and the frames [from, to) within which
-    // the one gives way to the other. False when the tempo holds (or drifts) throughout.
-    struct Change {
+    // The stretches of a track between abrupt changes of tempo by more than `range` (a share),
+    // which the local tempo cannot follow: each stretch's tempo estimated on its own, and the
+    // frames [from, to) within which it takes over from the one before (none for the first).
+    // One stretch when the tempo holds (or drifts) throughout.
+    struct Section {
+        TempoEstimate tempo;
         size_t from = 0, to = 0;
-        TempoEstimate before, after;
     };
-    bool change(double bpm, double range, bool preferFast, Change& found) const;
+    std::vector<Section> sections(double bpm, double range, bool preferFast) const;
 
 private:
     double comb(double bpm) const;
@@ -61,10 +62,13 @@ private:
     double refine(double bpm, double range) const;
     // The best period within [low, high] frames over frames [begin, end), and its comb value.
     double windowPeriod(size_t begin, size_t end, double low, double high, double& score) const;
-    // The tempo of every window of a change's search, and its comb strength.
+    // The tempo of every window of the search for sections, and its comb strength.
     void windowTempos(double bpm, std::vector<double>& tempos, std::vector<double>& scores) const;
     // The tempo of frames [begin, end) alone.
     TempoEstimate estimateBetween(size_t begin, size_t end, bool preferFast) const;
+    // Runs of windows that agree on a tempo, as [first, last] windows, the runs of two tempos
+    // within `range` of each other joined.
+    std::vector<std::pair<size_t, size_t>> agreeingRuns(double bpm, double range) const;
     // Mean strength on and halfway between the beats of the best phase, over one window.
     void windowStrength(const OnsetFunction& onsets, size_t begin, size_t end, double period,
                         float cap, double& on, double& off) const;

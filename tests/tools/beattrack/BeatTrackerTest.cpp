@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -217,7 +218,14 @@ const TrackCase kStyles[] = {
          Band before = rock(100.0), after = house(128.0, kSoftHats);
          before.beats = 32.0;
          after.beats = 40.0;
-         return bandChangeTrack(before, after);
+         return bandSequence({before, after});
+     }},
+    {"Change128To100To128",
+     [] {
+         Band fast = house(128.0, kLoudHats), slow = rock(100.0);
+         fast.beats = 36.0;
+         slow.beats = 28.0;
+         return bandSequence({fast, slow, fast});
      }},
     {"Ramp90To100", [] { return driftTrack(90.0, 100.0, 36.0); }},
 };
@@ -244,13 +252,18 @@ TEST_P(BeatTrackerStyles, FindsTheQuarterNotesOnTheKicks) {
     std::string error;
     ASSERT_TRUE(tracker.track(track.audio, TrackOptions(), error)) << error;
     const std::vector<double> beats = tracker.beatSeconds();
-    if (track.changeAt > 0.0) {
+    if (!track.changes.empty()) {
         // Two beats of either tempo on each side are left to the change itself.
-        EXPECT_NEAR(tempoBetween(beats, 0.0, track.changeAt - 120.0 / track.bpm), track.bpm, 0.5);
-        EXPECT_NEAR(tempoBetween(beats, track.changeAt + 120.0 / track.bpmAfter, 1e9),
-                    track.bpmAfter, 0.5);
+        for (size_t i = 0; i < track.tempos.size(); ++i) {
+            SCOPED_TRACE(i);
+            const double from = i == 0 ? 0.0 : track.changes[i - 1] + 120.0 / track.tempos[i];
+            const double to =
+                i + 1 < track.tempos.size() ? track.changes[i] - 120.0 / track.tempos[i] : 1e9;
+            EXPECT_NEAR(tempoBetween(beats, from, to), track.tempos[i], 0.5);
+        }
         char range[64];
-        std::snprintf(range, sizeof range, ", between %.0f", std::min(track.bpm, track.bpmAfter));
+        std::snprintf(range, sizeof range, ", between %.0f",
+                      *std::min_element(track.tempos.begin(), track.tempos.end()));
         EXPECT_NE(tracker.report().find(range), std::string::npos) << tracker.report();
     } else {
         EXPECT_NEAR(tracker.grid().tempo(), track.bpm, 0.5) << tracker.report();

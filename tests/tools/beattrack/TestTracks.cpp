@@ -156,20 +156,28 @@ TestTrack bandTrack(const Band& band) {
     return track;
 }
 
-TestTrack bandChangeTrack(const Band& first, const Band& second) {
-    TestTrack track = bandTrack(first);
-    const TestTrack next = bandTrack(second);
-    if (track.audio.mono.empty() || next.audio.mono.empty())
-        return {};
-    const auto cut = static_cast<size_t>(std::llround(first.beats * 60.0 / first.bpm * kRate));
-    track.audio.mono.resize(cut);
-    track.audio.mono.insert(track.audio.mono.end(), next.audio.mono.begin(), next.audio.mono.end());
-    for (double t : next.beats)
-        track.beats.push_back(static_cast<double>(cut) / kRate + t);
-    track.name = first.name + " then " + second.name;
-    track.changeAt = static_cast<double>(cut) / kRate;
-    track.bpmAfter = second.bpm;
-    track.bpm = first.bpm;
+TestTrack bandSequence(const std::vector<Band>& bands) {
+    TestTrack track{"", {}, {}, bands.empty() ? 0.0 : bands.front().bpm};
+    track.audio.rate = 44100;
+    for (const Band& band : bands) {
+        const TestTrack next = bandTrack(band);
+        if (next.audio.mono.empty())
+            return {};
+        const double start = static_cast<double>(track.audio.mono.size()) / kRate;
+        if (!track.tempos.empty())
+            track.changes.push_back(start);
+        track.tempos.push_back(band.bpm);
+        track.name += (track.name.empty() ? "" : " then ") + band.name;
+        for (double t : next.beats)
+            track.beats.push_back(start + t);
+        // The last band rings out; the others stop on their last beat.
+        const size_t keep =
+            &band == &bands.back()
+                ? next.audio.mono.size()
+                : static_cast<size_t>(std::llround(band.beats * 60.0 / band.bpm * kRate));
+        track.audio.mono.insert(track.audio.mono.end(), next.audio.mono.begin(),
+                                next.audio.mono.begin() + static_cast<long>(keep));
+    }
     return track;
 }
 

@@ -12,11 +12,11 @@ namespace BeatTrackTest {
 
 struct TestTrack {
     std::string name;
-    BeatTrack::Audio audio;                  // mono, 44100 Hz
-    std::vector<double> beats;               // the true beats, seconds
-    double bpm = 0.0;                        // the true (mean) tempo
-    double changeAt = 0.0, bpmAfter = 0.0;   // an abrupt change to another tempo, if any
-    double breakBegin = 0.0, breakEnd = 0.0; // a span without drums, if any
+    BeatTrack::Audio audio;                        // mono, 44100 Hz
+    std::vector<double> beats;                     // the true beats, seconds
+    double bpm = 0.0;                              // the true (mean) tempo
+    std::vector<double> changes = {}, tempos = {}; // abrupt changes (s), each section's tempo
+    double breakBegin = 0.0, breakEnd = 0.0;       // a span without drums, if any
 };
 
 // Equal clicks on every beat from `first` seconds on.
@@ -39,8 +39,8 @@ struct Band {
     std::string settings;
 };
 TestTrack bandTrack(const Band& band);
-// One band played at its tempo, then the other at its own, cut on the first one's last beat.
-TestTrack bandChangeTrack(const Band& first, const Band& second);
+// Bands one after the other, each at its own tempo, each cut on its last beat.
+TestTrack bandSequence(const std::vector<Band>& bands);
 // Kick, snare and hats from the synthesizer's voices, the tempo moving from `from` to `to`.
 TestTrack driftTrack(double from, double to, double seconds);
 

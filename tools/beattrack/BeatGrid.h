@@ -10,6 +10,7 @@
 #include "tools/beattrack/OnsetFunction.h"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace BeatTrack {

@@ -8,6 +8,7 @@
 
 #include "tools/beattrack/OnsetFunction.h"
 
+#include <utility>
 #include <vector>
 
 namespace BeatTrack {
@@ -23,7 +24,7 @@ public:
 
     // `energy` is the rise of the signal's energy (aubio's "energy" onsets), loud for kicks and
     // snares, next to nothing for hats: it tells the beats from their subdivision.
-    // `backbeat` is the rise of the snare's band, next to nothing for kicks, hats and bass.
+    // `backbeat` is the rise of the snare's band, little for kicks, hats and bass.
     TempoEstimator(const OnsetFunction& onsets, const OnsetFunction& energy,
                    const OnsetFunction& backbeat);
 
@@ -49,7 +50,7 @@ public:
     // The stretches of a track between abrupt changes of tempo by more than `range` (a share),
     // which the local tempo cannot follow: each stretch's tempo estimated on its own, and the
     // frames [from, to) within which it takes over from the one before (none for the first).
-    // One stretch when the tempo holds (or drifts) throughout.
+    // At most one stretch when the tempo holds (or drifts) throughout.
     struct Section {
         TempoEstimate tempo;
         size_t from = 0, to = 0;

@@ -143,8 +143,9 @@ double TempoEstimator::confidence(double bpm) const {
 bool TempoEstimator::isSubdivision(double bpm, double range) const {
     const double period = 60.0 / bpm * m_onsets.frameRate();
     const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
-    double on = 0.0, between = 0.0, loud = 0.0, quiet = 0.0;
-    for (size_t begin = 0; begin < m_onsets.size(); begin += window) {
+    double on = 0.0, between = 0.0, loud = 0.0, quiet = 0.0, backbeat = 0.0, offBackbeat = 0.0;
+    int windows = 0;
+    for (size_t begin = 0; begin < m_onsets.size(); begin += window, ++windows) {
         const size_t end = std::min(m_onsets.size(), begin + window);
         // Each window at its own tempo near `bpm`, so that a drift or a step in the tempo does
         // not smear the beats into the space between them.
@@ -158,25 +159,15 @@ bool TempoEstimator::isSubdivision(double bpm, double range) const {
         windowStrength(m_energy, begin, end, 2.0 * local, 1e9f, a, b);
         loud += a;
         quiet += b;
-    }
-    return on > 0.0 && between < kEmptyShare * on && quiet < kQuietShare * loud;
-}
-
-bool TempoEstimator::isDoubleTime(double bpm, double range) const {
-    const double period = 60.0 / bpm * m_onsets.frameRate();
-    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
-    double on = 0.0, between = 0.0;
-    int windows = 0;
-    for (size_t begin = 0; begin < m_onsets.size(); begin += window, ++windows) {
-        const size_t end = std::min(m_onsets.size(), begin + window);
-        double score = 0.0, a = 0.0, b = 0.0;
-        const double local =
-            windowPeriod(begin, end, period / (1.0 + range), period * (1.0 + range), score);
+        // The backbeat on every fourth beat against halfway between.
         windowStrength(m_backbeat, begin, end, 4.0 * local, 1e9f, a, b);
-        on += a;
-        between += b;
+        backbeat += a;
+        offBackbeat += b;
     }
-    return windows > 0 && on > kBackbeatLevel * windows && between < kBackbeatShare * on;
+    const bool everyOtherQuiet = quiet < kQuietShare * loud;
+    const bool backbeatEveryFourth =
+        backbeat > kBackbeatLevel * windows && offBackbeat < kBackbeatShare * backbeat;
+    return on > 0.0 && between < kEmptyShare * on && (everyOtherQuiet || backbeatEveryFourth);
 }
 
 double TempoEstimator::windowPeriod(size_t begin, size_t end, double low, double high,
@@ -396,9 +387,7 @@ TempoEstimate TempoEstimator::estimate(bool preferFast) const {
     // Those shares keep a grid that is only the music's finest subdivision, as every one of
     // its beats carries an onset: kick, hat, kick, hat read as beats of their own. Such a grid
     // gives way to the beat at half its tempo, unless the music is said to be fast.
-    // So does a grid full of syncopated kicks on which the backbeat comes every fourth beat.
-    if (!preferFast && 0.5 * result.bpm >= kMinBpm &&
-        (isSubdivision(result.bpm, 0.15) || isDoubleTime(result.bpm, 0.15)))
+    if (!preferFast && 0.5 * result.bpm >= kMinBpm && isSubdivision(result.bpm, 0.15))
         result.bpm = refine(0.5 * result.bpm, 0.015);
     result.confidence = confidence(result.bpm);
     return result;

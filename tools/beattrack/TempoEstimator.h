@@ -2,9 +2,8 @@
 
 // The tempo of a whole track from its onset strength: a comb over the autocorrelation finds the
 // strongest periodicity, then the octave (2/3, 1/2, 2, 3/2 of it) is chosen by how strongly the
-// onsets fall on each candidate's beat grid; a grid that is only the off-beats' subdivision of a
-// slower beat gives way to that beat, and so does a grid on which the backbeat comes only every
-// fourth beat (syncopated kicks between the beats make the faster grid look full).
+// onsets fall on each candidate's beat grid; a grid that is only the subdivision of a slower
+// beat (the off-beats' hats, or kicks syncopated on the off-eighths) gives way to that beat.
 
 #include "tools/beattrack/OnsetFunction.h"
 
@@ -33,11 +32,10 @@ public:
     // How much stronger the onsets are on the best grid of this tempo than between its beats.
     double confidence(double bpm) const;
     // Whether the grid of this tempo (followed within `range` of it) is a subdivision: next to
-    // nothing between its beats, and only every other beat loud, as with hats between kicks.
+    // nothing between its beats, and either only every other beat loud, as with hats between
+    // kicks, or the backbeat on one beat in four, as the snare on 2 and 4 of a slower beat whose
+    // kicks fall on its off-eighths.
     bool isSubdivision(double bpm, double range) const;
-    // Whether the backbeat of this tempo's grid comes on one beat in four and nothing halfway
-    // between, as the snare on 2 and 4 does on the grid of twice the music's tempo.
-    bool isDoubleTime(double bpm, double range) const;
 
     // Mean onset strength on the grid of this tempo, its phase chosen anew every few seconds.
     double gridStrength(double bpm) const;

@@ -128,6 +128,15 @@ Band hipHop88() {
             .settings = "swing 0.33"};
 }
 
+Band oneDrop(double bpm, double beats) {
+    return {.name = "one drop",
+            .bpm = bpm,
+            .drums = "  kick ........X.......\n  snare ........X.......\n  hat x.x.x.x.x.x.x.x.",
+            .bass = "  sub : -/4 A1/4 -/2 A1/2 C2/4",
+            .beats = beats,
+            .settings = ""};
+}
+
 const TrackCase kStyles[] = {
     {"House124SoftHats", [] { return bandTrack(house(124.0, kSoftHats)); }},
     {"House124LoudHats", [] { return bandTrack(house(124.0, kLoudHats)); }},
@@ -189,14 +198,10 @@ const TrackCase kStyles[] = {
                            "  hat x.x.x.x.x.x.x.x.|x.x.x.x.x.x.x.x.",
                            "  sub : A1/6 -/2 C2/8 | F1/6 -/2 G1/8", 2, 80.0, 0.0, ""});
      }},
-    // The kick and the snare together on 3 only.
-    {"OneDrop76",
-     [] {
-         return bandTrack({"one drop", 76.0,
-                           "  kick ........X.......\n  snare ........X.......\n"
-                           "  hat x.x.x.x.x.x.x.x.",
-                           "  sub : -/4 A1/4 -/2 A1/2 C2/4", 1, 44.0, 0.0, ""});
-     }},
+    // The kick and the snare together on 3 only; at twice the tempo the same bar has eighths
+    // between its beats, and stays there.
+    {"OneDrop76", [] { return bandTrack(oneDrop(76.0, 44.0)); }},
+    {"OneDrop150", [] { return bandTrack(oneDrop(150.0, 88.0)); }},
     // Four bars of three beats.
     {"Waltz135",
      [] {

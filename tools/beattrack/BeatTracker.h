@@ -1,7 +1,8 @@
 #pragma once
 
-// The whole analysis of one track: onsets, the tempo (estimated or given), the beat grid, the
-// user's offset and start, and the report of what was found.
+// The whole analysis of one track: onsets (the spectral flux, and the kick's and the snare's
+// bands), the tempo (estimated or given, one or two), the beat grid, the user's offset and start,
+// and the report of what was found.
 
 #include "tools/beattrack/AudioDecoder.h"
 #include "tools/beattrack/BeatGrid.h"
@@ -33,6 +34,10 @@ public:
     std::string report() const;
 
 private:
+    bool weigh(const Audio& audio, const OnsetFunction& backbeat, OnsetFunction& strength,
+               std::string& error) const;
+    void fit(const TempoEstimator& estimator, const OnsetFunction& strength, bool fast);
+
     OnsetFunction m_onsets;
     TempoEstimate m_estimate;
     BeatGrid m_grid;

@@ -26,8 +26,9 @@ const char* CommandLine::usage() {
            "  --force         replace BEATFILE (and the plot) if they exist\n"
            "  --method NAME   aubio's onset function: specflux (the default), default, energy,\n"
            "                  hfc, complex, phase, wphase, specdiff, kl, mkl\n"
-           "  --fast          a hint that the music is fast (drum and bass): the faster of\n"
-           "                  two tempos an octave apart wins more easily\n";
+           "  --fast          the music is heard at the faster of two tempos an octave apart\n"
+           "                  (drum and bass, hip-hop counted in eighths): that one wins more\n"
+           "                  easily\n";
 }
 
 bool CommandLine::number(const std::string& name, const std::string& text, double low, double high,

@@ -16,6 +16,20 @@ struct OnsetDeleter {
 struct VectorDeleter {
     void operator()(fvec_t* v) const { del_fvec(v); }
 };
+struct FilterDeleter {
+    void operator()(aubio_filter_t* f) const { del_aubio_filter(f); }
+};
+using Filter = std::unique_ptr<aubio_filter_t, FilterDeleter>;
+
+// A Butterworth section (Q = 1/sqrt 2) of the audio cookbook, low- or high-pass.
+Filter butterworth(double hz, double rate, bool highPass) {
+    const double w = 2.0 * 3.14159265358979323846 * std::min(hz, 0.45 * rate) / rate;
+    const double alpha = std::sin(w) / std::sqrt(2.0), c = std::cos(w), a0 = 1.0 + alpha;
+    const double b1 = highPass ? -(1.0 + c) : 1.0 - c;
+    return Filter(new_aubio_filter_biquad(0.5 * std::fabs(b1) / a0, b1 / a0,
+                                          0.5 * std::fabs(b1) / a0, -2.0 * c / a0,
+                                          (1.0 - alpha) / a0));
+}
 
 // About 5.8 ms a frame whatever the rate, so that beats can be placed well inside 20 ms.
 unsigned hopFor(long rate) {
@@ -25,10 +39,9 @@ unsigned hopFor(long rate) {
 } // namespace
 
 bool OnsetFunction::compute(const Audio& audio, const std::string& method, std::string& error) {
-    m_values.clear();
-    m_onsets.clear();
     const unsigned hop = hopFor(audio.rate), window = 4 * hop;
     const auto rate = static_cast<uint_t>(audio.rate);
+    start(audio, hop);
     std::unique_ptr<aubio_onset_t, OnsetDeleter> onset(
         new_aubio_onset(method.c_str(), window, hop, rate));
     std::unique_ptr<fvec_t, VectorDeleter> input(new_fvec(hop)), output(new_fvec(1));
@@ -38,14 +51,7 @@ bool OnsetFunction::compute(const Audio& audio, const std::string& method, std::
     }
     aubio_onset_set_silence(onset.get(), -60.0f);
     aubio_onset_set_minioi_ms(onset.get(), 40.0f);
-    m_frameRate = static_cast<double>(audio.rate) / hop;
-    m_seconds = audio.seconds();
-    // A frame's spectrum covers the window that ends with its hop, so an attack shows in the
-    // first frame whose window reaches it: on clicks and on drums the peak comes out within a
-    // millisecond or two of this.
-    m_latency = 0.45 * hop / audio.rate;
     const size_t n = audio.mono.size();
-    m_values.reserve(n / hop + 1);
     for (size_t at = 0; at < n; at += hop) {
         for (unsigned i = 0; i < hop; ++i)
             input->data[i] = at + i < n ? audio.mono[at + i] : 0.0f;
@@ -59,6 +65,88 @@ bool OnsetFunction::compute(const Audio& audio, const std::string& method, std::
     std::sort(m_onsets.begin(), m_onsets.end());
     normalise();
     return true;
+}
+
+void OnsetFunction::start(const Audio& audio, unsigned hop) {
+    m_values.clear();
+    m_onsets.clear();
+    m_first = 0;
+    m_frameRate = static_cast<double>(audio.rate) / hop;
+    m_seconds = audio.seconds();
+    // A frame's spectrum covers the window that ends with its hop, so an attack shows in the
+    // first frame whose window reaches it: on clicks and on drums the peak comes out within a
+    // millisecond or two of this.
+    m_latency = 0.45 * hop / audio.rate;
+    m_values.reserve(audio.mono.size() / hop + 1);
+}
+
+bool OnsetFunction::computeBand(const Audio& audio, double lowHz, double highHz,
+                                std::string& error) {
+    const unsigned hop = hopFor(audio.rate), window = 4 * hop;
+    start(audio, hop);
+    // Two sections at each edge: 24 dB an octave, so that a hat's noise is gone from the kick's
+    // band and the kick's body from a snare's.
+    std::vector<Filter> filters;
+    for (int i = 0; i < 2; ++i) {
+        filters.push_back(butterworth(highHz, static_cast<double>(audio.rate), false));
+        if (lowHz > 0.0)
+            filters.push_back(butterworth(lowHz, static_cast<double>(audio.rate), true));
+    }
+    std::unique_ptr<fvec_t, VectorDeleter> input(new_fvec(hop));
+    for (const Filter& f : filters)
+        if (!f || !input) {
+            error = "cannot start aubio's filters";
+            return false;
+        }
+    // The energy of the window that ends with each hop, as the onset detector frames it.
+    const size_t n = audio.mono.size();
+    std::vector<double> hops, energy;
+    double total = 0.0, bandTotal = 0.0;
+    for (size_t at = 0; at < n; at += hop) {
+        double sum = 0.0;
+        for (unsigned i = 0; i < hop; ++i) {
+            input->data[i] = at + i < n ? audio.mono[at + i] : 0.0f;
+            total += static_cast<double>(input->data[i]) * input->data[i];
+        }
+        for (const Filter& f : filters)
+            aubio_filter_do(f.get(), input.get());
+        for (unsigned i = 0; i < hop; ++i)
+            sum += static_cast<double>(input->data[i]) * input->data[i];
+        bandTotal += sum;
+        hops.push_back(sum);
+        const size_t k = hops.size();
+        double e = 0.0;
+        for (size_t j = k > window / hop ? k - window / hop : 0; j < k; ++j)
+            e += hops[j];
+        energy.push_back(e);
+    }
+    // Under -40 dB of the whole: leakage, not an instrument.
+    const bool empty = bandTotal < 1e-4 * total;
+    for (size_t i = 0; i < energy.size(); ++i)
+        m_values.push_back(
+            empty || i == 0 ? 0.0f : static_cast<float>(std::max(0.0, energy[i] - energy[i - 1])));
+    normalise();
+    return true;
+}
+
+void OnsetFunction::add(const OnsetFunction& other, float weight, float floor) {
+    for (size_t i = 0; i < m_values.size() && i < other.m_values.size(); ++i)
+        m_values[i] += weight * std::max(0.0f, other.m_values[i] - floor);
+}
+
+OnsetFunction OnsetFunction::slice(size_t begin, size_t end) const {
+    OnsetFunction out = *this;
+    end = std::min(end, m_values.size());
+    begin = std::min(begin, end);
+    out.m_values.assign(m_values.begin() + static_cast<long>(begin),
+                        m_values.begin() + static_cast<long>(end));
+    out.m_first = m_first + begin;
+    out.m_onsets.clear();
+    for (double t : m_onsets)
+        if (out.frameOf(t) >= 0.0 && out.frameOf(t) < static_cast<double>(out.m_values.size()))
+            out.m_onsets.push_back(t);
+    out.m_seconds = out.timeOf(static_cast<double>(out.m_values.size()));
+    return out;
 }
 
 // Keeps what rises above the mean of the quarter second before, then scales by the 95th

@@ -20,11 +20,30 @@ constexpr double kEmptyShare = 0.15;
 // rise on the others: next to 0 for a hat between kicks, over 0.8 for clicks and for kicks with
 // a snare on every other one.
 constexpr double kQuietShare = 0.5;
+// The backbeat of a grid at twice the tempo: on the grid of four of its beats, halfway between
+// measures next to 0 of the strength on them (the kicks' clicks); 0.5 and more for a break with
+// snares all over, near 1 for music whose snare comes every other beat. A backbeat under this
+// typical strength on its beats is none.
+constexpr double kBackbeatShare = 0.3, kBackbeatLevel = 0.3;
+// A change of tempo is read from runs of windows of at least this share of the typical comb
+// strength, at least this many in a run, each within this share of the run's median.
+constexpr double kStrongWindow = 0.5, kAgreement = 0.03;
+constexpr size_t kSideWindows = 3;
+// The windows of a change are stepped by a quarter of their length, and each may read a tempo
+// this far either side of the track's, short of its octaves.
+constexpr size_t kWindowSteps = 4;
+constexpr double kChangeReach = 1.45;
+
+double median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 } // namespace
 
-TempoEstimator::TempoEstimator(const OnsetFunction& onsets, const OnsetFunction& energy)
-    : m_onsets(onsets), m_energy(energy) {
+TempoEstimator::TempoEstimator(const OnsetFunction& onsets, const OnsetFunction& energy,
+                               const OnsetFunction& backbeat)
+    : m_onsets(onsets), m_energy(energy), m_backbeat(backbeat) {
     const std::vector<float>& v = onsets.values();
     // Lags up to four periods of the slowest tempo, for the comb's harmonics.
     const size_t maxLag =
@@ -124,8 +143,9 @@ double TempoEstimator::confidence(double bpm) const {
 bool TempoEstimator::isSubdivision(double bpm, double range) const {
     const double period = 60.0 / bpm * m_onsets.frameRate();
     const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
-    double on = 0.0, between = 0.0, loud = 0.0, quiet = 0.0;
-    for (size_t begin = 0; begin < m_onsets.size(); begin += window) {
+    double on = 0.0, between = 0.0, loud = 0.0, quiet = 0.0, backbeat = 0.0, offBackbeat = 0.0;
+    int windows = 0;
+    for (size_t begin = 0; begin < m_onsets.size(); begin += window, ++windows) {
         const size_t end = std::min(m_onsets.size(), begin + window);
         // Each window at its own tempo near `bpm`, so that a drift or a step in the tempo does
         // not smear the beats into the space between them.
@@ -139,8 +159,15 @@ bool TempoEstimator::isSubdivision(double bpm, double range) const {
         windowStrength(m_energy, begin, end, 2.0 * local, 1e9f, a, b);
         loud += a;
         quiet += b;
+        // The backbeat on every fourth beat against halfway between.
+        windowStrength(m_backbeat, begin, end, 4.0 * local, 1e9f, a, b);
+        backbeat += a;
+        offBackbeat += b;
     }
-    return on > 0.0 && between < kEmptyShare * on && quiet < kQuietShare * loud;
+    const bool everyOtherQuiet = quiet < kQuietShare * loud;
+    const bool backbeatEveryFourth =
+        backbeat > kBackbeatLevel * windows && offBackbeat < kBackbeatShare * backbeat;
+    return on > 0.0 && between < kEmptyShare * on && (everyOtherQuiet || backbeatEveryFourth);
 }
 
 double TempoEstimator::windowPeriod(size_t begin, size_t end, double low, double high,
@@ -224,6 +251,106 @@ std::vector<double> TempoEstimator::localPeriods(double bpm, double range) const
         }
     }
     return periods;
+}
+
+TempoEstimate TempoEstimator::estimateBetween(size_t begin, size_t end, bool preferFast) const {
+    const OnsetFunction onsets = m_onsets.slice(begin, end), energy = m_energy.slice(begin, end),
+                        backbeat = m_backbeat.slice(begin, end);
+    return TempoEstimator(onsets, energy, backbeat).estimate(preferFast);
+}
+
+void TempoEstimator::windowTempos(double bpm, std::vector<double>& tempos,
+                                  std::vector<double>& scores) const {
+    const double frameRate = m_onsets.frameRate(), period = 60.0 / bpm * frameRate;
+    const auto window = static_cast<size_t>(kWindowSeconds * frameRate);
+    for (size_t begin = 0; begin + window <= m_onsets.size(); begin += window / kWindowSteps) {
+        double score = 0.0;
+        tempos.push_back(frameRate * 60.0 /
+                         windowPeriod(begin, begin + window, period / kChangeReach,
+                                      period * kChangeReach, score));
+        scores.push_back(score);
+    }
+}
+
+std::vector<std::pair<size_t, size_t>> TempoEstimator::agreeingRuns(double bpm,
+                                                                    double range) const {
+    std::vector<double> tempos, scores;
+    windowTempos(bpm, tempos, scores);
+    std::vector<std::pair<size_t, size_t>> runs;
+    if (tempos.empty())
+        return runs;
+    // Windows much weaker than the typical one (a break, an intro of pads) neither start nor
+    // end a run; a window that disagrees with its run ends it. Runs too short to tell a tempo
+    // (the windows across a change, a fill) are left out.
+    const double typical = median(scores);
+    std::vector<double> run;
+    size_t first = 0, last = 0;
+    auto close = [&] {
+        if (run.size() >= kSideWindows)
+            runs.push_back({first, last});
+        run.clear();
+    };
+    for (size_t w = 0; w < tempos.size(); ++w) {
+        if (scores[w] <= kStrongWindow * typical)
+            continue;
+        if (!run.empty() && std::fabs(tempos[w] / median(run) - 1.0) >= kAgreement)
+            close();
+        if (run.empty())
+            first = w;
+        run.push_back(tempos[w]);
+        last = w;
+    }
+    close();
+    // A drift goes from one run to the next by less than the local tempo follows.
+    std::vector<std::pair<size_t, size_t>> joined;
+    for (const auto& r : runs) {
+        const std::vector<double> these(tempos.begin() + static_cast<long>(r.first),
+                                        tempos.begin() + static_cast<long>(r.second) + 1);
+        if (!joined.empty()) {
+            const std::vector<double> before(
+                tempos.begin() + static_cast<long>(joined.back().first),
+                tempos.begin() + static_cast<long>(joined.back().second) + 1);
+            const double a = median(before), b = median(these);
+            if (std::max(a, b) < (1.0 + range) * std::min(a, b)) {
+                joined.back().second = r.second;
+                continue;
+            }
+        }
+        joined.push_back(r);
+    }
+    return joined;
+}
+
+std::vector<TempoEstimator::Section> TempoEstimator::sections(double bpm, double range,
+                                                              bool preferFast) const {
+    const auto window = static_cast<size_t>(kWindowSeconds * m_onsets.frameRate());
+    const size_t step = window / kWindowSteps, n = m_onsets.size();
+    std::vector<Section> out;
+    if (step == 0 || n < 3 * window)
+        return out;
+    // Each run's own tempo; runs whose tempos come out within `range` of each other (one music
+    // whose windows read different tempos) are one section.
+    size_t previousEnd = 0;
+    for (const auto& [first, last] : agreeingRuns(bpm, range)) {
+        const size_t begin = first * step, end = std::min(n, last * step + window);
+        Section s;
+        s.tempo = estimateBetween(begin, end, preferFast);
+        if (s.tempo.bpm <= 0.0)
+            continue;
+        if (!out.empty()) {
+            const double a = out.back().tempo.bpm, b = s.tempo.bpm;
+            if (std::max(a, b) < (1.0 + range) * std::min(a, b)) {
+                previousEnd = end;
+                continue;
+            }
+            // After the last window all at the tempo before, before the first all at this one.
+            s.from = std::max(out.back().to, previousEnd > window ? previousEnd - window : 0);
+            s.to = std::max(s.from + 1, std::min(n, begin + window));
+        }
+        previousEnd = end;
+        out.push_back(s);
+    }
+    return out;
 }
 
 TempoEstimate TempoEstimator::estimate(bool preferFast) const {

@@ -111,6 +111,76 @@ TestTrack drumTrack(const std::string& name, double bpm, const std::string& patt
     return track;
 }
 
+// Renders a score and takes the mono mix; an empty track when the score is refused.
+BeatTrack::Audio renderScore(const std::string& text, const std::string& name,
+                             Synth::Score& score) {
+    BeatTrack::Audio audio;
+    std::string error;
+    if (!Synth::parseScore(text, name, score, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return audio;
+    }
+    Synth::RenderOptions options;
+    options.threads = 4;
+    Synth::MasterReport report;
+    const Synth::StereoBuffer song = Synth::renderSong(score, options, report);
+    audio.rate = 44100;
+    audio.mono.resize(song.size());
+    for (size_t i = 0; i < song.size(); ++i)
+        audio.mono[i] = 0.5f * (song.left[i] + song.right[i]);
+    return audio;
+}
+
+TestTrack bandTrack(const Band& band) {
+    const double total = band.introBeats + band.beats;
+    std::string text = "tempo " + std::to_string(band.bpm) + "\nlength " +
+                       std::to_string(total * 60.0 / band.bpm + 1.0) + "\n" + band.settings + "\n";
+    const std::string bars = " " + std::to_string(band.bars) + "\n";
+    text += "pattern drums" + bars + band.drums + "\nend\n";
+    text += "pattern bass" + bars + band.bass + "\nend\n";
+    text += "pattern chords 4\n  pad : A3+E4+G4/32 F3+C4+E4/32\nend\n";
+    if (band.introBeats > 0.0)
+        text += "section intro 0 " + std::to_string(band.introBeats) + "\n  play chords\nend\n";
+    text += "section band " + std::to_string(band.introBeats) + " " + std::to_string(total) +
+            "\n  play drums\n  play bass\n  play chords\nend\n";
+    Synth::Score score;
+    TestTrack track{band.name, renderScore(text, band.name, score), {}, band.bpm};
+    if (track.audio.mono.empty())
+        return track;
+    for (int b = 0; b < static_cast<int>(total); ++b)
+        track.beats.push_back(static_cast<double>(score.beatToSample(b)) / kRate);
+    if (band.introBeats > 0.0) {
+        track.breakBegin = 0.0;
+        track.breakEnd = score.beatToSeconds(band.introBeats) - 0.01;
+    }
+    return track;
+}
+
+TestTrack bandSequence(const std::vector<Band>& bands) {
+    TestTrack track{"", {}, {}, bands.empty() ? 0.0 : bands.front().bpm};
+    track.audio.rate = 44100;
+    for (const Band& band : bands) {
+        const TestTrack next = bandTrack(band);
+        if (next.audio.mono.empty())
+            return {};
+        const double start = static_cast<double>(track.audio.mono.size()) / kRate;
+        if (!track.tempos.empty())
+            track.changes.push_back(start);
+        track.tempos.push_back(band.bpm);
+        track.name += (track.name.empty() ? "" : " then ") + band.name;
+        for (double t : next.beats)
+            track.beats.push_back(start + t);
+        // The last band rings out; the others stop on their last beat.
+        const size_t keep =
+            &band == &bands.back()
+                ? next.audio.mono.size()
+                : static_cast<size_t>(std::llround(band.beats * 60.0 / band.bpm * kRate));
+        track.audio.mono.insert(track.audio.mono.end(), next.audio.mono.begin(),
+                                next.audio.mono.begin() + static_cast<long>(keep));
+    }
+    return track;
+}
+
 TestTrack driftTrack(double from, double to, double seconds) {
     char name[48];
     std::snprintf(name, sizeof name, "drift %.0f-%.0f", from, to);

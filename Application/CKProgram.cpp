@@ -15,8 +15,10 @@
 #include "Generic/ProgramFolders.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/RasteriserHeap.h"
+#include "Platform/GL/RuntimeLibraries.h"
 #include "Platform/SDL/EventPump.h"
 #include "Platform/SDL/MessageBox.h"
+#include "Platform/SDL/WaylandMessages.h"
 #include "Platform/SDL/Window.h"
 
 #include <cstdio>
@@ -85,6 +87,33 @@ void LogMediaFolder(CKLogFile* log) {
     }
 }
 
+// libepoxy aborts the process when it cannot open a graphics library it was built to load, so
+// the run looks for them before anything draws. Empty when every one it needs is there.
+std::string MissingGraphicsLibrary(const sCommandLine& commandLine) {
+    const bool window =
+        commandLine.mode == sCommandLine::eMode::RUN ||
+        (commandLine.mode == sCommandLine::eMode::BENCHMARK && commandLine.benchmarkOnWindow);
+    return Platform::GraphicsLibraryProblem(window);
+}
+
+// The run the command line asked for, once the log is open; its exit status.
+int RunMode(const sCommandLine& commandLine, sRenderWindow& window) {
+    switch (commandLine.mode) {
+        case sCommandLine::eMode::EXEC:
+            return RunConsoleLines(commandLine.execLines);
+        case sCommandLine::eMode::CAPTURE:
+            return RunCapture(commandLine);
+        case sCommandLine::eMode::SCREENSHOT:
+            return RunScreenshot(commandLine);
+        case sCommandLine::eMode::CONTACT_SHEET:
+            return RunContactSheet(commandLine);
+        case sCommandLine::eMode::BENCHMARK:
+            return RunBenchmark(commandLine);
+        default:
+            return RunWithWindow(commandLine, window);
+    }
+}
+
 } // namespace
 
 int RunKvt(int argc, const char* const* argv) {
@@ -110,30 +139,20 @@ int RunKvt(int argc, const char* const* argv) {
         log->Open();
     }
     CKLogFile::SetProcessLog(log);
+    Platform::RouteWaylandMessagesToLog();
     LogMediaFolder(log);
 
-    int status = 0;
+    int status = 1;
     // Lives until the end of the run: the demo's objects draw with its device to the last.
     sRenderWindow window;
-    switch (commandLine.mode) {
-        case sCommandLine::eMode::EXEC:
-            status = RunConsoleLines(commandLine.execLines);
-            break;
-        case sCommandLine::eMode::CAPTURE:
-            status = RunCapture(commandLine);
-            break;
-        case sCommandLine::eMode::SCREENSHOT:
-            status = RunScreenshot(commandLine);
-            break;
-        case sCommandLine::eMode::CONTACT_SHEET:
-            status = RunContactSheet(commandLine);
-            break;
-        case sCommandLine::eMode::BENCHMARK:
-            status = RunBenchmark(commandLine);
-            break;
-        default:
-            status = RunWithWindow(commandLine, window);
-            break;
+    const std::string missingLibrary = MissingGraphicsLibrary(commandLine);
+    if (missingLibrary.empty()) {
+        status = RunMode(commandLine, window);
+    } else {
+        std::fputs(("kvt: " + missingLibrary + "\n").c_str(), stderr);
+        if (log) {
+            log->Write(CKWString::FromUtf8(missingLibrary).c_str());
+        }
     }
 
     delete g_demo;

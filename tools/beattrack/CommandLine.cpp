@@ -15,7 +15,7 @@ const char* const kMethods[] = {"default",  "energy", "hfc", "complex",  "phase"
 const char* CommandLine::usage() {
     return "usage: kvt_beattrack MUSIC BEATFILE [--bpm N] [--offset MS] [--skip SECONDS]\n"
            "                     [--plot FILE.png] [--force] [--method NAME] [--fast]\n"
-           "       kvt_beattrack --help\n"
+           "       kvt_beattrack --help | --version\n"
            "  Finds the beats of MUSIC (MP3, WAV, FLAC or OGG) and writes them to BEATFILE:\n"
            "  the count on the first line, then one position a line in samples at 44100\n"
            "  per second, whatever the music's own rate.\n"
@@ -27,7 +27,9 @@ const char* CommandLine::usage() {
            "  --method NAME   aubio's onset function: specflux (the default), default, energy,\n"
            "                  hfc, complex, phase, wphase, specdiff, kl, mkl\n"
            "  --fast          a hint that the music is fast (drum and bass): the faster of\n"
-           "                  two tempos an octave apart wins more easily\n";
+           "                  two tempos an octave apart wins more easily\n"
+           "  --help          this text\n"
+           "  --version       the tool's version\n";
 }
 
 bool CommandLine::number(const std::string& name, const std::string& text, double low, double high,

@@ -122,11 +122,12 @@ done_step "installed with --no-install-recommends ($(grep -c . "$work/files") pa
 
 expect_user 0 'kvt --version'
 out_has "kvt "
-expect_user 0 'kvt --screenshot shot.png --at 40 --size 640x360 && test -s shot.png'
+expect_user 0 'kvt --screenshot shot.png --at 40 --size 640x360 && head -c 4 shot.png | grep -q PNG'
 expect_user 0 'kvt --capture frames --fps 10 --from 40 --to 41 --size 320x180 && ls frames'
 [ "$(grep -c '^frame_.*\.png$' "$work/out")" -eq 10 ] || fail "the capture left $(cat "$work/out")"
 expect_user 0 'kvt --exec help'
 out_has "timeline"
+[ -n "$(ls "$target/usr/libexec/kvt")" ] || fail "no tools in /usr/libexec/kvt"
 for tool in "$target"/usr/libexec/kvt/*; do
     name=$(basename "$tool")
     expect_user 0 "/usr/libexec/kvt/$name --help"
@@ -155,19 +156,41 @@ done_step "without libegl1: exit 1 in $elapsed_ms ms with the package named, on 
 
 # A window, on a virtual X server: the server is the test's, not the package's, and comes after
 # the steps above so that what it pulls in cannot hide a missing dependency.
-in_root apt-get install -y --no-install-recommends xvfb xauth
+in_root apt-get install -y --no-install-recommends xvfb
+# The program on a virtual X server of its own for a few seconds, then SIGTERM, the way a
+# desktop ends it: it must still be running before the signal and end within 30 s of it. The
+# server picks a free display itself (-displayfd); its log is shown when something fails.
+cat >"$target/usr/local/bin/run-on-display" <<'SCRIPT'
+#!/bin/sh
+log=$HOME/xvfb.log
+rm -f "$HOME/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$HOME/display" >"$log" 2>&1 &
+server=$!
+for i in $(seq 300); do [ -s "$HOME/display" ] && break; sleep 0.1; done
+[ -s "$HOME/display" ] || { echo "the virtual X server did not start:"; cat "$log"; exit 1; }
+DISPLAY=:$(tr -d '[:space:]' <"$HOME/display") "$@" &
+pid=$!
+sleep 4
+status=0
+if ! kill -0 $pid 2>/dev/null; then
+    echo "ended before its time"; cat "$log"; status=1
+else
+    kill -TERM $pid
+    for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    if kill -0 $pid 2>/dev/null; then
+        echo "still running 30 s after SIGTERM"; kill -KILL $pid; status=1
+    fi
+fi
+kill $server
+wait $server 2>/dev/null
+exit $status
+SCRIPT
+chmod 755 "$target/usr/local/bin/run-on-display"
 # A network namespace of their own: X servers of the machine's other tests listen on abstract
-# sockets that a chroot does not hide, and xvfb-run cannot see their lock files.
+# sockets that a chroot does not hide.
 isolation=(unshare --net)
-# Each program runs for a few seconds; a signal must then end it, the way a desktop ends it.
 for program in 'kvt' 'kvt --no-launcher --windowed --size 640x360 --mute'; do
-    expect_user 0 "xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
-        $program & pid=\$!
-        sleep 4
-        kill -0 \$pid || { echo \"ended before its time\"; exit 1; }
-        kill -TERM \$pid
-        for i in \$(seq 300); do kill -0 \$pid 2>/dev/null || exit 0; sleep 0.1; done
-        echo \"still running 30 s after SIGTERM\"; kill -KILL \$pid; exit 1'"
+    expect_user 0 "PATH=/usr/local/bin:\$PATH; run-on-display $program"
     [ ! -s "$work/err" ] || fail "'$program' on a display said: $(head -c 600 "$work/err")"
 done
 isolation=()

@@ -152,7 +152,13 @@ err_has "cannot load libEGL.so.1 (Debian package libegl1)"
 expect_user 0 'iconv -f UTF-16 -t UTF-8 .local/state/kvt/demo.log'
 out_has "cannot load libEGL.so.1 (Debian package libegl1)"
 in_root apt-get install -y --no-install-recommends libegl1
-done_step "without libegl1: exit 1 in $elapsed_ms ms with the package named, on standard error and in the log"
+# A window needs GL as well; the run looks for it before it looks for a display.
+in_root dpkg --remove --force-depends libgl1
+expect_user 1 'timeout 60 kvt --no-launcher --mute'
+err_has "cannot load libGL.so.1 (Debian package libgl1)"
+expect_user 0 'kvt --screenshot shot.png --at 40 --size 640x360'
+in_root apt-get install -y --no-install-recommends libgl1
+done_step "without libegl1: exit 1 in $elapsed_ms ms with the package named, on standard error and in the log; without libgl1 a window likewise, a screenshot still works"
 
 # A window, on a virtual X server: the server is the test's, not the package's, and comes after
 # the steps above so that what it pulls in cannot hide a missing dependency.

@@ -17,8 +17,10 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/RasteriserAddressSpace.h"
 #include "Platform/GL/RasteriserHeap.h"
+#include "Platform/GL/RuntimeLibraries.h"
 #include "Platform/SDL/EventPump.h"
 #include "Platform/SDL/MessageBox.h"
+#include "Platform/SDL/WaylandMessages.h"
 #include "Platform/SDL/Window.h"
 
 #include <cstdint>
@@ -107,6 +109,23 @@ bool FitRasteriser(const sCommandLine& commandLine) {
     return true;
 }
 
+// Which of the places the media can be in this run reads (MediaFolder).
+void LogMediaFolder(CKLogFile* log) {
+    if (log) {
+        log->Write((u"Media folder: " + CKWString::FromUtf8(MediaFolder())).c_str());
+    }
+}
+
+// libepoxy aborts the process when it cannot open a graphics library it was built to load, so
+// the run looks for them before anything draws. Empty when every one it needs is there.
+std::string MissingGraphicsLibrary(const sCommandLine& commandLine) {
+    const bool window =
+        commandLine.mode == sCommandLine::eMode::RUN ||
+        (commandLine.mode == sCommandLine::eMode::BENCHMARK && commandLine.benchmarkOnWindow);
+    return Platform::GraphicsLibraryProblem(window);
+}
+
+// The run the command line asked for, once the log is open; its exit status.
 int RunMode(const sCommandLine& commandLine, sRenderWindow& window) {
     switch (commandLine.mode) {
         case sCommandLine::eMode::EXEC:
@@ -121,13 +140,6 @@ int RunMode(const sCommandLine& commandLine, sRenderWindow& window) {
             return RunBenchmark(commandLine);
         default:
             return RunWithWindow(commandLine, window);
-    }
-}
-
-// Which of the places the media can be in this run reads (MediaFolder).
-void LogMediaFolder(CKLogFile* log) {
-    if (log) {
-        log->Write((u"Media folder: " + CKWString::FromUtf8(MediaFolder())).c_str());
     }
 }
 
@@ -159,6 +171,7 @@ int RunKvt(int argc, const char* const* argv) {
         log->Open();
     }
     CKLogFile::SetProcessLog(log);
+    Platform::RouteWaylandMessagesToLog();
     LogMediaFolder(log);
 
     // Runs without a window have no one to close them tidily: a signal that ends one takes its
@@ -170,7 +183,13 @@ int RunKvt(int argc, const char* const* argv) {
     int status = 1;
     // Lives until the end of the run: the demo's objects draw with its device to the last.
     sRenderWindow window;
-    if (FitRasteriser(commandLine)) {
+    const std::string missingLibrary = MissingGraphicsLibrary(commandLine);
+    if (!missingLibrary.empty()) {
+        std::fputs(("kvt: " + missingLibrary + "\n").c_str(), stderr);
+        if (log) {
+            log->Write(CKWString::FromUtf8(missingLibrary).c_str());
+        }
+    } else if (FitRasteriser(commandLine)) {
         try {
             status = RunMode(commandLine, window);
         } catch (const std::bad_alloc&) {

@@ -92,6 +92,20 @@ TEST_F(InstallTree, HoldsTheProgramItsMediaToolsDocsDesktopEntryIconsAndManualPa
     EXPECT_FALSE(fs::exists(Prefix() / "bin" / "shaders"));
 }
 
+TEST_F(InstallTree, HoldsEveryFileOfDocsBesideTheReadme) {
+    ASSERT_EQ(installStatus, 0);
+    const fs::path docs = fs::path(KVT_SOURCE_DIR) / "docs";
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(docs)) {
+        if (entry.is_regular_file()) {
+            ++files;
+            const fs::path relative = fs::relative(entry.path(), docs);
+            EXPECT_TRUE(fs::is_regular_file(Prefix() / "share/doc/kvt" / relative)) << relative;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
 TEST_F(InstallTree, TheDesktopEntryIsValid) {
     ASSERT_EQ(installStatus, 0);
     const fs::path entry = Prefix() / "share/applications/kvt.desktop";

@@ -15,7 +15,7 @@ const char* const kMethods[] = {"default",  "energy", "hfc", "complex",  "phase"
 const char* CommandLine::usage() {
     return "usage: kvt_beattrack MUSIC BEATFILE [--bpm N] [--offset MS] [--skip SECONDS]\n"
            "                     [--plot FILE.png] [--force] [--method NAME] [--fast]\n"
-           "       kvt_beattrack --help\n"
+           "       kvt_beattrack --help | --version\n"
            "  Finds the beats of MUSIC (MP3, WAV, FLAC or OGG) and writes them to BEATFILE:\n"
            "  the count on the first line, then one position a line in samples at 44100\n"
            "  per second, whatever the music's own rate.\n"
@@ -28,7 +28,9 @@ const char* CommandLine::usage() {
            "                  hfc, complex, phase, wphase, specdiff, kl, mkl\n"
            "  --fast          the music is heard at the faster of two tempos an octave apart\n"
            "                  (drum and bass, hip-hop counted in eighths): that one wins more\n"
-           "                  easily\n";
+           "                  easily\n"
+           "  --help          this text\n"
+           "  --version       the tool's version\n";
 }
 
 bool CommandLine::number(const std::string& name, const std::string& text, double low, double high,

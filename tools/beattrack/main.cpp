@@ -1,5 +1,6 @@
 // kvt_beattrack: writes a beat file for any soundtrack, for authors who bring their own music.
 
+#include "tools/ToolCommandLine.h"
 #include "tools/beattrack/AudioDecoder.h"
 #include "tools/beattrack/BeatFileWriter.h"
 #include "tools/beattrack/BeatPlot.h"
@@ -80,15 +81,18 @@ int run(const CommandLine& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const int answered =
+            ToolCommandLine::AnswerHelpOrVersion("kvt_beattrack", CommandLine::usage(), argc, argv);
+        answered >= 0) {
+        return answered;
+    }
     CommandLine args;
     switch (args.parse(std::vector<std::string>(argv + 1, argv + argc))) {
         case CommandLine::Result::Help:
             std::printf("%s", CommandLine::usage());
             return 0;
         case CommandLine::Result::Bad:
-            std::fprintf(stderr, "kvt_beattrack: %s\n%s", args.error().c_str(),
-                         CommandLine::usage());
-            return 2;
+            return ToolCommandLine::BadArguments("kvt_beattrack", args.error());
         case CommandLine::Result::Run:
             break;
     }

@@ -7,6 +7,7 @@
 #include "Timeline/BinaryFile.h"
 #include "Timeline/CameraSplines.h"
 #include "Timeline/KeyPointFile.h"
+#include "tools/ToolCommandLine.h"
 #include "tools/camgen/CameraScript.h"
 
 #include <cstdio>
@@ -18,11 +19,16 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: kvt_camgen SOURCE --out FILE\n"
-                         "       kvt_camgen --from FILE --out SOURCE [--force]\n");
-    return 2;
-}
+const char* const kUsage =
+    "usage: kvt_camgen SOURCE --out FILE\n"
+    "       kvt_camgen --from FILE --out SOURCE [--force]\n"
+    "  Writes the camera spline file the demo reads from its readable source, or the source\n"
+    "  back from a spline file (saved by the timeline editor, say).\n"
+    "  --out FILE     the file to write\n"
+    "  --from FILE    read a camera spline file instead of a source\n"
+    "  --force        replace an existing source (its comments are lost)\n"
+    "  --help         this text\n"
+    "  --version      the tool's version\n";
 
 // The engine resolves relative media paths against its own folder; the tool means the folder
 // it was started from.
@@ -93,22 +99,32 @@ int Decompile(const std::string& filePath, const std::string& outPath, bool forc
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* const tool = "kvt_camgen";
+    if (const int answered = ToolCommandLine::AnswerHelpOrVersion(tool, kUsage, argc, argv);
+        answered >= 0) {
+        return answered;
+    }
     std::string source, from, out;
     bool force = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc)
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--out" && hasValue)
             out = argv[++i];
-        else if (arg == "--from" && i + 1 < argc)
+        else if (arg == "--from" && hasValue)
             from = argv[++i];
         else if (arg == "--force")
             force = true;
+        else if (arg == "--out" || arg == "--from")
+            return ToolCommandLine::BadArguments(tool, arg + " needs a file name");
         else if (!arg.empty() && arg[0] != '-' && source.empty())
             source = arg;
         else
-            return Usage();
+            return ToolCommandLine::BadArguments(tool, "unknown argument " + arg);
     }
-    if (out.empty() || source.empty() == from.empty())
-        return Usage();
+    if (out.empty())
+        return ToolCommandLine::BadArguments(tool, "give the file to write with --out");
+    if (source.empty() == from.empty())
+        return ToolCommandLine::BadArguments(tool, "give either a SOURCE or --from FILE");
     return from.empty() ? Compile(source, out) : Decompile(from, out, force);
 }

@@ -13,6 +13,7 @@
 // black over a picture, about as wide as the screen shows it; --icon cuts the largest square
 // from the middle of a picture and scales it to SIZE x SIZE (the desktop icon is made this way
 // from the launcher picture).
+#include "tools/ToolCommandLine.h"
 #include "tools/imagegen/Generators.h"
 #include "tools/taggen/PathData.h"
 
@@ -61,8 +62,24 @@ const std::vector<Picture>& Pictures() {
     return pictures;
 }
 
+const char* const kTool = "kvt_imagegen";
+const char* const kUsage =
+    "usage: kvt_imagegen --out DIR [--font FONT.jhf] [FILE ...]\n"
+    "       kvt_imagegen --to-png IMAGE OUT.png\n"
+    "       kvt_imagegen --compose OUT.png BASE LAYER ...\n"
+    "       kvt_imagegen --show-tag TAG.bin BASE OUT.png\n"
+    "       kvt_imagegen --icon IMAGE SIZE OUT.png\n"
+    "  --out DIR      paint every picture of the production (or the FILEs named) into DIR;\n"
+    "                 the launcher picture needs the tag font (--font)\n"
+    "  --to-png       convert a picture (a TGA, say) into a PNG for viewing\n"
+    "  --compose      lay the overlays, stretched to the base's size, over the base\n"
+    "  --show-tag     paint a tag's path file over a picture\n"
+    "  --icon         the middle square of a picture, scaled to SIZE x SIZE\n"
+    "  --help         this text\n"
+    "  --version      the tool's version\n";
+
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "kvt_imagegen: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kTool, message.c_str());
     return 1;
 }
 
@@ -157,7 +174,8 @@ int ShowTag(const std::string& tag, const std::string& baseFile, const std::stri
 int Icon(const std::string& in, const std::string& sizeText, const std::string& out) {
     int size = 0;
     if (std::sscanf(sizeText.c_str(), "%d", &size) != 1 || size < 16 || size > 1024) {
-        return Fail("--icon takes a size from 16 to 1024, not " + sizeText);
+        return ToolCommandLine::BadArguments(kTool, "--icon takes a size from 16 to 1024, not " +
+                                                        sizeText);
     }
     Loaded picture;
     if (!Load(in, picture)) {
@@ -198,6 +216,10 @@ int Icon(const std::string& in, const std::string& sizeText, const std::string& 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const int answered = ToolCommandLine::AnswerHelpOrVersion(kTool, kUsage, argc, argv);
+        answered >= 0) {
+        return answered;
+    }
     std::string outDir, font;
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i) {
@@ -219,12 +241,11 @@ int main(int argc, char** argv) {
         } else if (!arg.empty() && arg[0] != '-') {
             wanted.push_back(arg);
         } else {
-            return Fail("unknown or incomplete argument " + arg);
+            return ToolCommandLine::BadArguments(kTool, "unknown or incomplete argument " + arg);
         }
     }
     if (outDir.empty()) {
-        return Fail("usage: kvt_imagegen --out DIR [--font FONT.jhf] [FILE ...] | "
-                    "--to-png IMAGE OUT.png");
+        return ToolCommandLine::BadArguments(kTool, "give the folder to paint into with --out");
     }
     // Only the names of the table are made, so a name never leads outside DIR.
     for (const std::string& name : wanted) {
@@ -233,7 +254,7 @@ int main(int argc, char** argv) {
             known = known || name == p.file;
         }
         if (!known) {
-            return Fail("no picture called " + name);
+            return ToolCommandLine::BadArguments(kTool, "no picture called " + name);
         }
     }
     for (const Picture& p : Pictures()) {

@@ -1,6 +1,7 @@
 // kvt_synth: renders the soundtrack from its score, encodes it, and writes the beat file,
 // a spectrogram and a report of the mix.
 
+#include "tools/ToolCommandLine.h"
 #include "tools/synth/Analysis.h"
 #include "tools/synth/BeatFile.h"
 #include "tools/synth/Mixer.h"
@@ -19,9 +20,21 @@
 
 namespace {
 
-const char* kUsage =
+const char* const kTool = "kvt_synth";
+const char* const kUsage =
     "usage: kvt_synth SCORE [--mp3 FILE] [--beats FILE] [--spectrogram PNG] [--report FILE]\n"
-    "                       [--threads N] [--bitrate KBPS] [--from BEAT] [--to BEAT] [--hash]\n";
+    "                       [--threads N] [--bitrate KBPS] [--from BEAT] [--to BEAT] [--hash]\n"
+    "  Renders the soundtrack from its SCORE (format: media/music/README.md).\n"
+    "  --mp3 FILE          the rendered music, MP3\n"
+    "  --beats FILE        the demo's beat file\n"
+    "  --spectrogram PNG   a spectrogram with the sections and the music level marked\n"
+    "  --report FILE       per-section loudness and level distribution\n"
+    "  --threads N         render on N threads (1 to 64, default 4)\n"
+    "  --bitrate KBPS      192, 224, 256 (the default) or 320\n"
+    "  --from BEAT, --to BEAT  render an excerpt\n"
+    "  --hash              print a hash of the samples\n"
+    "  --help              this text\n"
+    "  --version           the tool's version\n";
 
 struct Options {
     std::string score, mp3, beats, spectrogram, report;
@@ -64,12 +77,12 @@ bool parseArgs(int argc, char** argv, Options& o) {
         } else if (o.score.empty() && !a.empty() && a[0] != '-') {
             o.score = a;
         } else {
-            std::fprintf(stderr, "kvt_synth: bad argument \"%s\"\n%s", a.c_str(), kUsage);
+            ToolCommandLine::BadArguments(kTool, "bad argument \"" + a + "\"");
             return false;
         }
     }
     if (o.score.empty()) {
-        std::fprintf(stderr, "%s", kUsage);
+        ToolCommandLine::BadArguments(kTool, "give the score to render");
         return false;
     }
     return true;
@@ -87,6 +100,9 @@ int fail(const std::string& message) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const int answered = ToolCommandLine::AnswerHelpOrVersion(kTool, kUsage, argc, argv);
+        answered >= 0)
+        return answered;
     Options o;
     if (!parseArgs(argc, argv, o))
         return 2;

@@ -5,6 +5,7 @@
 //
 // --text/--file writes DIR/NAME.bin reading TEXT; --names writes one tag per name of the list,
 // named by the tag file name rule; --list prints "file name<TAB>display name" for every name.
+#include "tools/ToolCommandLine.h"
 #include "tools/taggen/TagLayout.h"
 
 #include <cstdio>
@@ -14,8 +15,19 @@
 
 namespace {
 
+const char* const kTool = "kvt_taggen";
+const char* const kUsage =
+    "usage: kvt_taggen --font FONT.jhf --out DIR [--text TEXT --file NAME] [--names NAMES.txt]\n"
+    "       kvt_taggen --list NAMES.txt\n"
+    "  Writes graffiti tags, written in a Hershey stroke font, as path files the demo paints.\n"
+    "  --text TEXT --file NAME  one tag reading TEXT, as DIR/NAME.bin (NAME: a-z, 0-9 and _)\n"
+    "  --names NAMES.txt        one tag for every name of the list, named by the tag file rule\n"
+    "  --list NAMES.txt         print \"file<TAB>display name\" for every name of the list\n"
+    "  --help                   this text\n"
+    "  --version                the tool's version\n";
+
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "kvt_taggen: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kTool, message.c_str());
     return 1;
 }
 
@@ -44,6 +56,10 @@ bool WriteTag(const HersheyFont& font, const std::string& text, const std::strin
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const int answered = ToolCommandLine::AnswerHelpOrVersion(kTool, kUsage, argc, argv);
+        answered >= 0) {
+        return answered;
+    }
     std::string fontFile, outDir, text, file, namesFile, listFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -68,10 +84,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--list") {
             ok = value(listFile);
         } else {
-            return Fail("unknown argument " + arg);
+            return ToolCommandLine::BadArguments(kTool, "unknown argument " + arg);
         }
         if (!ok) {
-            return Fail(arg + " needs a value");
+            return ToolCommandLine::BadArguments(kTool, arg + " needs a value");
         }
     }
 
@@ -88,12 +104,13 @@ int main(int argc, char** argv) {
     }
     if (fontFile.empty() || outDir.empty() || (text.empty() && namesFile.empty()) ||
         text.empty() != file.empty()) {
-        return Fail("usage: kvt_taggen --font FONT.jhf --out DIR [--text TEXT --file NAME] "
-                    "[--names NAMES.txt] | --list NAMES.txt");
+        return ToolCommandLine::BadArguments(
+            kTool, "give --font and --out with --text and --file, or --names; or --list");
     }
     // The file name becomes part of a path: only a plain name is taken.
     if (!file.empty() && !IsPlainFileName(file)) {
-        return Fail("--file takes a name of a-z, 0-9 and _ only: " + file);
+        return ToolCommandLine::BadArguments(kTool,
+                                             "--file takes a name of a-z, 0-9 and _ only: " + file);
     }
     HersheyFont font;
     if (!font.Load(fontFile, error)) {

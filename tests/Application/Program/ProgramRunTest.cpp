@@ -205,20 +205,23 @@ fs::path ProgramCopy(const fs::path& folder, const std::vector<std::string>& lef
 TEST_F(ProgramRunTest, ARunWithoutADisplaySaysSoAndFails) {
     const fs::path app = ProgramCopy(folder);
     // No display and no driver asked for: SDL would fall back to its offscreen driver and play
-    // the whole production to nobody.
+    // the whole production to nobody. No runtime folder either, as for a service or a `su -`
+    // shell: the Wayland connection SDL and GTK try first notes that, in the log only.
     const std::pair<std::string, std::string> runs[] = {
         {"--no-launcher --mute", "No display is available"},
         {"--mute", "no display is available"},
     };
     for (const auto& [arguments, message] : runs) {
         const fs::path err = folder / "stderr.txt";
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+                                    "-u XDG_RUNTIME_DIR " +
                                     (app / "kvt").string() + " " + arguments + " </dev/null " +
                                     ">/dev/null 2>" + err.string();
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << arguments;
         const std::string shown = kvt_test::ReadFile(err.string());
         EXPECT_NE(shown.find(message), std::string::npos) << shown;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
         bool mark = false;
         const auto lines =
             kvt_test::LogLines(kvt_test::ReadFile((app / "demo.log").string()), &mark);

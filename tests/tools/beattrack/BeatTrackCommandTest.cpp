@@ -125,7 +125,8 @@ TEST_F(BeatTrackCommandTest, HelpAndBadArguments) {
         SCOPED_TRACE(arguments);
         const CommandResult r = run(arguments);
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("usage: kvt_beattrack"), std::string::npos);
+        EXPECT_EQ(r.err.rfind("kvt_beattrack: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("\nTry 'kvt_beattrack --help'.\n"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists("b.dat"));
     }
 }

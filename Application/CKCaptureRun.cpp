@@ -1,18 +1,16 @@
 #include "Application/CKCaptureRun.h"
 
-#include "Application/CKCaptureChecks.h"
-#include "Application/CKCaptureProgress.h"
+#include "Application/CKCapturePieces.h"
 #include "Application/CKCaptureStop.h"
 #include "Application/CKCaptureTarget.h"
-#include "Application/CKFrameWriterPool.h"
 #include "Application/CKMusic.h"
 #include "Application/CKOfflineRun.h"
+#include "Application/CKRenderProcesses.h"
+#include "Application/CKRenderedFrames.h"
 #include "Application/CKVideoStream.h"
 #include "Generic/CKLogFile.h"
-#include "Platform/GL/Device.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -21,21 +19,62 @@ namespace {
 
 constexpr std::int32_t kDefaultWidth = 1024;
 constexpr std::int32_t kDefaultHeight = 768;
-// Frames handed over and not yet written, per worker: enough to keep every worker busy while
-// the renderer runs ahead, few enough that memory stays a handful of frames.
-constexpr std::size_t kFramesPerWorker = 1;
 
 void Fail(const std::string& text) {
     std::fprintf(stderr, "kvt: %s\n", text.c_str());
     KVT_LOG_ERROR(u"Capture", CKWString::FromUtf8(text));
 }
 
-// Everything that would stop the run, before the demo is even made: the message, or empty.
-std::string CheckCapture(const sCommandLine& commandLine, eCaptureKind kind, std::int32_t width,
-                         std::int32_t height, std::string& ffmpeg) {
-    const std::string& target = commandLine.captureTarget;
+// The frames of the capture the command line asks for, on a music of `length` seconds; false,
+// said, when it holds none.
+bool CaptureRangeOf(const sCommandLine& commandLine, double length, sCaptureRange& range) {
+    if (commandLine.from >= length) {
+        Fail("--from lies at or after the end of the music");
+        return false;
+    }
+    range.fps = commandLine.framesPerSecond;
+    range.firstFrame = FirstFrameOnGrid(commandLine.from, range.fps);
+    const double to = commandLine.to < 0.0f ? length : std::min<double>(commandLine.to, length);
+    range.frames = CaptureFrameCount(commandLine.from, to, range.fps);
+    if (range.frames == 0) {
+        Fail("no frame at " + std::to_string(range.fps) +
+             " frames/s lies from --from to before --to (frames are at whole multiples of 1/" +
+             std::to_string(range.fps) + " s)");
+        return false;
+    }
+    return true;
+}
+
+// A slice's own frames out of the whole range, and the note its piece gets; false, said, for a
+// slice that would hold no frame.
+bool SliceOf(const sCommandLine& commandLine, std::int32_t width, std::int32_t height,
+             sCaptureRange& range, sPieceNote& note) {
+    note.build = PieceBuild();
+    note.slice = commandLine.slice;
+    note.slices = commandLine.slices;
+    note.fps = range.fps;
+    note.width = width;
+    note.height = height;
+    note.rangeFirst = range.firstFrame;
+    note.rangeFrames = range.frames;
+    std::int64_t end = 0;
+    SliceBounds(range.frames, note.slice, note.slices, note.first, end);
+    if (end == note.first) {
+        Fail("the range holds " + std::to_string(range.frames) + " frames, too few for " +
+             std::to_string(note.slices) + " slices of at least one frame each");
+        return false;
+    }
+    range.firstFrame += note.first;
+    range.frames = end - note.first;
+    return true;
+}
+
+} // namespace
+
+std::string CheckCaptureTarget(const std::string& target, bool overwrite, eCaptureKind kind,
+                               std::int32_t width, std::int32_t height, std::string& ffmpeg) {
     if (kind == eCaptureKind::FOLDER) {
-        return CheckFrameFolder(target, commandLine.overwrite);
+        return CheckFrameFolder(target, overwrite);
     }
     std::string problem = CheckEvenSize(width, height);
     if (!problem.empty()) {
@@ -49,7 +88,7 @@ std::string CheckCapture(const sCommandLine& commandLine, eCaptureKind kind, std
                          "ffplay -)"
                        : std::string();
         }
-        return CheckFileDestination(target, commandLine.overwrite);
+        return CheckFileDestination(target, overwrite);
     }
     ffmpeg = FindProgram("ffmpeg");
     if (ffmpeg.empty()) {
@@ -65,89 +104,19 @@ std::string CheckCapture(const sCommandLine& commandLine, eCaptureKind kind, std
                    " video needs; try another kind of video, a folder or a .y4m stream";
         }
     }
-    return CheckFileDestination(target, commandLine.overwrite);
+    return CheckFileDestination(target, overwrite);
 }
 
-// The frames rendered and handed to the pool, the read-back of each running while the next is
-// rendered.
-class CKCaptureLoop {
-public:
-    CKCaptureLoop(sOfflineDemo& offline, CKCaptureTarget& target, const sCaptureRange& range,
-                  bool mute)
-        : m_offline(offline), m_target(target), m_range(range), m_mute(mute),
-          m_pool(CKFrameWriterPool::DefaultWorkers(),
-                 CKFrameWriterPool::DefaultWorkers() * kFramesPerWorker, target.Encoder(),
-                 [&target](std::int64_t index, const Platform::Image& frame,
-                           const std::vector<std::uint8_t>& encoded) {
-                     return target.Write(index, frame, encoded);
-                 }) {}
-
-    // The signal that stopped the run, or 0. `failed` tells a frame that could not be made.
-    int Run(const CKCaptureStop& stop, bool& failed) {
-        Platform::Device& device = *m_offline.window.device;
-        CKCaptureProgress progress(stderr, CKCaptureProgress::StandardErrorIsTerminal(),
-                                   m_range.frames);
-        int signal = 0;
-        failed = false;
-        std::int64_t rendered = 0;
-        for (std::int64_t i = 0; i < m_range.frames && !failed; ++i) {
-            if ((signal = stop.Received()) != 0) {
-                break;
-            }
-            const double t = m_range.FrameTime(i);
-            m_offline.RenderFrameAt(t, i == 0 ? 0.0 : 1000.0 / m_range.fps);
-            if (Failed(device.QueueBackBufferRead(static_cast<std::uint32_t>(i % 2)))) {
-                m_target.writeError = "cannot read the frame at " + std::to_string(t) + " s";
-                failed = true;
-                break;
-            }
-            ++rendered;
-            failed = i > 0 && !HandOver(i - 1);
-            char text[96];
-            std::snprintf(text, sizeof(text), "frame %lld/%lld  music %.2f s",
-                          static_cast<long long>(i + 1), static_cast<long long>(m_range.frames), t);
-            progress.Update(i + 1, text + m_target.Progress());
-        }
-        if (!failed && rendered > 0) {
-            failed = !HandOver(rendered - 1);
-        }
-        failed = !m_pool.Finish() || failed;
-        progress.Finish();
-        return signal;
+int FinishCapture(CKCaptureTarget& target, const sCaptureLoopEnd& end) {
+    if (end.failed) {
+        Fail(target.writeError.empty() ? "the capture failed" : target.writeError);
     }
-
-    std::int64_t Written() const { return m_pool.Written(); }
-
-private:
-    // Frame `index`, read back while the frame after it was rendered, to the pool; its sound to
-    // a target that streams it.
-    bool HandOver(std::int64_t index) {
-        if (Failed(m_offline.window.device->TakeBackBufferRead(
-                static_cast<std::uint32_t>(index % 2), m_frame))) {
-            m_target.writeError = "cannot read frame " + std::to_string(index);
-            return false;
-        }
-        if (m_target.TakesSound()) {
-            const std::int64_t first = m_range.SoundFrameOf(index);
-            const std::int64_t count = m_range.SoundFrameOf(index + 1) - first;
-            std::vector<float> samples;
-            if (m_mute || Failed(m_offline.demo->m_music->GetSamples(first, count, samples))) {
-                samples.assign(static_cast<std::size_t>(count) * 2, 0.0f);
-            }
-            m_target.QueueSound(std::move(samples));
-        }
-        return m_pool.Submit(m_frame);
+    const int closed = target.Close(end.written, end.signal != 0 || end.failed);
+    if (end.failed || closed != 0) {
+        return 1;
     }
-
-    sOfflineDemo& m_offline;
-    CKCaptureTarget& m_target;
-    sCaptureRange m_range;
-    bool m_mute;
-    CKFrameWriterPool m_pool;
-    Platform::Image m_frame;
-};
-
-} // namespace
+    return end.signal != 0 ? CKCaptureStop::ExitStatusFor(end.signal) : 0;
+}
 
 int RunCapture(const sCommandLine& commandLine) {
     const eCaptureKind kind = CaptureKindOf(commandLine.captureTarget);
@@ -155,58 +124,61 @@ int RunCapture(const sCommandLine& commandLine) {
     const std::int32_t height =
         commandLine.sizeGiven ? commandLine.settings.height : kDefaultHeight;
     std::string ffmpeg;
-    const std::string problem = CheckCapture(commandLine, kind, width, height, ffmpeg);
+    const std::string problem = CheckCaptureTarget(commandLine.captureTarget, commandLine.overwrite,
+                                                   kind, width, height, ffmpeg);
     if (!problem.empty()) {
         Fail(problem);
         return 1;
     }
+    const int cores = CoresAvailable();
+    int jobs = commandLine.jobs > 0 ? commandLine.jobs : DefaultCaptureJobs(cores);
     // From here on a signal lets the run end tidily: one during the set-up stops it before the
     // first frame, with nothing made.
     const CKCaptureStop stop;
     g_displaySettings = commandLine.settings;
+
+    // Several processes render while this one only writes: it needs the music, not the demo.
     sOfflineDemo offline;
-    if (Failed(offline.Create(width, height, false))) {
+    CKMusic ownMusic;
+    if (jobs == 1 ? Failed(offline.Create(width, height, false))
+                  : Failed(LoadOfflineMusic(ownMusic))) {
         return 1;
     }
-    CKMusic& music = *offline.demo->m_music;
-    const double length = music.GetLength();
-    if (commandLine.from >= length) {
-        Fail("--from lies at or after the end of the music");
-        return 1;
-    }
+    CKMusic& music = jobs == 1 ? *offline.demo->m_music : ownMusic;
     sCaptureRange range;
-    range.fps = commandLine.framesPerSecond;
-    range.firstFrame = FirstFrameOnGrid(commandLine.from, range.fps);
-    const double to = commandLine.to < 0.0f ? length : std::min<double>(commandLine.to, length);
-    range.frames = CaptureFrameCount(commandLine.from, to, range.fps);
-    if (range.frames == 0) {
-        Fail("no frame at " + std::to_string(range.fps) +
-             " frames/s lies from --from to before --to (frames are at whole multiples of 1/" +
-             std::to_string(range.fps) + " s)");
+    sPieceNote note;
+    if (!CaptureRangeOf(commandLine, music.GetLength(), range) ||
+        (commandLine.slices > 0 && !SliceOf(commandLine, width, height, range, note))) {
         return 1;
     }
 
+    CKRenderProcesses processes;
+    std::unique_ptr<CKRenderedFrames> rendered;
+    CKFrameSource* source = &processes;
+    if (jobs == 1) {
+        rendered = std::make_unique<CKRenderedFrames>(offline, range);
+        source = rendered.get();
+    } else {
+        jobs = static_cast<int>(std::min<std::int64_t>(jobs, range.frames));
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        const int each =
+            threads ? std::max(1, std::atoi(threads)) : RasteriserThreadsEach(cores, jobs);
+        std::string error;
+        if (!processes.Start(jobs, each, width, height, range, stop, error)) {
+            Fail(error);
+            return 1;
+        }
+    }
     std::unique_ptr<CKCaptureTarget> target =
-        MakeCaptureTarget(commandLine, kind, ffmpeg, width, height, range, music);
+        commandLine.slices > 0
+            ? MakePieceTarget(commandLine.captureTarget, note)
+            : MakeCaptureTarget(commandLine, kind, ffmpeg, width, height, range, music);
     std::string error;
     if (!target->Open(error)) {
         Fail(error);
         return 1;
     }
-    bool failed = false;
-    std::int64_t written = 0;
-    int signal = 0;
-    {
-        CKCaptureLoop loop(offline, *target, range, commandLine.settings.mute != 0);
-        signal = loop.Run(stop, failed);
-        written = loop.Written();
-    }
-    if (failed) {
-        Fail(target->writeError.empty() ? "the capture failed" : target->writeError);
-    }
-    const int closed = target->Close(written, signal != 0 || failed);
-    if (failed || closed != 0) {
-        return 1;
-    }
-    return signal != 0 ? CKCaptureStop::ExitStatusFor(signal) : 0;
+    const sCaptureLoopEnd end =
+        RunCaptureLoop(*source, *target, range, music, commandLine.settings.mute != 0, stop);
+    return FinishCapture(*target, end);
 }

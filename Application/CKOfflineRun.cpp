@@ -143,6 +143,19 @@ std::int64_t CaptureFrameCount(double from, double to, int fps) {
     return std::max<std::int64_t>(0, FirstFrameOnGrid(to, fps) - FirstFrameOnGrid(from, fps));
 }
 
+KResult LoadOfflineMusic(CKMusic& music) {
+    music.SetClock(Platform::AudioClock::Deterministic);
+    music.SetFallbackLength(CKKVTDemo::kFallbackMusicLength);
+    const KResult opened = music.InitDevice(nullptr);
+    if (Failed(opened)) {
+        Fail("The music could not be set up.");
+        return opened;
+    }
+    // A soundtrack that cannot be read is silence of the production's length, as in the demo.
+    music.Load();
+    return S_OK;
+}
+
 std::string FindProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
     if (!path) {

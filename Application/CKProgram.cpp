@@ -1,6 +1,7 @@
 #include "Application/CKProgram.h"
 
 #include "Application/CKBenchmarkRun.h"
+#include "Application/CKCapturePieces.h"
 #include "Application/CKCaptureRun.h"
 #include "Application/CKCommandLine.h"
 #include "Application/CKContactSheet.h"
@@ -121,6 +122,9 @@ int RunKvt(int argc, const char* const* argv) {
             break;
         case sCommandLine::eMode::CAPTURE:
             status = RunCapture(commandLine);
+            break;
+        case sCommandLine::eMode::JOIN:
+            status = RunJoin(commandLine);
             break;
         case sCommandLine::eMode::SCREENSHOT:
             status = RunScreenshot(commandLine);

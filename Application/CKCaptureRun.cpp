@@ -57,13 +57,13 @@ bool SliceOf(const sCommandLine& commandLine, std::int32_t width, std::int32_t h
     note.height = height;
     note.rangeFirst = range.firstFrame;
     note.rangeFrames = range.frames;
-    std::int64_t end = 0;
-    SliceBounds(range.frames, note.slice, note.slices, note.first, end);
-    if (end == note.first) {
+    if (range.frames < note.slices) {
         Fail("the range holds " + std::to_string(range.frames) + " frames, too few for " +
              std::to_string(note.slices) + " slices of at least one frame each");
         return false;
     }
+    std::int64_t end = 0;
+    SliceBounds(range.frames, note.slice, note.slices, note.first, end);
     range.firstFrame += note.first;
     range.frames = end - note.first;
     return true;

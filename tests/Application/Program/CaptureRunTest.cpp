@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -87,6 +88,15 @@ sStreamFacts Probe(const fs::path& file, const char* type) {
         }
     }
     return facts;
+}
+
+// Every file of the folder by name, with its bytes.
+std::map<std::string, std::string> FolderContents(const fs::path& path) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(path)) {
+        contents[entry.path().filename().string()] = kvt_test::ReadFile(entry.path().string());
+    }
+    return contents;
 }
 
 struct sRgbFrames {
@@ -338,8 +348,9 @@ TEST_F(CaptureRunTest, OverwriteReplacesTheVideoAndRemovesStaleFrames) {
 TEST_F(CaptureRunTest, AnInterruptedVideoKeepsWhatWasCapturedAndExitsWith130) {
     kvt_test::LogLock lock;
     const fs::path video = folder / "film.mp4";
-    const sStoppedRun run = RunAndStop(
-        {"--capture", video.string(), "--fps", "10", "--to", "100", "--size", "160x90"}, SIGINT);
+    const sStoppedRun run = RunAndStop({"--capture", video.string(), "--fps", "10", "--to", "100",
+                                        "--size", "160x90", "--jobs", "3"},
+                                       SIGINT);
     EXPECT_EQ(run.status, 130) << run.err;
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.err, match, std::regex("with its first ([0-9]+) frames")))
@@ -357,8 +368,9 @@ TEST_F(CaptureRunTest, AnInterruptedVideoKeepsWhatWasCapturedAndExitsWith130) {
 TEST_F(CaptureRunTest, AnInterruptedFolderKeepsItsFramesWithTheirSoundAndExitsWith143) {
     kvt_test::LogLock lock;
     const fs::path frames = folder / "frames";
-    const sStoppedRun run = RunAndStop(
-        {"--capture", frames.string(), "--fps", "10", "--to", "100", "--size", "160x90"}, SIGTERM);
+    const sStoppedRun run = RunAndStop({"--capture", frames.string(), "--fps", "10", "--to", "100",
+                                        "--size", "160x90", "--jobs", "1"},
+                                       SIGTERM);
     EXPECT_EQ(run.status, 143) << run.err;
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.err, match, std::regex("kept ([0-9]+) frames"))) << run.err;
@@ -375,6 +387,117 @@ TEST_F(CaptureRunTest, AnInterruptedFolderKeepsItsFramesWithTheirSoundAndExitsWi
                              std::to_string(kept - 1) + ".png")));
     EXPECT_EQ(kvt_test::WavFrames(kvt_test::ReadFile((frames / "soundtrack.wav").string())),
               kept * 4410);
+}
+
+TEST_F(CaptureRunTest, SeveralRenderProcessesMakeTheFramesOfOne) {
+    kvt_test::LogLock lock;
+    // The opening's particles carry state from frame to frame; the third second has a new scene.
+    const std::vector<std::string> span = {"--fps", "15", "--to", "3", "--size", "160x90"};
+    std::map<std::string, std::string> one;
+    for (const char* jobs : {"1", "3", "4"}) {
+        const fs::path frames = folder / (std::string("jobs") + jobs);
+        std::vector<std::string> arguments = {"--capture", frames.string(), "--jobs", jobs};
+        arguments.insert(arguments.end(), span.begin(), span.end());
+        const auto run = RunProgram(arguments, folder.string());
+        ASSERT_EQ(run.status, 0) << jobs << ": " << run.err;
+        EXPECT_NE(run.err.find("frame 45/45"), std::string::npos) << run.err;
+        const auto contents = FolderContents(frames);
+        ASSERT_EQ(contents.size(), 46u) << jobs;
+        if (one.empty()) {
+            one = contents;
+            // The frames differ from each other, so equal folders say something.
+            EXPECT_NE(one["frame_000010.png"], one["frame_000011.png"]);
+            continue;
+        }
+        for (const auto& [name, bytes] : one) {
+            EXPECT_TRUE(contents.at(name) == bytes) << name << " with --jobs " << jobs;
+        }
+    }
+}
+
+TEST_F(CaptureRunTest, SlicesJoinedAreTheCaptureInOnePiece) {
+    kvt_test::LogLock lock;
+    const std::vector<std::string> span = {"--fps", "10",     "--from", "19.5",   "--to",
+                                           "22.5",  "--size", "160x90", "--jobs", "1"};
+    const auto capture = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), span.begin(), span.end());
+        return RunProgram(arguments, folder.string());
+    };
+    ASSERT_EQ(capture({"--capture", (folder / "whole").string()}).status, 0);
+    ASSERT_EQ(capture({"--capture", (folder / "whole.mkv").string()}).status, 0);
+    // 30 frames in 4 slices of 7 or 8, each rendered in two processes.
+    std::vector<std::string> pieces;
+    for (int k = 1; k <= 4; ++k) {
+        pieces.push_back((folder / ("piece" + std::to_string(k))).string());
+        std::vector<std::string> arguments = {"--capture", pieces.back(), "--slice",
+                                              std::to_string(k) + "/4"};
+        arguments.insert(arguments.end(), span.begin(), span.end());
+        arguments.back() = "2";
+        const auto run = RunProgram(arguments, folder.string());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(fs::exists(fs::path(pieces.back()) / "soundtrack.wav"));
+    }
+    // In any order.
+    const auto folderJoin = RunProgram(
+        {"--join", (folder / "joined").string(), pieces[2], pieces[0], pieces[3], pieces[1]},
+        folder.string());
+    ASSERT_EQ(folderJoin.status, 0) << folderJoin.err;
+    EXPECT_TRUE(FolderContents(folder / "joined") == FolderContents(folder / "whole"));
+
+    const fs::path video = folder / "joined.mkv";
+    std::vector<std::string> join = {"--join", video.string()};
+    join.insert(join.end(), pieces.begin(), pieces.end());
+    const auto videoJoin = RunProgram(join, folder.string());
+    ASSERT_EQ(videoJoin.status, 0) << videoJoin.err;
+    const sStreamFacts picture = Probe(video, "v");
+    EXPECT_EQ(picture.frames, 30);
+    EXPECT_NEAR(picture.duration, 3.0, 0.01);
+    EXPECT_NEAR(Probe(video, "a").duration, picture.duration, 0.1);
+    const sRgbFrames joined = DecodeVideo(video, 160, 90);
+    const sRgbFrames whole = DecodeVideo(folder / "whole.mkv", 160, 90);
+    ASSERT_EQ(joined.Count(), 30);
+    EXPECT_TRUE(joined.bytes == whole.bytes);
+}
+
+TEST_F(CaptureRunTest, AJoinRefusesPiecesThatDoNotMakeTheRangeAndLeavesNothing) {
+    kvt_test::LogLock lock;
+    std::vector<std::string> pieces;
+    for (int k = 1; k <= 3; ++k) {
+        pieces.push_back((folder / ("piece" + std::to_string(k))).string());
+        const auto run =
+            RunProgram({"--capture", pieces.back(), "--slice", std::to_string(k) + "/3", "--fps",
+                        "10", "--to", "0.9", "--size", "64x36"},
+                       folder.string());
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    std::ofstream(folder / "old.mp4") << "earlier video";
+    const std::string broken = (folder / "broken").string();
+    fs::copy(pieces[1], broken);
+    fs::remove(fs::path(broken) / "frame_000001.png");
+    const std::string film = (folder / "film.mp4").string();
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--join", film, pieces[0], pieces[2]}, "slice 2/3 is missing"},
+        {{"--join", film, pieces[0], broken, pieces[2]}, "lacks its frame frame_000001.png"},
+        {{"--join", film, pieces[0], pieces[1], pieces[2], folder.string()}, "no piece"},
+        {{"--join", film, pieces[0], pieces[1], (folder / "nowhere").string()}, "no piece"},
+        {{"--join", (folder / "old.mp4").string(), pieces[0], pieces[1], pieces[2]}, "--overwrite"},
+        // Three frames cannot make four slices.
+        {{"--capture", (folder / "piece9").string(), "--slice", "1/4", "--fps", "10", "--to", "0.3",
+          "--size", "64x36"},
+         "too few for 4 slices"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunProgram(c.arguments, folder.string());
+        EXPECT_EQ(run.status, 1) << c.arguments[1];
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("frame 1/"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"broken", "old.mp4", "piece1", "piece2", "piece3",
+                                                 "piece9"}));
+    EXPECT_EQ(kvt_test::ReadFile((folder / "old.mp4").string()), "earlier video");
 }
 
 } // namespace

@@ -26,15 +26,17 @@ stop_daemon() {
     kill -9 "$pid" 2>/dev/null || true
 }
 
-# A TCP port nobody listens on, from the ephemeral range's lower neighbours.
+# A TCP port on 127.0.0.1 that nobody listens on, picked at random above the common services.
 free_port() {
-    python3 - <<'PY'
-import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])
-s.close()
-PY
+    local port
+    for _ in $(seq 100); do
+        port=$((20000 + RANDOM % 30000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "$port"
+            return 0
+        fi
+    done
+    return 1
 }
 
 start() {
@@ -111,6 +113,14 @@ CONF
 
 stop() {
     local dir=$1
+    # Jobs still running (a test that timed out) end with the cluster, not after it.
+    if [[ -s $dir/ctld/slurmctld.pid ]]; then
+        SLURM_CONF=$dir/slurm.conf timeout 10 scancel --user="$(id -un)" 2>/dev/null || true
+        for _ in $(seq 50); do
+            [[ -z $(SLURM_CONF=$dir/slurm.conf timeout 5 squeue -h 2>/dev/null) ]] && break
+            sleep 0.2
+        done
+    fi
     stop_daemon "$dir/d/slurmd.pid"
     stop_daemon "$dir/ctld/slurmctld.pid"
     stop_daemon "$dir/munge/munged.pid"

@@ -110,7 +110,9 @@ bool CKRenderProcesses::Start(int jobs, int threads, std::int32_t width, std::in
     std::fflush(nullptr);
     for (int lane = 0; lane < jobs; ++lane) {
         int ends[2];
-        if (pipe(ends) != 0) {
+        // Not inherited by what the writer starts (ffmpeg), so that a process whose pipe the
+        // writer closes sees it closed.
+        if (pipe2(ends, O_CLOEXEC) != 0) {
             error = "cannot make a pipe for a render process";
             return false;
         }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -102,6 +103,9 @@ private:
 };
 
 TEST_F(CaptureSchedulersTest, FourSlicesThroughASlurmJobArrayJoinIntoTheCaptureInOnePiece) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "slurmd runs jobs only as root";
+    }
     const CLocalCluster cluster(folder, 4);
     ASSERT_TRUE(cluster.Started()) << cluster.Output();
     // A name a shell would misread reaches the tasks as it is.

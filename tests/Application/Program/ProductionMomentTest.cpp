@@ -4,8 +4,8 @@
 // the one effect whose state carries over from frame to frame.
 #include "Application/CKCommandLine.h"
 #include "Application/CKKVTDemo.h"
-#include "Application/CKOfflineRun.h"
 #include "Application/sDisplaySettings.h"
+#include "Offline/CKOfflineRun.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 #include "tests/Application/Program/ProgramTestSupport.h"

@@ -1,10 +1,10 @@
-#include "Application/CKCaptureTarget.h"
+#include "Offline/CKCaptureTarget.h"
 
-#include "Application/CKCaptureProgress.h"
 #include "Application/CKMusic.h"
-#include "Application/CKVideoStream.h"
-#include "Application/CKYuvStream.h"
 #include "Generic/CKLogFile.h"
+#include "Offline/CKCaptureProgress.h"
+#include "Offline/CKVideoStream.h"
+#include "Offline/CKYuvStream.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/GL/PngWriter.h"
 

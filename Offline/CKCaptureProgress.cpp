@@ -1,4 +1,4 @@
-#include "Application/CKCaptureProgress.h"
+#include "Offline/CKCaptureProgress.h"
 
 #include <unistd.h>
 

@@ -1,14 +1,14 @@
-#include "Application/CKCapturePieces.h"
+#include "Offline/CKCapturePieces.h"
 
-#include "Application/CKCaptureChecks.h"
-#include "Application/CKCaptureLoop.h"
-#include "Application/CKCaptureRun.h"
-#include "Application/CKCaptureStop.h"
-#include "Application/CKCaptureTarget.h"
 #include "Application/CKMusic.h"
-#include "Application/CKOfflineRun.h"
 #include "Application/ProgramVersion.h"
 #include "Generic/CKLogFile.h"
+#include "Offline/CKCaptureChecks.h"
+#include "Offline/CKCaptureLoop.h"
+#include "Offline/CKCaptureRun.h"
+#include "Offline/CKCaptureStop.h"
+#include "Offline/CKCaptureTarget.h"
+#include "Offline/CKOfflineRun.h"
 
 #include <algorithm>
 #include <cstdio>

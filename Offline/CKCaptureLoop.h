@@ -3,8 +3,8 @@
 // processes beside it, or the pieces of a join): the frames taken in order, handed to the
 // writer pool and the target with their sound, the progress shown, and a signal honoured after
 // the frame it came during.
-#include "Application/CKCaptureStop.h"
-#include "Application/CKCaptureTarget.h"
+#include "Offline/CKCaptureStop.h"
+#include "Offline/CKCaptureTarget.h"
 #include "Platform/GL/Image.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Application/CKCapturePieces.h"
+#include "Offline/CKCapturePieces.h"
 
 #include <gtest/gtest.h>
 

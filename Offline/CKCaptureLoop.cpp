@@ -1,8 +1,8 @@
-#include "Application/CKCaptureLoop.h"
+#include "Offline/CKCaptureLoop.h"
 
-#include "Application/CKCaptureProgress.h"
-#include "Application/CKFrameWriterPool.h"
 #include "Application/CKMusic.h"
+#include "Offline/CKCaptureProgress.h"
+#include "Offline/CKFrameWriterPool.h"
 
 #include <cstdio>
 

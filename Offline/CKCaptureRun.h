@@ -5,9 +5,9 @@
 // Everything that could stop it is checked before the first frame; frames are encoded and
 // written on other threads while the next is rendered; SIGINT and SIGTERM end it after the
 // frame it is on with what it has kept.
-#include "Application/CKCaptureChecks.h"
-#include "Application/CKCaptureLoop.h"
 #include "Application/CKCommandLine.h"
+#include "Offline/CKCaptureChecks.h"
+#include "Offline/CKCaptureLoop.h"
 
 #include <cstdint>
 #include <string>

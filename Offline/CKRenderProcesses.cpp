@@ -1,7 +1,7 @@
-#include "Application/CKRenderProcesses.h"
+#include "Offline/CKRenderProcesses.h"
 
-#include "Application/CKRenderedFrames.h"
-#include "Application/CKVideoStream.h"
+#include "Offline/CKRenderedFrames.h"
+#include "Offline/CKVideoStream.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
-#include "Application/CKOfflineRun.h"
+#include "Offline/CKOfflineRun.h"
 
-#include "Application/CKCaptureChecks.h"
 #include "Application/CKMainLoop.h"
 #include "Application/CKMusic.h"
 #include "Console/CKConsole.h"
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/CKTimer.h"
+#include "Offline/CKCaptureChecks.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 

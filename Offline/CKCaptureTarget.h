@@ -2,10 +2,10 @@
 // Where the frames of a capture go: a folder of PNG frames and a WAV, a video made by ffmpeg as
 // the frames come, or a YUV4MPEG2 stream. A file is made under a temporary name beside its
 // destination and put in its place only when whole.
-#include "Application/CKCaptureChecks.h"
-#include "Application/CKCapturePieces.h"
 #include "Application/CKCommandLine.h"
-#include "Application/CKFrameWriterPool.h"
+#include "Offline/CKCaptureChecks.h"
+#include "Offline/CKCapturePieces.h"
+#include "Offline/CKFrameWriterPool.h"
 #include "Platform/GL/Image.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Application/CKRenderedFrames.h"
+#include "Offline/CKRenderedFrames.h"
 
 #include "Platform/GL/Device.h"
 

@@ -1,14 +1,14 @@
-#include "Application/CKCaptureRun.h"
+#include "Offline/CKCaptureRun.h"
 
-#include "Application/CKCapturePieces.h"
-#include "Application/CKCaptureStop.h"
-#include "Application/CKCaptureTarget.h"
 #include "Application/CKMusic.h"
-#include "Application/CKOfflineRun.h"
-#include "Application/CKRenderProcesses.h"
-#include "Application/CKRenderedFrames.h"
-#include "Application/CKVideoStream.h"
 #include "Generic/CKLogFile.h"
+#include "Offline/CKCapturePieces.h"
+#include "Offline/CKCaptureStop.h"
+#include "Offline/CKCaptureTarget.h"
+#include "Offline/CKOfflineRun.h"
+#include "Offline/CKRenderProcesses.h"
+#include "Offline/CKRenderedFrames.h"
+#include "Offline/CKVideoStream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // through one pipe per process and are taken in order, so the one writer sees the frames of a
 // capture in one process; a process runs at most a frame ahead of the writer, which bounds the
 // memory to the processes' own.
-#include "Application/CKCaptureLoop.h"
+#include "Offline/CKCaptureLoop.h"
 
 #include <sys/types.h>
 #include <vector>

@@ -2,8 +2,8 @@
 // A capture's frames rendered by the demo of this process: every stride-th frame of the range
 // from a first one (all of them, for a capture in one process), each read back while the next
 // one renders.
-#include "Application/CKCaptureLoop.h"
-#include "Application/CKOfflineRun.h"
+#include "Offline/CKCaptureLoop.h"
+#include "Offline/CKOfflineRun.h"
 
 class CKRenderedFrames : public CKFrameSource {
 public:

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -27,32 +30,76 @@ void Fail(const std::string& text) {
     KVT_LOG_ERROR(u"Join", CKWString::FromUtf8(text));
 }
 
-// The frames of the pieces, in order, as the range's frames.
+// The frames of the pieces, in order, as the range's frames. A PNG takes longer to decode than
+// the encoder takes a frame, so a few frames ahead are decoded at once on threads of their own.
 class CKPieceFrames : public CKFrameSource {
 public:
-    explicit CKPieceFrames(const std::vector<sPiece>& pieces) : m_pieces(pieces) {}
+    explicit CKPieceFrames(const std::vector<sPiece>& pieces)
+        : m_pieces(pieces),
+          m_ahead(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostAhead)) {
+        for (const sPiece& piece : m_pieces) {
+            m_total += piece.note.frames;
+        }
+    }
+    ~CKPieceFrames() override {
+        for (auto& pending : m_pending) {
+            pending.wait();
+        }
+    }
+    CKPieceFrames(const CKPieceFrames&) = delete;
+    CKPieceFrames& operator=(const CKPieceFrames&) = delete;
 
     bool Take(std::int64_t index, Platform::Image& frame, std::string& error) override {
-        while (m_piece < m_pieces.size() &&
-               index >= m_pieces[m_piece].note.first + m_pieces[m_piece].note.frames) {
-            ++m_piece;
+        while (m_next < m_total && m_next < index + static_cast<std::int64_t>(m_ahead)) {
+            m_pending.push_back(
+                std::async(std::launch::async, &CKPieceFrames::Decode, this, m_next));
+            ++m_next;
         }
-        const sPiece& piece = m_pieces[std::min(m_piece, m_pieces.size() - 1)];
-        const fs::path path = fs::path(piece.folder) / CaptureFrameName(index - piece.note.first);
-        if (Failed(frame.ReadPng(path.string())) ||
-            frame.GetWidth() != static_cast<std::uint32_t>(piece.note.width) ||
-            frame.GetHeight() != static_cast<std::uint32_t>(piece.note.height)) {
-            error = "cannot read the frame " + path.string() + " (missing, damaged or not " +
-                    std::to_string(piece.note.width) + "x" + std::to_string(piece.note.height) +
-                    ")";
+        if (m_pending.empty()) {
+            error = "the pieces hold no frame " + std::to_string(index);
             return false;
         }
-        return true;
+        sDecoded decoded = m_pending.front().get();
+        m_pending.pop_front();
+        error = std::move(decoded.error);
+        frame = std::move(decoded.frame);
+        return error.empty();
     }
 
 private:
+    // Frames decoded at once: more keep no encoder busier, and each holds a whole picture.
+    static constexpr std::size_t kMostAhead = 8;
+
+    struct sDecoded {
+        Platform::Image frame;
+        std::string error;
+    };
+
+    sDecoded Decode(std::int64_t index) const {
+        const sPiece* piece = &m_pieces.back();
+        for (const sPiece& candidate : m_pieces) {
+            if (index < candidate.note.first + candidate.note.frames) {
+                piece = &candidate;
+                break;
+            }
+        }
+        const fs::path path = fs::path(piece->folder) / CaptureFrameName(index - piece->note.first);
+        sDecoded decoded;
+        if (Failed(decoded.frame.ReadPng(path.string())) ||
+            decoded.frame.GetWidth() != static_cast<std::uint32_t>(piece->note.width) ||
+            decoded.frame.GetHeight() != static_cast<std::uint32_t>(piece->note.height)) {
+            decoded.error = "cannot read the frame " + path.string() +
+                            " (missing, damaged or not " + std::to_string(piece->note.width) + "x" +
+                            std::to_string(piece->note.height) + ")";
+        }
+        return decoded;
+    }
+
     const std::vector<sPiece>& m_pieces;
-    std::size_t m_piece = 0;
+    std::size_t m_ahead;
+    std::int64_t m_total = 0;
+    std::int64_t m_next = 0;
+    std::deque<std::future<sDecoded>> m_pending;
 };
 
 bool ReadNote(const std::string& folder, sPieceNote& note, std::string& error) {

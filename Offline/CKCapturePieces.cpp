@@ -254,18 +254,19 @@ int RunJoin(const sCommandLine& commandLine) {
     }
     std::string problem = CheckPieces(pieces);
     const sPieceNote& note = pieces.empty() ? sPieceNote() : pieces.front().note;
-    const eCaptureKind kind = CaptureKindOf(commandLine.captureTarget);
-    std::string ffmpeg;
-    if (problem.empty()) {
-        problem = CheckCaptureTarget(commandLine.captureTarget, commandLine.overwrite, kind,
-                                     note.width, note.height, ffmpeg);
-    }
     if (problem.empty() && note.build != PieceBuild()) {
         problem = "the pieces were made by kvt " + note.build + ", this is kvt " + PieceBuild() +
                   ": join them with the build that made them";
     }
     for (std::size_t i = 0; i < pieces.size() && problem.empty(); ++i) {
         problem = CheckPieceFrames(pieces[i]);
+    }
+    // The output last: a capture folder is made by its check.
+    const eCaptureKind kind = CaptureKindOf(commandLine.captureTarget);
+    std::string ffmpeg;
+    if (problem.empty()) {
+        problem = CheckCaptureTarget(commandLine.captureTarget, commandLine.overwrite, kind,
+                                     note.width, note.height, ffmpeg);
     }
     if (!problem.empty()) {
         Fail(problem);

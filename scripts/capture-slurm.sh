@@ -67,14 +67,16 @@ kvt=$(absolute "$kvt")
 check_common
 command -v sbatch >/dev/null || die "sbatch is not installed (Debian package slurm-client)" 1
 
-# sbatch keeps its own copy of the script: the tasks are told where everything is.
+# sbatch keeps its own copy of the script: the tasks are told where everything is. Its log
+# names read % as the start of a pattern, so a % of the folder's name is written %%.
+logs=${pieces//%/%%}
 slice_job=$(sbatch --parsable --job-name=kvt-slice --array="1-$slices" --cpus-per-task="$cpus" \
-    "${partition[@]}" "${limit[@]}" --chdir="$pieces" --output="$pieces/slice-%a.log" \
+    "${partition[@]}" "${limit[@]}" --chdir="$pieces" --output="$logs/slice-%a.log" \
     "$0" --task slice "$pieces" "$kvt" "$slices" "${capture[@]}")
 slice_job=${slice_job%%;*}
 echo "slices: job $slice_job"
 join_job=$(sbatch --parsable --job-name=kvt-join --dependency="afterok:$slice_job" \
     --kill-on-invalid-dep=yes --cpus-per-task="$cpus" "${partition[@]}" "${limit[@]}" \
-    --chdir="$pieces" --output="$pieces/join.log" "${wait[@]}" \
+    --chdir="$pieces" --output="$logs/join.log" "${wait[@]}" \
     "$0" --task join "$pieces" "$kvt" "$slices" "$out" "${join_options[@]}")
 echo "join: job ${join_job%%;*}"

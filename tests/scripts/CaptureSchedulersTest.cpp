@@ -108,8 +108,8 @@ TEST_F(CaptureSchedulersTest, FourSlicesThroughASlurmJobArrayJoinIntoTheCaptureI
     }
     const CLocalCluster cluster(folder, 4);
     ASSERT_TRUE(cluster.Started()) << cluster.Output();
-    // A name a shell would misread reaches the tasks as it is.
-    const fs::path video = folder / "the opening's $first.mkv";
+    // A name that a shell or Slurm's log names would misread reaches the tasks as it is.
+    const fs::path video = folder / "the opening's $first %j.mkv";
     const fs::path log = folder / "submit.txt";
     const int status = RunShell("timeout 300 env " + cluster.Environment() + " " +
                                     Quoted(Script("scripts/capture-slurm.sh")) + " " +

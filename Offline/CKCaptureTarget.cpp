@@ -124,7 +124,7 @@ public:
         RemoveFramesFrom(m_folder, written);
         std::error_code ignored;
         fs::remove(m_folder / kPieceNoteName, ignored);
-        const int closed = CloseSound(written);
+        const int closed = WriteBeside(written);
         if (closed == 0 && stopped) {
             Say("kept " + std::to_string(written) + " frames" +
                 (m_music ? " and the sound of their " + FormatSeconds(written) : "") + " in " +
@@ -134,7 +134,8 @@ public:
     }
 
 protected:
-    virtual int CloseSound(std::int64_t written) {
+    // What the folder holds beside the frames kept: their sound (a piece: its note instead).
+    virtual int WriteBeside(std::int64_t written) {
         // The sound of exactly the frames kept, so that picture and sound stay together.
         const std::int64_t start = m_range.SoundFrameOf(0);
         const std::int64_t count = m_range.SoundFrameOf(written) - start;
@@ -176,7 +177,7 @@ public:
         : CKFolderTarget(std::move(folder), {}, nullptr, true), m_note(note) {}
 
 private:
-    int CloseSound(std::int64_t written) override {
+    int WriteBeside(std::int64_t written) override {
         std::error_code ignored;
         fs::remove(m_folder / "soundtrack.wav", ignored);
         sPieceNote note = m_note;

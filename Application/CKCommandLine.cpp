@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kBadInput = 2;
+constexpr int kMaxJobs = 256;
+constexpr int kMaxSlices = 100000;
 constexpr int kMaxSize = 8192;
 
 bool ParseInt(const char* text, int low, int high, int& value) {
@@ -51,6 +53,17 @@ bool ParseSize(const char* text, int& width, int& height) {
 }
 
 // Seconds separated by commas, at least one, in any order.
+// "K/N": slice K (1 to N) of N.
+bool ParseSlice(const char* text, int& slice, int& slices) {
+    const char* slash = std::strchr(text, '/');
+    if (!slash) {
+        return false;
+    }
+    const std::string first(text, slash);
+    return ParseInt(first.c_str(), 1, kMaxSlices, slice) &&
+           ParseInt(slash + 1, 1, kMaxSlices, slices) && slice <= slices;
+}
+
 bool ParseSecondsList(const char* text, std::vector<float>& values) {
     std::vector<float> parsed;
     const std::string all = text;
@@ -129,6 +142,12 @@ const char* CommandLineUsage() {
            "                         render offline: numbered PNG frames and the sound as WAV;\n"
            "                         a name ending in .mp4, .mkv or .webm streams a video into\n"
            "                         ffmpeg; .y4m, or - for standard output, a YUV4MPEG2 stream\n"
+           "  --jobs N               render in N processes at once (default: one per 3 cores;\n"
+           "                         1 renders in this process)\n"
+           "  --slice K/N            render slice K of N of the range into DIR, a piece without\n"
+           "                         sound, for --join\n"
+           "  --join OUT PIECE...    join the pieces of all N slices into OUT (a folder, video or\n"
+           "                         stream, as for --capture) with the sound of the whole range\n"
            "  --overwrite            replace an existing video, or the frames in DIR\n"
            "  --screenshot FILE.png --at S [--size WxH] [--quality Q] [--hide NAME ...]\n"
            "                         render the one frame at S seconds, optionally without\n"
@@ -169,6 +188,8 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     bool toGiven = false;
     bool fromGiven = false;
     bool capture = false;
+    bool join = false;
+    bool jobsGiven = false;
     bool screenshot = false;
     bool contactSheet = false;
     bool everyGiven = false;
@@ -273,6 +294,26 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
             }
             out.captureTarget = text;
             capture = true;
+        } else if (option == "--join") {
+            if (!value(text) || text[0] == '\0') {
+                return fail("--join takes the output, then the pieces");
+            }
+            out.captureTarget = text;
+            join = true;
+            // The pieces: every argument up to the next option.
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+                out.joinPieces.emplace_back(argv[++i]);
+            }
+        } else if (option == "--jobs") {
+            if (!value(text) || !ParseInt(text, 1, kMaxJobs, out.jobs)) {
+                return fail("--jobs takes a count of processes, 1 to " + std::to_string(kMaxJobs));
+            }
+            jobsGiven = true;
+        } else if (option == "--slice") {
+            if (!value(text) || !ParseSlice(text, out.slice, out.slices)) {
+                return fail("--slice takes K/N, slice K of N (1 <= K <= N <= " +
+                            std::to_string(kMaxSlices) + ")");
+            }
         } else if (option == "--overwrite") {
             out.overwrite = true;
         } else if (option == "--fps") {
@@ -347,10 +388,24 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         return 0;
     }
     const int offline = (capture ? 1 : 0) + (screenshot ? 1 : 0) + (contactSheet ? 1 : 0) +
-                        (out.execLines.empty() ? 0 : 1) + (benchmark ? 1 : 0);
+                        (out.execLines.empty() ? 0 : 1) + (benchmark ? 1 : 0) + (join ? 1 : 0);
     if (offline > 1) {
-        return fail(
-            "--capture, --screenshot, --contact-sheet, --benchmark and --exec are separate runs");
+        return fail("--capture, --join, --screenshot, --contact-sheet, --benchmark and --exec are "
+                    "separate runs");
+    }
+    if ((jobsGiven || out.slices > 0) && !capture) {
+        return fail("--jobs and --slice belong to --capture");
+    }
+    if (join) {
+        if (out.joinPieces.empty()) {
+            return fail("--join takes the output, then the pieces");
+        }
+        if (fpsGiven || fromGiven || toGiven || out.sizeGiven || captureOption || out.noLauncher ||
+            displayOption || out.development || !out.hidden.empty() || atGiven || everyGiven) {
+            return fail("--join takes only --overwrite and --mute: the pieces hold the rest");
+        }
+        out.mode = sCommandLine::eMode::JOIN;
+        return 0;
     }
     if ((secondsGiven || outGiven) && !benchmark) {
         return fail("--seconds and --out belong to --benchmark");
@@ -388,6 +443,11 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         }
         if (toGiven && out.to <= out.from) {
             return fail("--to must lie after --from");
+        }
+        if (out.slices > 0 && (out.CaptureToVideo() || out.captureTarget == "-" ||
+                               EndsWith(out.captureTarget, ".y4m"))) {
+            return fail("--slice writes a piece into a folder; join the pieces into a video "
+                        "with --join");
         }
         out.mode = sCommandLine::eMode::CAPTURE;
         return 0;

@@ -7,7 +7,17 @@
 #include <vector>
 
 struct sCommandLine {
-    enum class eMode { RUN, HELP, VERSION, EXEC, CAPTURE, SCREENSHOT, CONTACT_SHEET, BENCHMARK };
+    enum class eMode {
+        RUN,
+        HELP,
+        VERSION,
+        EXEC,
+        CAPTURE,
+        JOIN,
+        SCREENSHOT,
+        CONTACT_SHEET,
+        BENCHMARK
+    };
 
     eMode mode = eMode::RUN;
     // The display settings come from the line instead of the dialog.
@@ -21,8 +31,15 @@ struct sCommandLine {
     std::vector<std::string> execLines;
 
     // A folder for numbered PNG frames, a file ending in ".mp4", ".mkv" or ".webm" for the video
-    // encoder, or ".y4m" (or "-", standard output) for a YUV4MPEG2 stream.
+    // encoder, or ".y4m" (or "-", standard output) for a YUV4MPEG2 stream; a join's output too.
     std::string captureTarget;
+    // Render processes; 0 for as many as the cores suit.
+    int jobs = 0;
+    // Slice `slice` of `slices` of the range into a piece folder; 0 of 0 for the whole range.
+    int slice = 0;
+    int slices = 0;
+    // The piece folders a join takes.
+    std::vector<std::string> joinPieces;
     // An existing video or stream, or a folder holding frames, is replaced only when given.
     bool overwrite = false;
     int framesPerSecond = 0;

@@ -394,6 +394,14 @@ KResult CKKVTDemo::Update() {
     return S_OK;
 }
 
+void CKKVTDemo::UnbindSceneTargets(const std::shared_ptr<Platform::Surface>& backBuffer) {
+    Platform::Device& device = *m_window->m_device;
+    device.SetRenderTarget(0, backBuffer);
+    for (std::int32_t i = 1; i < m_window->m_targetsPerPass; ++i) {
+        device.SetRenderTarget(static_cast<std::uint32_t>(i), nullptr);
+    }
+}
+
 void CKKVTDemo::TellActiveTimes(float t) {
     for (CKFx* effect : m_activeEffects) {
         if (effect->KeepsState()) {
@@ -411,6 +419,11 @@ KResult CKKVTDemo::Render() {
                  0);
     std::shared_ptr<Platform::Surface> target;
     device.GetRenderTarget(0, target);
+    KPostProcessing::CKPostProcessing* chain = m_window->m_postProcessing;
+    if (chain) {
+        chain->ClearSceneTargets(m_window);
+        UnbindSceneTargets(target);
+    }
 
     // Found again every frame: the objects may have been made anew since they were hidden.
     if (!m_hiddenNames.empty()) {
@@ -424,7 +437,6 @@ KResult CKKVTDemo::Render() {
     }
     device.EndScene();
 
-    KPostProcessing::CKPostProcessing* chain = m_window->m_postProcessing;
     if (chain) {
         for (auto& slot : chain->m_renderTargetChains) {
             slot.current = 1 - slot.current;

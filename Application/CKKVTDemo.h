@@ -27,6 +27,10 @@
 #include <string>
 #include <vector>
 
+namespace Platform {
+class Surface;
+}
+
 class CKCamera;
 class CKFontSet;
 class CKFx;
@@ -134,6 +138,8 @@ private:
     // Each active effect that keeps state between frames learns how long the sequence has kept
     // it on by t, so that its state is the one playing from the start reaches at t.
     void TellActiveTimes(float t);
+    // The device drawing into the back buffer alone again, as it does between frames.
+    void UnbindSceneTargets(const std::shared_ptr<Platform::Surface>& backBuffer);
     // The keys that show and hide the console and the timeline view.
     static bool IsToolToggleKey(int virtualKey);
 

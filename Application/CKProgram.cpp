@@ -1,12 +1,8 @@
 #include "Application/CKProgram.h"
 
-#include "Application/CKBenchmarkRun.h"
-#include "Application/CKCaptureRun.h"
 #include "Application/CKCommandLine.h"
-#include "Application/CKContactSheet.h"
 #include "Application/CKKVTDemo.h"
 #include "Application/CKMainLoop.h"
-#include "Application/CKOfflineRun.h"
 #include "Application/CKRenderWindow.h"
 #include "Application/CKWindowLoopPlatform.h"
 #include "Engine/CKD3DWindow.h"
@@ -14,6 +10,11 @@
 #include "Generic/CKTemporaryFile.h"
 #include "Generic/CKWString.h"
 #include "Generic/ProgramFolders.h"
+#include "Offline/CKBenchmarkRun.h"
+#include "Offline/CKCapturePieces.h"
+#include "Offline/CKCaptureRun.h"
+#include "Offline/CKContactSheet.h"
+#include "Offline/CKOfflineRun.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/RasteriserAddressSpace.h"
 #include "Platform/GL/RasteriserHeap.h"
@@ -132,6 +133,8 @@ int RunMode(const sCommandLine& commandLine, sRenderWindow& window) {
             return RunConsoleLines(commandLine.execLines);
         case sCommandLine::eMode::CAPTURE:
             return RunCapture(commandLine);
+        case sCommandLine::eMode::JOIN:
+            return RunJoin(commandLine);
         case sCommandLine::eMode::SCREENSHOT:
             return RunScreenshot(commandLine);
         case sCommandLine::eMode::CONTACT_SHEET:
@@ -177,7 +180,8 @@ int RunKvt(int argc, const char* const* argv) {
     // Runs without a window have no one to close them tidily: a signal that ends one takes its
     // unfinished files with it. A capture answers the signals itself, a window run through SDL.
     if (commandLine.mode != sCommandLine::eMode::RUN &&
-        commandLine.mode != sCommandLine::eMode::CAPTURE) {
+        commandLine.mode != sCommandLine::eMode::CAPTURE &&
+        commandLine.mode != sCommandLine::eMode::JOIN) {
         CKTemporaryFile::RemoveOnEndingSignals();
     }
     int status = 1;

@@ -4,8 +4,8 @@
 // the new effect. The plain frame beside it tells how much of that is drawing.
 #include "Application/CKKVTDemo.h"
 #include "Application/CKLiveReload.h"
-#include "Application/CKOfflineRun.h"
 #include "Generic/ProgramFolders.h"
+#include "Offline/CKOfflineRun.h"
 
 #include <benchmark/benchmark.h>
 

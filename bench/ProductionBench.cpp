@@ -3,9 +3,9 @@
 // detail that the production is tuned for (1.0) and its highest (3.0). Drawing is not included.
 #include "Application/CKKVTDemo.h"
 #include "Application/CKMusic.h"
-#include "Application/CKOfflineRun.h"
 #include "Application/sDisplaySettings.h"
 #include "Generic/CKTimer.h"
+#include "Offline/CKOfflineRun.h"
 
 #include <benchmark/benchmark.h>
 

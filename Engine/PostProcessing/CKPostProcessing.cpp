@@ -403,6 +403,14 @@ KResult CKPostProcessing::BindSceneTargets(CKD3DWindow* window) {
     return S_OK;
 }
 
+KResult CKPostProcessing::ClearSceneTargets(CKD3DWindow* window) {
+    const KResult bound = BindSceneTargets(window);
+    if (Failed(bound)) {
+        return bound;
+    }
+    return window->m_device->Clear(0, nullptr, Platform::ClearFlag::Target, 0, 1.0f, 0);
+}
+
 KResult CKPostProcessing::BeginEffectList() {
     EffectList* list = m_effectLists.Append();
     if (!list) {

@@ -52,6 +52,11 @@ public:
 
     // What a scene object does before drawing: binds the scene targets of the first pass.
     KResult BindSceneTargets(CKD3DWindow* window);
+    // Clears the scene targets to transparent black, once a frame before the scene objects draw.
+    // Left as the last frame drew them, what blends onto them (a fade, additive light) would
+    // build up from frame to frame: faster the higher the frame rate, and differently from
+    // wherever a run started. The device's render targets are bound to them afterwards.
+    KResult ClearSceneTargets(CKD3DWindow* window);
     // Index of a new, empty list that becomes the current one.
     KResult BeginEffectList();
     // Index of the new instance in the current list; E_FAIL without a current list. An effect

@@ -23,6 +23,9 @@ public:
 
     // Writes a PNG file; E_FAIL when it cannot be written.
     KResult WritePng(const std::string& path) const;
+    // Replaces the picture with a PNG file's (grey or RGB ones made opaque RGBA); E_FAIL, the
+    // picture as it was, when the file is missing, cut short or no PNG.
+    KResult ReadPng(const std::string& path);
 
 private:
     std::uint32_t m_width = 0;

@@ -111,6 +111,26 @@ TEST(CKCommandLineTest, CaptureScreenshotExecAndHelp) {
     EXPECT_EQ(line.mode, sCommandLine::eMode::HELP);
 }
 
+TEST(CKCommandLineTest, JobsSlicesAndTheJoin) {
+    sCommandLine line;
+    ASSERT_EQ(Parse({"--capture", "out", "--fps", "30"}, line), 0);
+    EXPECT_EQ(line.jobs, 0);
+    EXPECT_EQ(line.slices, 0);
+
+    ASSERT_EQ(Parse({"--capture", "piece", "--slice", "3/8", "--jobs", "2", "--fps", "30"}, line),
+              0);
+    EXPECT_EQ(line.jobs, 2);
+    EXPECT_EQ(line.slice, 3);
+    EXPECT_EQ(line.slices, 8);
+
+    // Pieces run up to the next option, whatever their names look like.
+    ASSERT_EQ(Parse({"--join", "film.mp4", "a", "b c", "-", "--overwrite"}, line), 0);
+    EXPECT_EQ(line.mode, sCommandLine::eMode::JOIN);
+    EXPECT_EQ(line.captureTarget, "film.mp4");
+    EXPECT_EQ(line.joinPieces, (std::vector<std::string>{"a", "b c", "-"}));
+    EXPECT_TRUE(line.overwrite);
+}
+
 TEST(CKCommandLineTest, AnErrorSaysWhyAndPointsAtTheUsage) {
     sCommandLine line;
     std::string error;
@@ -203,6 +223,29 @@ TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
         {"--benchmark", "--hide"},
         {"--seconds", "2"},
         {"--screenshot", "a.png", "--at", "1,2"},
+        {"--capture", "out", "--fps", "10", "--jobs", "0"},
+        {"--capture", "out", "--fps", "10", "--jobs", "-3"},
+        {"--capture", "out", "--fps", "10", "--jobs", "257"},
+        {"--capture", "out", "--fps", "10", "--jobs", "2x"},
+        {"--jobs", "2"},
+        {"--capture", "out", "--fps", "10", "--slice", "0/4"},
+        {"--capture", "out", "--fps", "10", "--slice", "5/4"},
+        {"--capture", "out", "--fps", "10", "--slice", "1/0"},
+        {"--capture", "out", "--fps", "10", "--slice", "4"},
+        {"--capture", "out", "--fps", "10", "--slice", "1/4/2"},
+        {"--capture", "out", "--fps", "10", "--slice", "/4"},
+        {"--capture", "out", "--fps", "10", "--slice", "1/-4"},
+        {"--capture", "out", "--fps", "10", "--slice", "1/100001"},
+        // A piece is a folder of frames: the join makes the video.
+        {"--capture", "film.mp4", "--fps", "10", "--slice", "1/4"},
+        {"--capture", "-", "--fps", "10", "--slice", "1/4"},
+        {"--slice", "1/4"},
+        {"--join"},
+        {"--join", "film.mp4"},
+        {"--join", "film.mp4", "--overwrite"},
+        {"--join", "film.mp4", "a", "--fps", "30"},
+        {"--join", "film.mp4", "a", "--size", "640x360"},
+        {"--join", "film.mp4", "a", "--capture", "b", "--fps", "30"},
     };
     for (const auto& arguments : bad) {
         std::vector<const char*> argv = {"kvt"};

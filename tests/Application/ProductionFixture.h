@@ -5,19 +5,19 @@
 // file and the soundtrack are missing: the run goes on without them, to the silent length.
 #include "Application/CKKVTDemo.h"
 #include "Application/CKMusic.h"
-#include "Application/CKOfflineRun.h"
 #include "Generic/CKLogFile.h"
 #include "Generic/Utf8.h"
+#include "Offline/CKOfflineRun.h"
 #include "Timeline/sSliceList.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace Production {

@@ -2,7 +2,6 @@
 // is rewritten while the demo runs, and the frames that follow show it.
 #include "Application/CKLiveReload.h"
 #include "Application/CKKVTDemo.h"
-#include "Application/CKOfflineRun.h"
 #include "Console/CKConsole.h"
 #include "Engine/CKCamera.h"
 #include "Engine/CKD3DWindow.h"
@@ -10,6 +9,7 @@
 #include "Generic/CKLogFile.h"
 #include "Generic/ProgramFolders.h"
 #include "Generic/Utf8.h"
+#include "Offline/CKOfflineRun.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 #include "Timeline/CKFxTimeLine.h"

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,69 +44,20 @@ struct CaptureRunTest : ::testing::Test {
     }
 };
 
-std::string Output(const std::string& command) {
-    std::string text;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return text;
+// Every file of the folder by name, with its bytes.
+std::map<std::string, std::string> FolderContents(const fs::path& path) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(path)) {
+        contents[entry.path().filename().string()] = kvt_test::ReadFile(entry.path().string());
     }
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        text.append(buffer, got);
-    }
-    pclose(pipe);
-    return text;
+    return contents;
 }
 
-struct sStreamFacts {
-    long long frames = -1;
-    double duration = -1.0;
-};
-
-// Frames counted by decoding, and the duration, of the file's first stream of that type.
-sStreamFacts Probe(const fs::path& file, const char* type) {
-    const std::string text = Output(
-        std::string("ffprobe -v error -count_frames -select_streams ") + type +
-        ":0 -show_entries stream=nb_read_frames,start_time,duration:stream_tags=DURATION -of "
-        "default=noprint_wrappers=1 " +
-        Quoted(file.string()));
-    sStreamFacts facts;
-    std::smatch match;
-    if (std::regex_search(text, match, std::regex("nb_read_frames=([0-9]+)"))) {
-        facts.frames = std::stoll(match[1]);
-    }
-    // MP4 gives the stream's duration in seconds; Matroska and WebM the time its last frame
-    // ends as a tag "h:mm:ss.fraction", and the time its first begins.
-    if (std::regex_search(text, match, std::regex("(^|\n)duration=([0-9.]+)"))) {
-        facts.duration = std::stod(match[2]);
-    } else if (std::regex_search(text, match, std::regex("DURATION=([0-9]+):([0-9]+):([0-9.]+)"))) {
-        facts.duration =
-            std::stod(match[1]) * 3600 + std::stod(match[2]) * 60 + std::stod(match[3]);
-        if (std::regex_search(text, match, std::regex("start_time=(-?[0-9.]+)"))) {
-            facts.duration -= std::stod(match[1]);
-        }
-    }
-    return facts;
-}
-
-struct sRgbFrames {
-    int width = 0;
-    int height = 0;
-    std::string bytes;
-    const std::uint8_t* Frame(int index) const {
-        return reinterpret_cast<const std::uint8_t*>(bytes.data()) +
-               static_cast<std::size_t>(index) * width * height * 3;
-    }
-    int Count() const { return static_cast<int>(bytes.size() / (width * height * 3)); }
-};
-
-sRgbFrames DecodeVideo(const fs::path& file, int width, int height) {
-    sRgbFrames frames{
-        width, height,
-        Output("ffmpeg -v error -i " + Quoted(file.string()) + " -f rawvideo -pix_fmt rgb24 -")};
-    return frames;
-}
+using kvt_test::DecodeVideo;
+using kvt_test::Output;
+using kvt_test::Probe;
+using kvt_test::sRgbFrames;
+using kvt_test::sStreamFacts;
 
 // The mean difference per channel between a decoded frame and a PNG frame.
 double MeanDifference(const std::uint8_t* rgb, const fs::path& png) {
@@ -343,8 +295,9 @@ TEST_F(CaptureRunTest, OverwriteReplacesTheVideoAndRemovesStaleFrames) {
 TEST_F(CaptureRunTest, AnInterruptedVideoKeepsWhatWasCapturedAndExitsWith130) {
     kvt_test::LogLock lock;
     const fs::path video = folder / "film.mp4";
-    const sStoppedRun run = RunAndStop(
-        {"--capture", video.string(), "--fps", "10", "--to", "100", "--size", "160x90"}, SIGINT);
+    const sStoppedRun run = RunAndStop({"--capture", video.string(), "--fps", "10", "--to", "100",
+                                        "--size", "160x90", "--jobs", "3"},
+                                       SIGINT);
     EXPECT_EQ(run.status, 130) << run.err;
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.err, match, std::regex("with its first ([0-9]+) frames")))
@@ -362,8 +315,9 @@ TEST_F(CaptureRunTest, AnInterruptedVideoKeepsWhatWasCapturedAndExitsWith130) {
 TEST_F(CaptureRunTest, AnInterruptedFolderKeepsItsFramesWithTheirSoundAndExitsWith143) {
     kvt_test::LogLock lock;
     const fs::path frames = folder / "frames";
-    const sStoppedRun run = RunAndStop(
-        {"--capture", frames.string(), "--fps", "10", "--to", "100", "--size", "160x90"}, SIGTERM);
+    const sStoppedRun run = RunAndStop({"--capture", frames.string(), "--fps", "10", "--to", "100",
+                                        "--size", "160x90", "--jobs", "1"},
+                                       SIGTERM);
     EXPECT_EQ(run.status, 143) << run.err;
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.err, match, std::regex("kept ([0-9]+) frames"))) << run.err;
@@ -380,6 +334,117 @@ TEST_F(CaptureRunTest, AnInterruptedFolderKeepsItsFramesWithTheirSoundAndExitsWi
                              std::to_string(kept - 1) + ".png")));
     EXPECT_EQ(kvt_test::WavFrames(kvt_test::ReadFile((frames / "soundtrack.wav").string())),
               kept * 4410);
+}
+
+TEST_F(CaptureRunTest, SeveralRenderProcessesMakeTheFramesOfOne) {
+    kvt_test::LogLock lock;
+    // The opening's particles carry state from frame to frame; the third second has a new scene.
+    const std::vector<std::string> span = {"--fps", "15", "--to", "3", "--size", "160x90"};
+    std::map<std::string, std::string> one;
+    for (const char* jobs : {"1", "3", "4"}) {
+        const fs::path frames = folder / (std::string("jobs") + jobs);
+        std::vector<std::string> arguments = {"--capture", frames.string(), "--jobs", jobs};
+        arguments.insert(arguments.end(), span.begin(), span.end());
+        const auto run = RunProgram(arguments, folder.string());
+        ASSERT_EQ(run.status, 0) << jobs << ": " << run.err;
+        EXPECT_NE(run.err.find("frame 45/45"), std::string::npos) << run.err;
+        const auto contents = FolderContents(frames);
+        ASSERT_EQ(contents.size(), 46u) << jobs;
+        if (one.empty()) {
+            one = contents;
+            // The frames differ from each other, so equal folders say something.
+            EXPECT_NE(one["frame_000010.png"], one["frame_000011.png"]);
+            continue;
+        }
+        for (const auto& [name, bytes] : one) {
+            EXPECT_TRUE(contents.at(name) == bytes) << name << " with --jobs " << jobs;
+        }
+    }
+}
+
+TEST_F(CaptureRunTest, SlicesJoinedAreTheCaptureInOnePiece) {
+    kvt_test::LogLock lock;
+    const std::vector<std::string> span = {"--fps", "10",     "--from", "19.5",   "--to",
+                                           "22.5",  "--size", "160x90", "--jobs", "1"};
+    const auto capture = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), span.begin(), span.end());
+        return RunProgram(arguments, folder.string());
+    };
+    ASSERT_EQ(capture({"--capture", (folder / "whole").string()}).status, 0);
+    ASSERT_EQ(capture({"--capture", (folder / "whole.mkv").string()}).status, 0);
+    // 30 frames in 4 slices of 7 or 8, each rendered in two processes.
+    std::vector<std::string> pieces;
+    for (int k = 1; k <= 4; ++k) {
+        pieces.push_back((folder / ("piece" + std::to_string(k))).string());
+        std::vector<std::string> arguments = {"--capture", pieces.back(), "--slice",
+                                              std::to_string(k) + "/4"};
+        arguments.insert(arguments.end(), span.begin(), span.end());
+        arguments.back() = "2";
+        const auto run = RunProgram(arguments, folder.string());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(fs::exists(fs::path(pieces.back()) / "soundtrack.wav"));
+    }
+    // In any order.
+    const auto folderJoin = RunProgram(
+        {"--join", (folder / "joined").string(), pieces[2], pieces[0], pieces[3], pieces[1]},
+        folder.string());
+    ASSERT_EQ(folderJoin.status, 0) << folderJoin.err;
+    EXPECT_TRUE(FolderContents(folder / "joined") == FolderContents(folder / "whole"));
+
+    const fs::path video = folder / "joined.mkv";
+    std::vector<std::string> join = {"--join", video.string()};
+    join.insert(join.end(), pieces.begin(), pieces.end());
+    const auto videoJoin = RunProgram(join, folder.string());
+    ASSERT_EQ(videoJoin.status, 0) << videoJoin.err;
+    const sStreamFacts picture = Probe(video, "v");
+    EXPECT_EQ(picture.frames, 30);
+    EXPECT_NEAR(picture.duration, 3.0, 0.01);
+    EXPECT_NEAR(Probe(video, "a").duration, picture.duration, 0.1);
+    const sRgbFrames joined = DecodeVideo(video, 160, 90);
+    const sRgbFrames whole = DecodeVideo(folder / "whole.mkv", 160, 90);
+    ASSERT_EQ(joined.Count(), 30);
+    EXPECT_TRUE(joined.bytes == whole.bytes);
+}
+
+TEST_F(CaptureRunTest, AJoinRefusesPiecesThatDoNotMakeTheRangeAndLeavesNothing) {
+    kvt_test::LogLock lock;
+    std::vector<std::string> pieces;
+    for (int k = 1; k <= 3; ++k) {
+        pieces.push_back((folder / ("piece" + std::to_string(k))).string());
+        const auto run =
+            RunProgram({"--capture", pieces.back(), "--slice", std::to_string(k) + "/3", "--fps",
+                        "10", "--to", "0.9", "--size", "64x36"},
+                       folder.string());
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    std::ofstream(folder / "old.mp4") << "earlier video";
+    const std::string broken = (folder / "broken").string();
+    fs::copy(pieces[1], broken);
+    fs::remove(fs::path(broken) / "frame_000001.png");
+    const std::string film = (folder / "film.mp4").string();
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--join", film, pieces[0], pieces[2]}, "slice 2/3 is missing"},
+        {{"--join", film, pieces[0], broken, pieces[2]}, "lacks its frame frame_000001.png"},
+        {{"--join", film, pieces[0], pieces[1], pieces[2], folder.string()}, "no piece"},
+        {{"--join", film, pieces[0], pieces[1], (folder / "nowhere").string()}, "no piece"},
+        {{"--join", (folder / "old.mp4").string(), pieces[0], pieces[1], pieces[2]}, "--overwrite"},
+        // Three frames cannot make four slices.
+        {{"--capture", (folder / "piece9").string(), "--slice", "1/4", "--fps", "10", "--to", "0.3",
+          "--size", "64x36"},
+         "too few for 4 slices"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunProgram(c.arguments, folder.string());
+        EXPECT_EQ(run.status, 1) << c.arguments[1];
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("frame 1/"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"broken", "old.mp4", "piece1", "piece2", "piece3",
+                                                 "piece9"}));
+    EXPECT_EQ(kvt_test::ReadFile((folder / "old.mp4").string()), "earlier video");
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // the one effect whose state carries over from frame to frame.
 #include "Application/CKCommandLine.h"
 #include "Application/CKKVTDemo.h"
-#include "Application/CKOfflineRun.h"
 #include "Application/sDisplaySettings.h"
+#include "Offline/CKOfflineRun.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 #include "tests/Application/Program/ProgramTestSupport.h"
@@ -53,15 +53,17 @@ struct sProductionRun {
         }
         return picture;
     }
-    // Frames at i / rate from 0 up to and including `seconds`; the last one.
-    Picture PlayTo(double seconds, int rate) {
+    // Frames at i / rate from `from` up to and including `to`; the last one.
+    Picture Play(double from, double to, int rate) {
         Picture last;
-        const int frames = static_cast<int>(std::lround(seconds * rate));
-        for (int i = 0; i <= frames; ++i) {
-            last = FrameAt(static_cast<double>(i) / rate, i == 0 ? 0.0 : 1000.0 / rate);
+        const int first = static_cast<int>(std::lround(from * rate));
+        const int frames = static_cast<int>(std::lround(to * rate));
+        for (int i = first; i <= frames; ++i) {
+            last = FrameAt(static_cast<double>(i) / rate, i == first ? 0.0 : 1000.0 / rate);
         }
         return last;
     }
+    Picture PlayTo(double seconds, int rate) { return Play(0.0, seconds, rate); }
 };
 
 int PixelsThatDiffer(const Picture& a, const Picture& b) {
@@ -99,6 +101,32 @@ TEST(ProductionMomentTest, EveryWayToAMomentShowsThePicturePlayedUpToIt) {
              r.PlayTo(3.0, 30);
              return r.FrameAt(kMoment, 1000.0 / 30);
          }},
+    };
+    for (const Way& way : ways) {
+        sProductionRun run;
+        EXPECT_EQ(PixelsThatDiffer(way.reach(run), played), 0) << way.name;
+    }
+}
+
+// The alien wall fades in over blended and additive layers (from 143.6 s). The scene targets are
+// cleared every frame, so the fade is the one its slice gives, whatever the frame rate or the
+// moment a run started; frames from before the fade carry nothing into it, so playing from 143 s
+// stands for playing from the start.
+TEST(ProductionMomentTest, TheFadeOverTheLayersIsTheSameWhereverARunStarts) {
+    constexpr double kInTheFade = 145.0;
+    Picture played;
+    {
+        sProductionRun run;
+        played = run.Play(143.0, kInTheFade, 60);
+    }
+    struct Way {
+        const char* name;
+        std::function<Picture(sProductionRun&)> reach;
+    };
+    const Way ways[] = {
+        {"a screenshot", [](sProductionRun& r) { return r.FrameAt(kInTheFade, 0.0); }},
+        {"30 frames/s from 143 s", [](sProductionRun& r) { return r.Play(143.0, kInTheFade, 30); }},
+        {"from 144.5 s", [](sProductionRun& r) { return r.Play(144.5, kInTheFade, 60); }},
     };
     for (const Way& way : ways) {
         sProductionRun run;

@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +142,71 @@ inline std::vector<std::string> LogLines(const std::string& bytes, bool* hasMark
         lines.push_back(text.substr(start, end - start));
     }
     return lines;
+}
+
+// What the shell command prints on standard output.
+inline std::string Output(const std::string& command) {
+    std::string text;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return text;
+    }
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+        text.append(buffer, got);
+    }
+    pclose(pipe);
+    return text;
+}
+
+struct sStreamFacts {
+    long long frames = -1;
+    double duration = -1.0;
+};
+
+// Frames counted by decoding, and the duration, of the file's first stream of that type.
+inline sStreamFacts Probe(const std::filesystem::path& file, const char* type) {
+    const std::string text = Output(
+        std::string("ffprobe -v error -count_frames -select_streams ") + type +
+        ":0 -show_entries stream=nb_read_frames,start_time,duration:stream_tags=DURATION -of "
+        "default=noprint_wrappers=1 " +
+        Quoted(file.string()));
+    sStreamFacts facts;
+    std::smatch match;
+    if (std::regex_search(text, match, std::regex("nb_read_frames=([0-9]+)"))) {
+        facts.frames = std::stoll(match[1]);
+    }
+    // MP4 gives the stream's duration in seconds; Matroska and WebM the time its last frame
+    // ends as a tag "h:mm:ss.fraction", and the time its first begins.
+    if (std::regex_search(text, match, std::regex("(^|\n)duration=([0-9.]+)"))) {
+        facts.duration = std::stod(match[2]);
+    } else if (std::regex_search(text, match, std::regex("DURATION=([0-9]+):([0-9]+):([0-9.]+)"))) {
+        facts.duration =
+            std::stod(match[1]) * 3600 + std::stod(match[2]) * 60 + std::stod(match[3]);
+        if (std::regex_search(text, match, std::regex("start_time=(-?[0-9.]+)"))) {
+            facts.duration -= std::stod(match[1]);
+        }
+    }
+    return facts;
+}
+
+struct sRgbFrames {
+    int width = 0;
+    int height = 0;
+    std::string bytes;
+    const std::uint8_t* Frame(int index) const {
+        return reinterpret_cast<const std::uint8_t*>(bytes.data()) +
+               static_cast<std::size_t>(index) * width * height * 3;
+    }
+    int Count() const { return static_cast<int>(bytes.size() / (width * height * 3)); }
+};
+
+inline sRgbFrames DecodeVideo(const std::filesystem::path& file, int width, int height) {
+    sRgbFrames frames{
+        width, height,
+        Output("ffmpeg -v error -i " + Quoted(file.string()) + " -f rawvideo -pix_fmt rgb24 -")};
+    return frames;
 }
 
 } // namespace kvt_test

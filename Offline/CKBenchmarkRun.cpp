@@ -1,11 +1,11 @@
-#include "Application/CKBenchmarkRun.h"
+#include "Offline/CKBenchmarkRun.h"
 
 #include "Application/CKMusic.h"
-#include "Application/CKOfflineRun.h"
 #include "Application/CKRenderWindow.h"
 #include "Application/sDisplaySettings.h"
 #include "Engine/CKD3DWindow.h"
 #include "Generic/CKLogFile.h"
+#include "Offline/CKOfflineRun.h"
 #include "Platform/Effects/GpuSync.h"
 #include "Platform/GL/Device.h"
 

@@ -1,5 +1,5 @@
 // The progress line: rewritten in place on a terminal, a plain line every tenth elsewhere.
-#include "Application/CKCaptureProgress.h"
+#include "Offline/CKCaptureProgress.h"
 
 #include <gtest/gtest.h>
 

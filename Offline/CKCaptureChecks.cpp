@@ -1,4 +1,4 @@
-#include "Application/CKCaptureChecks.h"
+#include "Offline/CKCaptureChecks.h"
 
 #include <cctype>
 #include <cstdio>

@@ -52,5 +52,9 @@ std::int64_t FirstFrameOnGrid(double seconds, int fps);
 // The frames of a capture from `from` to `to` seconds at `fps`: every frame of the grid from the
 // first at or after `from` to the last before `to`.
 std::int64_t CaptureFrameCount(double from, double to, int fps);
+// The production's music on its own, as an offline run's demo loads it (silence of the
+// production's length when the soundtrack cannot be read), for runs that write the sound of
+// frames rendered elsewhere. 0, or the failing step's result.
+KResult LoadOfflineMusic(CKMusic& music);
 // The program of that name on the PATH, or empty when it is not there.
 std::string FindProgram(const std::string& name);

@@ -1,4 +1,4 @@
-#include "Application/CKVideoStream.h"
+#include "Offline/CKVideoStream.h"
 
 #include <algorithm>
 #include <cctype>

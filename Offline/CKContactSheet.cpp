@@ -1,10 +1,10 @@
-#include "Application/CKContactSheet.h"
+#include "Offline/CKContactSheet.h"
 
-#include "Application/CKCaptureChecks.h"
-#include "Application/CKCaptureProgress.h"
 #include "Application/CKMusic.h"
-#include "Application/CKOfflineRun.h"
 #include "Application/sDisplaySettings.h"
+#include "Offline/CKCaptureChecks.h"
+#include "Offline/CKCaptureProgress.h"
+#include "Offline/CKOfflineRun.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 

@@ -1,6 +1,6 @@
 // Frames encoded on several threads are written in their order, memory stays within the queue's
 // bound, and nothing after a frame that failed is written.
-#include "Application/CKFrameWriterPool.h"
+#include "Offline/CKFrameWriterPool.h"
 
 #include <gtest/gtest.h>
 

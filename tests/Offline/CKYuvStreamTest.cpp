@@ -1,6 +1,6 @@
 // The YUV4MPEG2 stream: its header, BT.601 studio-range values of known colours, and the layout
 // of a frame record with the colour of each 2 x 2 block averaged.
-#include "Application/CKYuvStream.h"
+#include "Offline/CKYuvStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
-#include "Application/CKOfflineRun.h"
+#include "Offline/CKOfflineRun.h"
 
-#include "Application/CKCaptureChecks.h"
 #include "Application/CKMainLoop.h"
 #include "Application/CKMusic.h"
 #include "Console/CKConsole.h"
@@ -8,6 +7,7 @@
 #include "Generic/CKLogFile.h"
 #include "Generic/CKTemporaryFile.h"
 #include "Generic/CKTimer.h"
+#include "Offline/CKCaptureChecks.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 #include "Platform/GL/PngWriter.h"
@@ -145,6 +145,19 @@ std::int64_t CaptureFrameCount(double from, double to, int fps) {
         return 0;
     }
     return std::max<std::int64_t>(0, FirstFrameOnGrid(to, fps) - FirstFrameOnGrid(from, fps));
+}
+
+KResult LoadOfflineMusic(CKMusic& music) {
+    music.SetClock(Platform::AudioClock::Deterministic);
+    music.SetFallbackLength(CKKVTDemo::kFallbackMusicLength);
+    const KResult opened = music.InitDevice(nullptr);
+    if (Failed(opened)) {
+        Fail("The music could not be set up.");
+        return opened;
+    }
+    // A soundtrack that cannot be read is silence of the production's length, as in the demo.
+    music.Load();
+    return S_OK;
 }
 
 std::string FindProgram(const std::string& name) {

@@ -1,5 +1,5 @@
 // What a capture, a screenshot or a sheet checks before its first frame.
-#include "Application/CKCaptureChecks.h"
+#include "Offline/CKCaptureChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Application/CKCaptureProgress.h"
+#include "Offline/CKCaptureProgress.h"
 
-#include "Application/CKCaptureChecks.h"
+#include "Offline/CKCaptureChecks.h"
 
 #include <unistd.h>
 

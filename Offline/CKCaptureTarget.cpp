@@ -1,10 +1,10 @@
-#include "Application/CKCaptureTarget.h"
+#include "Offline/CKCaptureTarget.h"
 
-#include "Application/CKCaptureProgress.h"
 #include "Application/CKMusic.h"
-#include "Application/CKVideoStream.h"
-#include "Application/CKYuvStream.h"
 #include "Generic/CKLogFile.h"
+#include "Offline/CKCaptureProgress.h"
+#include "Offline/CKVideoStream.h"
+#include "Offline/CKYuvStream.h"
 #include "Platform/Audio/WavWriter.h"
 #include "Platform/GL/PngWriter.h"
 
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -90,7 +91,7 @@ private:
 
 class CKFolderTarget : public CKCaptureTarget {
 public:
-    CKFolderTarget(fs::path folder, const sCaptureRange& range, CKMusic& music, bool mute)
+    CKFolderTarget(fs::path folder, const sCaptureRange& range, const CKMusic* music, bool mute)
         : m_folder(std::move(folder)), m_range(range), m_music(music), m_mute(mute) {}
 
     bool Open(std::string&) override { return true; }
@@ -118,14 +119,29 @@ public:
     }
 
     int Close(std::int64_t written, bool stopped) override {
-        // Frames an earlier capture left past the ones this one wrote are not part of it.
+        // Frames an earlier capture left past the ones this one wrote are not part of it, nor
+        // is the note of a piece it was.
         RemoveFramesFrom(m_folder, written);
+        std::error_code ignored;
+        fs::remove(m_folder / kPieceNoteName, ignored);
+        const int closed = WriteBeside(written);
+        if (closed == 0 && stopped) {
+            Say("kept " + std::to_string(written) + " frames" +
+                (m_music ? " and the sound of their " + FormatSeconds(written) : "") + " in " +
+                m_folder.string());
+        }
+        return closed;
+    }
+
+protected:
+    // What the folder holds beside the frames kept: their sound (a piece: its note instead).
+    virtual int WriteBeside(std::int64_t written) {
         // The sound of exactly the frames kept, so that picture and sound stay together.
         const std::int64_t start = m_range.SoundFrameOf(0);
         const std::int64_t count = m_range.SoundFrameOf(written) - start;
         std::vector<float> samples;
         const auto source = [&](std::int64_t first, std::int64_t frames, float* out) {
-            if (!m_mute && Succeeded(m_music.GetSamples(start + first, frames, samples))) {
+            if (!m_mute && Succeeded(m_music->GetSamples(start + first, frames, samples))) {
                 std::copy(samples.begin(), samples.end(), out);
             }
         };
@@ -135,12 +151,10 @@ public:
             Fail("cannot write " + wav.string() + ": " + error);
             return 1;
         }
-        if (stopped) {
-            Say("kept " + std::to_string(written) + " frames and the sound of their " +
-                FormatSeconds(written) + " in " + m_folder.string());
-        }
         return 0;
     }
+
+    fs::path m_folder;
 
 private:
     std::string FormatSeconds(std::int64_t frames) const {
@@ -149,10 +163,37 @@ private:
         return text;
     }
 
-    fs::path m_folder;
     sCaptureRange m_range;
-    CKMusic& m_music;
+    // None for a piece.
+    const CKMusic* m_music;
     bool m_mute;
+};
+
+// A slice's piece: the frames, and the note of what they are in place of the sound, which the
+// join makes for the whole range at once.
+class CKPieceTarget : public CKFolderTarget {
+public:
+    CKPieceTarget(fs::path folder, const sPieceNote& note)
+        : CKFolderTarget(std::move(folder), {}, nullptr, true), m_note(note) {}
+
+private:
+    int WriteBeside(std::int64_t written) override {
+        std::error_code ignored;
+        fs::remove(m_folder / "soundtrack.wav", ignored);
+        sPieceNote note = m_note;
+        note.frames = written;
+        const fs::path path = m_folder / kPieceNoteName;
+        std::ofstream out(path);
+        out << note.Text();
+        out.close();
+        if (!out) {
+            Fail("cannot write " + path.string());
+            return 1;
+        }
+        return 0;
+    }
+
+    sPieceNote m_note;
 };
 
 class CKVideoTarget : public CKCaptureTarget {
@@ -328,7 +369,12 @@ std::unique_ptr<CKCaptureTarget> MakeCaptureTarget(const sCommandLine& commandLi
         case eCaptureKind::YUV_STREAM:
             return std::make_unique<CKYuvTarget>(target, width, height, range.fps);
         default:
-            return std::make_unique<CKFolderTarget>(target, range, music,
+            return std::make_unique<CKFolderTarget>(target, range, &music,
                                                     commandLine.settings.mute != 0);
     }
+}
+
+std::unique_ptr<CKCaptureTarget> MakePieceTarget(const std::string& folder,
+                                                 const sPieceNote& note) {
+    return std::make_unique<CKPieceTarget>(folder, note);
 }

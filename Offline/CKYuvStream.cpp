@@ -1,4 +1,4 @@
-#include "Application/CKYuvStream.h"
+#include "Offline/CKYuvStream.h"
 
 #include <cstring>
 

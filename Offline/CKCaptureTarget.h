@@ -2,9 +2,10 @@
 // Where the frames of a capture go: a folder of PNG frames and a WAV, a video made by ffmpeg as
 // the frames come, or a YUV4MPEG2 stream. A file is made under a temporary name beside its
 // destination and put in its place only when whole.
-#include "Application/CKCaptureChecks.h"
 #include "Application/CKCommandLine.h"
-#include "Application/CKFrameWriterPool.h"
+#include "Offline/CKCaptureChecks.h"
+#include "Offline/CKCapturePieces.h"
+#include "Offline/CKFrameWriterPool.h"
 #include "Platform/GL/Image.h"
 
 #include <cstdint>
@@ -63,3 +64,7 @@ std::unique_ptr<CKCaptureTarget> MakeCaptureTarget(const sCommandLine& commandLi
                                                    eCaptureKind kind, const std::string& ffmpeg,
                                                    std::int32_t width, std::int32_t height,
                                                    const sCaptureRange& range, CKMusic& music);
+
+// The folder of a slice's piece: its frames numbered from 0 and the note of what it holds, no
+// sound (the join adds the whole range's once).
+std::unique_ptr<CKCaptureTarget> MakePieceTarget(const std::string& folder, const sPieceNote& note);

@@ -1,4 +1,4 @@
-#include "Application/CKFrameWriterPool.h"
+#include "Offline/CKFrameWriterPool.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 // The contact sheet: its grid, its frame times and labels, and a whole sheet rendered from the
 // production without media, read back and checked cell by cell.
-#include "Application/CKContactSheet.h"
+#include "Offline/CKContactSheet.h"
 #include "Application/CKCommandLine.h"
 #include "Platform/GL/StbImage.h"
 

@@ -1,4 +1,4 @@
-#include "Application/CKCaptureStop.h"
+#include "Offline/CKCaptureStop.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Application/CKBenchmarkRun.h"
+#include "Offline/CKBenchmarkRun.h"
 
 #include <gtest/gtest.h>
 

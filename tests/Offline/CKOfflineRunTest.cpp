@@ -1,4 +1,4 @@
-#include "Application/CKOfflineRun.h"
+#include "Offline/CKOfflineRun.h"
 
 #include <gtest/gtest.h>
 

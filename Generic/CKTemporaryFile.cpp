@@ -112,8 +112,10 @@ bool CKTemporaryFile::Commit(std::string& error) {
     }
     if (std::rename(m_path.c_str(), m_destination.c_str()) != 0) {
         error = Reason("cannot put in place", m_destination, errno);
-        std::string ignored;
-        Remove(ignored);
+        std::string notRemoved;
+        if (!Remove(notRemoved)) {
+            error += "; " + notRemoved + " stays";
+        }
         return false;
     }
     Forget();

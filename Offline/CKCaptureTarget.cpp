@@ -2,6 +2,7 @@
 
 #include "Application/CKMusic.h"
 #include "Generic/CKLogFile.h"
+#include "Generic/CKTemporaryFile.h"
 #include "Offline/CKCaptureProgress.h"
 #include "Offline/CKVideoStream.h"
 #include "Offline/CKYuvStream.h"
@@ -9,8 +10,10 @@
 #include "Platform/GL/PngWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -30,65 +33,6 @@ void Say(const std::string& text) {
     std::fprintf(stderr, "kvt: %s\n", text.c_str());
 }
 
-// A file made under a temporary name beside its destination and put in its place only when it
-// is whole, so that an existing file stays as it was until then and a failed run leaves nothing.
-class CKPendingFile {
-public:
-    bool Create(const std::string& destination, std::string& error) {
-        m_destination = destination;
-        const fs::path target(destination);
-        const std::string extension = target.extension().string();
-        const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-        std::string name(1, '.');
-        name += target.stem().string();
-        name += ".kvt-XXXXXX";
-        name += extension;
-        std::string pattern = (folder / name).string();
-        m_fd = mkstemps(pattern.data(), static_cast<int>(extension.size()));
-        if (m_fd < 0) {
-            error = "cannot make a file beside " + destination;
-            return false;
-        }
-        // The finished file gets the permissions a new file of the user would get.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(m_fd, 0666 & ~mask);
-        m_path = pattern;
-        return true;
-    }
-    ~CKPendingFile() {
-        CloseFd();
-        if (!m_path.empty()) {
-            std::error_code ignored;
-            fs::remove(m_path, ignored);
-        }
-    }
-    int Fd() const { return m_fd; }
-    const std::string& Path() const { return m_path; }
-    void CloseFd() {
-        if (m_fd >= 0) {
-            close(m_fd);
-            m_fd = -1;
-        }
-    }
-    bool Commit(std::string& error) {
-        CloseFd();
-        std::error_code failure;
-        fs::rename(m_path, m_destination, failure);
-        if (failure) {
-            error = "cannot put " + m_destination + " in place: " + failure.message();
-            return false;
-        }
-        m_path.clear();
-        return true;
-    }
-
-private:
-    std::string m_destination;
-    std::string m_path;
-    int m_fd = -1;
-};
-
 class CKFolderTarget : public CKCaptureTarget {
 public:
     CKFolderTarget(fs::path folder, const sCaptureRange& range, const CKMusic* music, bool mute)
@@ -105,17 +49,24 @@ public:
 
     bool Write(std::int64_t index, const Platform::Image&,
                const std::vector<std::uint8_t>& encoded) override {
-        const fs::path path = m_folder / CaptureFrameName(index);
-        std::FILE* file = std::fopen(path.string().c_str(), "wb");
-        bool ok = file && std::fwrite(encoded.data(), 1, encoded.size(), file) == encoded.size();
-        ok = file && std::fclose(file) == 0 && ok;
-        if (!ok) {
-            // A half-written file would pass for a frame.
-            std::error_code ignored;
-            fs::remove(path, ignored);
-            writeError = "cannot write the frame " + path.string();
+        // Under a temporary name until whole: a half-written file would pass for a frame, and
+        // one an earlier capture left stays as it was until this one's is complete.
+        const std::string path = (m_folder / CaptureFrameName(index)).string();
+        CKTemporaryFile file;
+        std::string error;
+        if (!file.Create(path, error)) {
+            writeError = error;
+            return false;
         }
-        return ok;
+        if (!WriteFully(file.Fd(), encoded.data(), encoded.size()) || !file.CloseFd()) {
+            writeError = "cannot write the frame " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!file.Commit(error)) {
+            writeError = error;
+            return false;
+        }
+        return true;
     }
 
     int Close(std::int64_t written, bool stopped) override {
@@ -145,10 +96,25 @@ protected:
                 std::copy(samples.begin(), samples.end(), out);
             }
         };
-        const fs::path wav = m_folder / "soundtrack.wav";
+        const std::string wav = (m_folder / "soundtrack.wav").string();
+        CKTemporaryFile file;
         std::string error;
-        if (Failed(Platform::WavWriter::WriteFrom(wav.string(), count, source, error))) {
-            Fail("cannot write " + wav.string() + ": " + error);
+        if (!file.Create(wav, error)) {
+            Fail(error);
+            return 1;
+        }
+        file.CloseFd();
+        if (Failed(Platform::WavWriter::WriteFrom(file.Path(), count, source, error))) {
+            // The writer names the temporary file; the user knows the sound by its own name.
+            const std::size_t reason = error.rfind(": ");
+            Fail("cannot write " + wav +
+                 (error.rfind("cannot write ", 0) != 0 ? ": " + error
+                  : reason != std::string::npos        ? error.substr(reason)
+                                                       : std::string()));
+            return 1;
+        }
+        if (!file.Commit(error)) {
+            Fail(error);
             return 1;
         }
         return 0;
@@ -272,7 +238,7 @@ private:
     std::int32_t m_width;
     std::int32_t m_height;
     int m_fps;
-    CKPendingFile m_file;
+    CKTemporaryFile m_file;
     CKVideoStream m_stream;
 };
 
@@ -292,9 +258,10 @@ public:
         }
         const std::string header = CKYuvStream::Header(m_width, m_height, m_fps);
         if (!WriteFully(m_fd, header.data(), header.size())) {
-            error = "cannot write the stream to " + Name();
+            error = "cannot write the stream to " + Name() + ": " + std::strerror(errno);
             return false;
         }
+        m_wholeBytes = static_cast<off_t>(header.size());
         return true;
     }
 
@@ -308,10 +275,17 @@ public:
     bool Write(std::int64_t, const Platform::Image&,
                const std::vector<std::uint8_t>& encoded) override {
         if (!WriteFully(m_fd, encoded.data(), encoded.size())) {
-            writeError =
-                m_target == "-" ? "standard output was closed" : "cannot write " + m_target;
+            const int reason = errno;
+            writeError = m_target == "-"
+                             ? "standard output was closed"
+                             : "cannot write " + m_target + ": " + std::strerror(reason);
+            // A stream cut short ends with its last whole frame, never with part of one.
+            if (m_target != "-" && ftruncate(m_fd, m_wholeBytes) != 0) {
+                writeError += " (and it could not be cut back to its last whole frame)";
+            }
             return false;
         }
+        m_wholeBytes += static_cast<off_t>(encoded.size());
         return true;
     }
 
@@ -344,8 +318,10 @@ private:
     std::int32_t m_width;
     std::int32_t m_height;
     int m_fps;
-    CKPendingFile m_file;
+    CKTemporaryFile m_file;
     int m_fd = -1;
+    // The header and the frames written whole.
+    off_t m_wholeBytes = 0;
 };
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "Platform/Audio/AudioFormat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -65,6 +67,7 @@ KResult WavWriter::WriteFrom(const std::string& path, int64_t frames, const Fram
     PutTag(bytes, "data");
     PutU32(bytes, dataBytes);
 
+    errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     bool written =
         static_cast<bool>(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
@@ -83,10 +86,12 @@ KResult WavWriter::WriteFrom(const std::string& path, int64_t frames, const Fram
             static_cast<bool>(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
     }
     if (!written || !file.flush()) {
+        const int reason = errno;
         file.close();
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
-        error = "cannot write " + path;
+        error =
+            "cannot write " + path + (reason != 0 ? ": " + std::string(std::strerror(reason)) : "");
         return E_FAIL;
     }
     return S_OK;

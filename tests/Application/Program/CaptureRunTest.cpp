@@ -83,7 +83,7 @@ struct sStoppedRun {
     std::string err;
 };
 
-sStoppedRun RunAndStop(const std::vector<std::string>& arguments, int signal) {
+sStoppedRun RunAndStop(const std::vector<std::string>& arguments, int signal, bool twice = false) {
     std::vector<std::string> all = {kvt_test::ProgramDir() + "/kvt"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -118,14 +118,31 @@ sStoppedRun RunAndStop(const std::vector<std::string>& arguments, int signal) {
         // The first progress line comes at a tenth of the frames.
         if (!sent && run.err.find("frame ") != std::string::npos) {
             kill(child, signal);
+            if (twice) {
+                usleep(20000);
+                kill(child, signal);
+            }
             sent = true;
         }
     }
     close(err[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A run the signal ended reports as a shell would: 128 + the signal.
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+// Files a run left under a temporary name, anywhere below `folder`.
+std::vector<std::string> Unfinished(const fs::path& folder) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 1 && name[0] == '.' && name.find(".kvt-") != std::string::npos) {
+            left.push_back(entry.path().string());
+        }
+    }
+    return left;
 }
 
 TEST_F(CaptureRunTest, EachKindOfVideoHoldsEveryFrameAndTheSoundOfItsSpan) {
@@ -334,6 +351,55 @@ TEST_F(CaptureRunTest, AnInterruptedFolderKeepsItsFramesWithTheirSoundAndExitsWi
                              std::to_string(kept - 1) + ".png")));
     EXPECT_EQ(kvt_test::WavFrames(kvt_test::ReadFile((frames / "soundtrack.wav").string())),
               kept * 4410);
+}
+
+TEST_F(CaptureRunTest, AHangUpOrASecondSignalLeavesNoUnfinishedFile) {
+    kvt_test::LogLock lock;
+    struct Case {
+        const char* target;
+        int signal;
+        bool twice;
+        int status;
+    };
+    const Case cases[] = {
+        {"hung-up", SIGHUP, false, 129},
+        {"twice", SIGTERM, true, 143},
+        {"twice.y4m", SIGTERM, true, 143},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = folder / c.target;
+        const sStoppedRun run = RunAndStop({"--capture", target.string(), "--fps", "10", "--to",
+                                            "100", "--size", "160x90", "--jobs", "1"},
+                                           c.signal, c.twice);
+        EXPECT_EQ(run.status, c.status) << c.target << ": " << run.err;
+        EXPECT_EQ(Unfinished(folder), std::vector<std::string>{}) << c.target;
+    }
+    // A hang-up is a request to stop like SIGTERM: the frames and their sound are kept.
+    EXPECT_TRUE(fs::exists(folder / "hung-up" / "soundtrack.wav"));
+    EXPECT_TRUE(fs::exists(folder / "hung-up" / "frame_000000.png"));
+}
+
+TEST_F(CaptureRunTest, AStreamCutShortByAFileSizeLimitEndsWithItsLastWholeFrame) {
+    kvt_test::LogLock lock;
+    const fs::path film = folder / "film.y4m";
+    const std::string command = "ulimit -f 40 && exec " + kvt_test::ProgramDir() +
+                                "/kvt --capture " + film.string() +
+                                " --fps 10 --to 100 --size 64x36 --jobs 1 </dev/null >/dev/null "
+                                "2>" +
+                                (folder / "stderr.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = kvt_test::ReadFile((folder / "stderr.txt").string());
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(err, match, std::regex("with its first ([0-9]+) frames"))) << err;
+    const std::string bytes = kvt_test::ReadFile(film.string());
+    const std::size_t header = bytes.find('\n') + 1;
+    // "FRAME\n" and 64 x 36 pixels of 4:2:0.
+    const std::size_t frame = 6 + 64 * 36 * 3 / 2;
+    EXPECT_EQ(bytes.size(), header + std::stoul(match[1]) * frame);
+    EXPECT_EQ(Unfinished(folder), std::vector<std::string>{});
 }
 
 TEST_F(CaptureRunTest, SeveralRenderProcessesMakeTheFramesOfOne) {

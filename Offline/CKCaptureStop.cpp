@@ -1,6 +1,7 @@
 #include "Offline/CKCaptureStop.h"
 
 #include "Generic/CKTemporaryFile.h"
+#include "Offline/CKVideoStream.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ volatile std::sig_atomic_t s_received = 0;
 void OnStopSignal(int signal) {
     if (s_received != 0) {
         // Asked twice: the default action, at once, but without the unfinished files.
+        CKVideoStream::EndEncodersNow();
         CKTemporaryFile::RemoveAllNow();
         std::signal(signal, SIG_DFL);
         std::raise(signal);

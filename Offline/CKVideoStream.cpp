@@ -1,6 +1,7 @@
 #include "Offline/CKVideoStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -106,6 +107,29 @@ struct sSpawnSetup {
 };
 
 // The child, or -1 with the reason in `error`.
+// The encoders running, for EndEncodersNow: a signal handler reads them, so each is a lock-free
+// atomic in static storage, taken while its process runs.
+constexpr int kEncoderSlots = 8;
+std::atomic<pid_t> s_encoders[kEncoderSlots];
+
+void KeepEncoder(pid_t child) {
+    for (std::atomic<pid_t>& slot : s_encoders) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, child)) {
+            return;
+        }
+    }
+}
+
+void ForgetEncoder(pid_t child) {
+    for (std::atomic<pid_t>& slot : s_encoders) {
+        pid_t kept = child;
+        if (slot.compare_exchange_strong(kept, 0)) {
+            return;
+        }
+    }
+}
+
 pid_t Spawn(const std::vector<std::string>& arguments, sSpawnSetup& setup, int* error = nullptr) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
@@ -262,9 +286,19 @@ bool CKVideoStream::Start(const std::string& ffmpeg, const sVideoFormat& format,
         close(messages[0]);
         return false;
     }
+    KeepEncoder(m_child);
     m_reader = std::thread(&CKVideoStream::ReadMessages, this, messages[0]);
     m_soundThread = std::thread(&CKVideoStream::FeedSound, this);
     return true;
+}
+
+void CKVideoStream::EndEncodersNow() {
+    for (std::atomic<pid_t>& slot : s_encoders) {
+        const pid_t child = slot.load();
+        if (child > 0) {
+            kill(child, SIGKILL);
+        }
+    }
 }
 
 CKVideoStream::~CKVideoStream() {
@@ -371,6 +405,7 @@ bool CKVideoStream::Running() {
     int status = 0;
     const pid_t done = waitpid(m_child, &status, WNOHANG);
     if (done == m_child) {
+        ForgetEncoder(m_child);
         m_status = status;
         m_child = -1;
         return false;
@@ -397,6 +432,7 @@ bool CKVideoStream::Finish(std::string& error) {
         while ((done = waitpid(m_child, &status, 0)) < 0 && errno == EINTR) {
         }
         m_status = done == m_child ? status : -1;
+        ForgetEncoder(m_child);
         m_child = -1;
     }
     if (m_reader.joinable()) {

@@ -41,6 +41,9 @@ public:
 
     // The encoders this ffmpeg has; empty when it cannot be asked.
     static std::vector<std::string> ListEncoders(const std::string& ffmpeg);
+    // Ends every encoder the process started and has not waited for yet, so that none goes on
+    // after a run that a second signal ends at once. Safe in a signal handler.
+    static void EndEncodersNow();
 
     // Starts ffmpeg writing `output` in `format` from frames of width x height at fps and a
     // sound of 44100 Hz stereo. False with the reason in `error`.

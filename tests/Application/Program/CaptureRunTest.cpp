@@ -133,6 +133,21 @@ sStoppedRun RunAndStop(const std::vector<std::string>& arguments, int signal, bo
     return run;
 }
 
+// Processes whose command line names `text`.
+int ProcessesNaming(const std::string& text) {
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string line = kvt_test::ReadFile((entry.path() / "cmdline").string());
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        found += line.find(text) != std::string::npos ? 1 : 0;
+    }
+    return found;
+}
+
 // Files a run left under a temporary name, anywhere below `folder`.
 std::vector<std::string> Unfinished(const fs::path& folder) {
     std::vector<std::string> left;
@@ -365,6 +380,7 @@ TEST_F(CaptureRunTest, AHangUpOrASecondSignalLeavesNoUnfinishedFile) {
         {"hung-up", SIGHUP, false, 129},
         {"twice", SIGTERM, true, 143},
         {"twice.y4m", SIGTERM, true, 143},
+        {"twice.mp4", SIGTERM, true, 143},
     };
     for (const Case& c : cases) {
         const fs::path target = folder / c.target;
@@ -374,6 +390,17 @@ TEST_F(CaptureRunTest, AHangUpOrASecondSignalLeavesNoUnfinishedFile) {
         EXPECT_EQ(run.status, c.status) << c.target << ": " << run.err;
         EXPECT_EQ(Unfinished(folder), std::vector<std::string>{}) << c.target;
     }
+    // Nor an encoder still writing into the folder once the run has gone: it is ended with the
+    // run, not left to finish what it held (it is no child of this test, so it is looked for
+    // among all processes, for a tenth of a second at most).
+    bool encoding = true;
+    for (int i = 0; i < 5 && encoding; ++i) {
+        encoding = ProcessesNaming(folder.string()) > 0;
+        if (encoding) {
+            usleep(20000);
+        }
+    }
+    EXPECT_FALSE(encoding);
     // A hang-up is a request to stop like SIGTERM: the frames and their sound are kept.
     EXPECT_TRUE(fs::exists(folder / "hung-up" / "soundtrack.wav"));
     EXPECT_TRUE(fs::exists(folder / "hung-up" / "frame_000000.png"));

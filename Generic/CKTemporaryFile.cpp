@@ -112,9 +112,12 @@ bool CKTemporaryFile::Commit(std::string& error) {
     }
     if (std::rename(m_path.c_str(), m_destination.c_str()) != 0) {
         error = Reason("cannot put in place", m_destination, errno);
+        const std::string unfinished = m_path;
         std::string notRemoved;
         if (!Remove(notRemoved)) {
-            error += "; " + notRemoved + " stays";
+            // Said once, with where the file is, so that the user can take it or remove it.
+            error += "; the unfinished file stays at " + unfinished + " (" +
+                     notRemoved.substr(notRemoved.rfind(": ") + 2) + ")";
         }
         return false;
     }

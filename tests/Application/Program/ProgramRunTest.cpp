@@ -275,6 +275,9 @@ TEST_F(ProgramRunTest, ALogThatCannotBeMadeIsNamedWithItsReasonAndHoldsUpNoRunWi
 }
 
 TEST_F(ProgramRunTest, AnAddressSpaceLimitGivesFewerRasteriserThreadsOrAPlainRefusal) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized program reserves terabytes of shadow memory: no limit fits it";
+#endif
     struct Case {
         int megabytes;
         const char* arguments;

@@ -75,13 +75,17 @@ KResult CreateBenchmarkDemo(const sCommandLine& commandLine, sOfflineDemo& offli
 }
 
 void PrintHeader(const sCommandLine& commandLine, std::int32_t width, std::int32_t height) {
-    std::printf("benchmark %dx%d %s, %g s windows at %d frames/s (ms per frame; floor: the same "
+    const std::string cores = commandLine.benchmarkCores > 0
+                                  ? " on " + std::to_string(commandLine.benchmarkCores) + " cores"
+                                  : std::string();
+    std::printf("benchmark %dx%d %s%s, %g s windows at %d frames/s (ms per frame; floor: the same "
                 "frames with constant-colour shading)\n",
                 width, height,
                 !commandLine.benchmarkOnWindow  ? "offscreen"
                 : commandLine.settings.windowed ? "windowed"
                                                 : "fullscreen",
-                static_cast<double>(commandLine.benchmarkSeconds), kBenchmarkFramesPerSecond);
+                cores.c_str(), static_cast<double>(commandLine.benchmarkSeconds),
+                kBenchmarkFramesPerSecond);
     std::printf("%8s %8s %8s %8s %7s %8s %6s\n", "window", "median", "p90", "max", "fps", "floor",
                 "ratio");
 }

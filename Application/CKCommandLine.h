@@ -44,6 +44,8 @@ struct sCommandLine {
     float benchmarkSeconds = 2.0f;
     bool benchmarkOnWindow = false;
     std::string benchmarkCsvPath;
+    // The cores the run keeps to, and the rasteriser threads it starts: 0 for all of them.
+    int benchmarkCores = 0;
 
     static sDisplaySettings DefaultSettings();
     static std::vector<float> DefaultBenchmarkWindows();

@@ -16,6 +16,7 @@
 #include "Generic/ProgramFolders.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/RasteriserAddressSpace.h"
+#include "Platform/GL/RasteriserCores.h"
 #include "Platform/GL/RasteriserHeap.h"
 #include "Platform/SDL/EventPump.h"
 #include "Platform/SDL/MessageBox.h"
@@ -107,6 +108,17 @@ bool FitRasteriser(const sCommandLine& commandLine) {
     return true;
 }
 
+// A benchmark on fewer cores keeps to them before the rasteriser counts its threads and starts
+// the first of them. False when the run may not use that many.
+bool KeepToCores(const sCommandLine& commandLine) {
+    const int cores = commandLine.benchmarkCores;
+    if (cores == 0 || Platform::KeepToCores(cores) == cores) {
+        return true;
+    }
+    Fail("--cores " + std::to_string(cores) + ": this run may not use that many cores");
+    return false;
+}
+
 int RunMode(const sCommandLine& commandLine, sRenderWindow& window) {
     switch (commandLine.mode) {
         case sCommandLine::eMode::EXEC:
@@ -170,7 +182,7 @@ int RunKvt(int argc, const char* const* argv) {
     int status = 1;
     // Lives until the end of the run: the demo's objects draw with its device to the last.
     sRenderWindow window;
-    if (FitRasteriser(commandLine)) {
+    if (KeepToCores(commandLine) && FitRasteriser(commandLine)) {
         try {
             status = RunMode(commandLine, window);
         } catch (const std::bad_alloc&) {

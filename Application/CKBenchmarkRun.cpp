@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -43,6 +44,41 @@ double TimeRender(sOfflineDemo& offline, bool constantFragments) {
     const double ms = MillisecondsSince(start);
     device.SetConstantFragments(false);
     return ms;
+}
+
+// What each part of the frames of a window took, milliseconds a frame, by the part's name.
+using PartTimes = std::map<std::string, std::vector<double>>;
+
+// The updated frame drawn once more, waiting for each of its parts; their milliseconds go to
+// `parts`, the parts of one name (the objects of an array) summed.
+void TimeParts(sOfflineDemo& offline, PartTimes& parts) {
+    std::map<std::string, double> frame;
+    Clock::time_point since = Clock::now();
+    offline.demo->m_afterPart = [&](const std::string& part) {
+        Platform::WaitForGpu();
+        const Clock::time_point now = Clock::now();
+        frame[part] += std::chrono::duration<double, std::milli>(now - since).count();
+        since = now;
+    };
+    offline.demo->Render();
+    offline.demo->m_afterPart = nullptr;
+    for (const auto& [part, ms] : frame) {
+        parts[part].push_back(ms);
+    }
+}
+
+// The parts by their median, the costliest first.
+void PrintParts(const PartTimes& parts) {
+    std::vector<std::pair<double, std::string>> medians;
+    for (const auto& [part, ms] : parts) {
+        medians.emplace_back(BenchmarkPercentile(ms, 0.5), part);
+    }
+    std::sort(medians.rbegin(), medians.rend());
+    std::printf("%9s", "parts:");
+    for (const auto& [ms, part] : medians) {
+        std::printf(" %s %.2f;", part.c_str(), ms);
+    }
+    std::printf("\n");
 }
 
 // One frame: updated once, then drawn as it is and drawn again as its floor.
@@ -178,11 +214,18 @@ int RunBenchmark(const sCommandLine& commandLine) {
         TimeRender(offline, false);
         TimeRender(offline, true);
         std::vector<sBenchmarkFrame> frames;
+        PartTimes parts;
         for (const double t : BenchmarkFrameTimes(window, seconds)) {
             frames.push_back(TimeFrame(offline, window, t));
+            if (commandLine.benchmarkParts) {
+                TimeParts(offline, parts);
+            }
         }
         const sBenchmarkFigures figures = SummariseBenchmarkFrames(frames);
         PrintWindow(window, figures);
+        if (commandLine.benchmarkParts) {
+            PrintParts(parts);
+        }
         if (figures.median >= slowest.median) {
             slowest = figures;
             slowestWindow = window;

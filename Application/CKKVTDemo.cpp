@@ -411,6 +411,12 @@ KResult CKKVTDemo::Render() {
                  0);
     std::shared_ptr<Platform::Surface> target;
     device.GetRenderTarget(0, target);
+    const auto after = [this](const std::string& part) {
+        if (m_afterPart) {
+            m_afterPart(part);
+        }
+    };
+    after("clear");
 
     // Found again every frame: the objects may have been made anew since they were hidden.
     if (!m_hiddenNames.empty()) {
@@ -420,6 +426,9 @@ KResult CKKVTDemo::Render() {
     for (std::int32_t i = 0; i < m_activeEffects.GetCount(); ++i) {
         if (!IsHidden(m_activeEffects[i])) {
             m_activeEffects[i]->Render(m_window);
+            if (m_afterPart) {
+                after(SceneObjectName(m_activeEffects[i]));
+            }
         }
     }
     device.EndScene();
@@ -433,6 +442,7 @@ KResult CKKVTDemo::Render() {
             device.SetRenderTarget(static_cast<std::uint32_t>(i), nullptr);
         }
         chain->Process(m_window, m_effectListIndex);
+        after("glow list");
         if (target) {
             device.SetRenderTarget(0, target);
         }
@@ -455,6 +465,7 @@ KResult CKKVTDemo::Render() {
         DrawStatistics();
     }
     device.EndScene();
+    after("composite");
     device.Present();
     ++m_frameCount;
     return S_OK;
@@ -618,6 +629,16 @@ bool CKKVTDemo::HideSceneObjects(const std::string& name) {
     }
     m_hiddenNames.push_back(name);
     return true;
+}
+
+std::string CKKVTDemo::SceneObjectName(const CKFx* object) {
+    std::string found;
+    ForEachNamedSceneObject([&](const char* field, std::int32_t, CKFx& candidate) {
+        if (&candidate == object) {
+            found = field;
+        }
+    });
+    return found;
 }
 
 void CKKVTDemo::ResolveHiddenObjects() {

@@ -350,7 +350,9 @@ KResult CKKVTDemo::Update() {
 
     if (m_sliceList) {
         applySlices(m_sliceList, t);
+        m_wereActive.assign(m_activeEffects.begin(), m_activeEffects.end());
         collectActiveEffects(&m_activeEffects, m_sliceList, t);
+        TellSwitchedOff();
         TellActiveTimes(t);
     }
     if (m_developmentMode && m_timeLine) {
@@ -398,6 +400,15 @@ void CKKVTDemo::TellActiveTimes(float t) {
     for (CKFx* effect : m_activeEffects) {
         if (effect->KeepsState()) {
             effect->SetActiveTime(activeTimeOf(m_sliceList, effect, t));
+        }
+    }
+}
+
+void CKKVTDemo::TellSwitchedOff() {
+    for (CKFx* effect : m_wereActive) {
+        if (std::find(m_activeEffects.begin(), m_activeEffects.end(), effect) ==
+            m_activeEffects.end()) {
+            effect->OnSwitchedOff();
         }
     }
 }

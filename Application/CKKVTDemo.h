@@ -135,6 +135,10 @@ private:
     // Each active effect that keeps state between frames learns how long the sequence has kept
     // it on by t, so that its state is the one playing from the start reaches at t.
     void TellActiveTimes(float t);
+    // Each effect that was active before this frame's slices and is no longer hears of it.
+    void TellSwitchedOff();
+    // The active effects of the frame before, during Update only (kept to reuse its memory).
+    std::vector<CKFx*> m_wereActive;
     // The keys that show and hide the console and the timeline view.
     static bool IsToolToggleKey(int virtualKey);
 

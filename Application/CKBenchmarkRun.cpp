@@ -51,7 +51,8 @@ using PartTimes = std::map<std::string, std::vector<double>>;
 
 // The updated frame drawn once more, waiting for each of its parts; their milliseconds go to
 // `parts`, the parts of one name (the objects of an array) summed.
-void TimeParts(sOfflineDemo& offline, PartTimes& parts) {
+void TimeParts(sOfflineDemo& offline, bool constantFragments, PartTimes& parts) {
+    offline.window.device->SetConstantFragments(constantFragments);
     std::map<std::string, double> frame;
     Clock::time_point since = Clock::now();
     offline.demo->m_afterPart = [&](const std::string& part) {
@@ -62,13 +63,14 @@ void TimeParts(sOfflineDemo& offline, PartTimes& parts) {
     };
     offline.demo->Render();
     offline.demo->m_afterPart = nullptr;
+    offline.window.device->SetConstantFragments(false);
     for (const auto& [part, ms] : frame) {
         parts[part].push_back(ms);
     }
 }
 
-// The parts by their median, the costliest first.
-void PrintParts(const PartTimes& parts) {
+// The parts by their median, the costliest first, each with the median of its floor.
+void PrintParts(const PartTimes& parts, PartTimes& floors) {
     std::vector<std::pair<double, std::string>> medians;
     for (const auto& [part, ms] : parts) {
         medians.emplace_back(BenchmarkPercentile(ms, 0.5), part);
@@ -76,7 +78,7 @@ void PrintParts(const PartTimes& parts) {
     std::sort(medians.rbegin(), medians.rend());
     std::printf("%9s", "parts:");
     for (const auto& [ms, part] : medians) {
-        std::printf(" %s %.2f;", part.c_str(), ms);
+        std::printf(" %s %.2f (%.2f);", part.c_str(), ms, BenchmarkPercentile(floors[part], 0.5));
     }
     std::printf("\n");
 }
@@ -215,16 +217,18 @@ int RunBenchmark(const sCommandLine& commandLine) {
         TimeRender(offline, true);
         std::vector<sBenchmarkFrame> frames;
         PartTimes parts;
+        PartTimes partFloors;
         for (const double t : BenchmarkFrameTimes(window, seconds)) {
             frames.push_back(TimeFrame(offline, window, t));
             if (commandLine.benchmarkParts) {
-                TimeParts(offline, parts);
+                TimeParts(offline, false, parts);
+                TimeParts(offline, true, partFloors);
             }
         }
         const sBenchmarkFigures figures = SummariseBenchmarkFrames(frames);
         PrintWindow(window, figures);
         if (commandLine.benchmarkParts) {
-            PrintParts(parts);
+            PrintParts(parts, partFloors);
         }
         if (figures.median >= slowest.median) {
             slowest = figures;

@@ -96,8 +96,9 @@ KResult CKFxOverlay::Init(CKD3DWindow* window) {
 }
 
 void CKFxOverlay::ReleaseScreenImage() {
-    if (m_screenImage) {
+    if (m_screenImage && m_screenImage->m_texture) {
         m_screenImage->Release();
+        --s_screenImages;
     }
     m_screenImageSource.reset();
 }
@@ -109,6 +110,15 @@ bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
     }
     if (m_screenImage->m_texture && m_screenImageSource.lock() == m_texture->m_texture) {
         return true;
+    }
+    ReleaseScreenImage();
+    // An image no larger than the screen is read from its first level alone, as cheaply as from
+    // a screen image; and the screen images of the overlays shown at once add up.
+    const Platform::Texture& source = *m_texture->m_texture;
+    if ((source.GetWidth() <= static_cast<std::uint32_t>(window->m_width) &&
+         source.GetHeight() <= static_cast<std::uint32_t>(window->m_height)) ||
+        s_screenImages >= kMostScreenImages) {
+        return false;
     }
     Platform::Device& device = *window->m_device;
     std::shared_ptr<Platform::Texture> image;
@@ -137,6 +147,7 @@ bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
         return false;
     }
     m_screenImage->m_texture = std::move(image);
+    ++s_screenImages;
     m_screenImage->m_opaque = m_texture->m_opaque;
     m_screenImageSource = m_texture->m_texture;
     return true;

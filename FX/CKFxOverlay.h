@@ -14,7 +14,7 @@
 class CKFxOverlay : public CKFx {
 public:
     CKFxOverlay() = default;
-    ~CKFxOverlay() override = default;
+    ~CKFxOverlay() override { ReleaseScreenImage(); }
 
     // Static buffers with the quad of the back buffer's current size, alpha 255, the block.
     KResult Init(CKD3DWindow* window) override;
@@ -48,6 +48,10 @@ private:
     // Whether the screen image is there (made now if need be) for the image shown.
     bool HasScreenImage(CKD3DWindow* window);
     KResult DrawScreenImage(CKD3DWindow* window, bool covers);
+    // The screen images all overlays hold: beyond the most, an overlay draws from its image as
+    // before, so that memory stays what two overlays at once add (7.4 MB at 1280 x 720).
+    static constexpr int kMostScreenImages = 2;
+    static inline int s_screenImages = 0;
     // The image the screen image was made from; expired or another once it is replaced.
     std::weak_ptr<Platform::Texture> m_screenImageSource;
     // Samples the image as the overlay always has, into the screen image; and draws that.

@@ -235,23 +235,25 @@ TEST(CKFxOverlayTest, DrawsAgainAfterADeviceReset) {
               2);
 }
 
-// Each pixel shows the image as the quad has always sampled it, at the pixel's top left corner:
-// an image of the screen's size in blocks of 2 x 2 texels gives each pixel the even mix of the
-// four texels around its corner, a block's own colour or a mix of two or four. The overlay keeps
-// that sample in a screen-sized image of its own, made again for an image that replaces the one
-// it showed, and let go when it is switched off.
+// Each pixel shows the image as the quad has always sampled it, at the pixel's top left corner.
+// An image twice the screen's size is read from its second mip level, here blocks of 2 x 2
+// texels, which gives each pixel the even mix of the four texels around its corner: a block's
+// own colour or a mix of two or four. The overlay keeps that sample in a screen-sized image of
+// its own, made again for an image that replaces the one it showed, and let go when it is
+// switched off.
 TEST(CKFxOverlayTest, EveryFrameShowsTheImageAsSampledAtThePixelsCorners) {
     constexpr std::uint32_t kW = 1280;
     constexpr std::uint32_t kH = 720;
     Frame frame(kW, kH);
     constexpr std::uint32_t kBlocks[4] = {0x80FF0000u, 0x800000FFu, 0x8000FF00u, 0x80FFFFFFu};
+    // The texel of the second level.
     const auto texel = [&](std::uint32_t x, std::uint32_t y) {
         return kBlocks[((x % kW) / 2 % 2) + 2 * ((y % kH) / 2 % 2)];
     };
-    std::vector<std::uint32_t> blocks(kW * kH);
-    for (std::uint32_t y = 0; y < kH; ++y) {
-        for (std::uint32_t x = 0; x < kW; ++x) {
-            blocks[y * kW + x] = texel(x, y);
+    std::vector<std::uint32_t> blocks(4 * kW * kH);
+    for (std::uint32_t y = 0; y < 2 * kH; ++y) {
+        for (std::uint32_t x = 0; x < 2 * kW; ++x) {
+            blocks[y * 2 * kW + x] = texel(x / 2, y / 2);
         }
     }
     // The mix around the corner of pixel (x, y), the image wrapping at its edges.
@@ -268,9 +270,9 @@ TEST(CKFxOverlayTest, EveryFrameShowsTheImageAsSampledAtThePixelsCorners) {
         }
         return mix;
     };
-    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), kW, kH, blocks);
-    std::unique_ptr<CKD3DTexture> green =
-        MakeTexture(frame.Device(), 64, 64, std::vector<std::uint32_t>(64 * 64, 0x8000FF00u));
+    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 2 * kW, 2 * kH, blocks);
+    std::unique_ptr<CKD3DTexture> green = MakeTexture(
+        frame.Device(), 2 * kW, 2 * kH, std::vector<std::uint32_t>(4 * kW * kH, 0x8000FF00u));
     CKFxOverlay overlay;
     overlay.m_texture = texture.get();
     ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
@@ -295,6 +297,7 @@ TEST(CKFxOverlayTest, EveryFrameShowsTheImageAsSampledAtThePixelsCorners) {
     for (int alpha : {255, 100, 255}) {
         SCOPED_TRACE(alpha);
         expectCorners(alpha);
+        ASSERT_TRUE(overlay.m_screenImage && overlay.m_screenImage->m_texture);
     }
     // An image put in the place of the one shown (as a reload does) shows from the next frame.
     std::shared_ptr<Platform::Texture> blocksImage = texture->m_texture;

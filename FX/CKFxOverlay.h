@@ -49,8 +49,9 @@ private:
     bool HasScreenImage(CKD3DWindow* window);
     KResult DrawScreenImage(CKD3DWindow* window, bool covers);
     // The screen images all overlays hold: beyond the most, an overlay draws from its image as
-    // before, so that memory stays what two overlays at once add (7.4 MB at 1280 x 720).
-    static constexpr int kMostScreenImages = 2;
+    // before. One, so that a whole run at 1280 x 720 stays within 300 MB resident; each more
+    // adds a screen-sized image (3.7 MB at 1280 x 720) to the scenes with several overlays.
+    static constexpr int kMostScreenImages = 1;
     static inline int s_screenImages = 0;
     // The image the screen image was made from; expired or another once it is replaced.
     std::weak_ptr<Platform::Texture> m_screenImageSource;

@@ -314,6 +314,42 @@ TEST(CKFxOverlayTest, EveryFrameShowsTheImageAsSampledAtThePixelsCorners) {
     expectCorners(255);
 }
 
+// Screen images are few at a time: an overlay without one draws the same picture from its image,
+// and takes the one an overlay switched off has let go of.
+TEST(CKFxOverlayTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
+    Frame frame(320, 180);
+    std::vector<std::uint32_t> pixels(640 * 360);
+    for (std::uint32_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = 0x80000000u | ((i * 2654435761u) >> 8);
+    }
+    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 640, 360, pixels);
+    CKFxOverlay first;
+    CKFxOverlay second;
+    for (CKFxOverlay* overlay : {&first, &second}) {
+        overlay->m_texture = texture.get();
+        ASSERT_EQ(overlay->Init(frame.window.get()), S_OK);
+    }
+    const auto draw = [&](CKFxOverlay& overlay) {
+        frame.Begin(kBackground);
+        EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
+        return frame.End();
+    };
+    const Platform::Image byFirst = draw(first);
+    ASSERT_TRUE(first.m_screenImage->m_texture);
+    const Platform::Image bySecond = draw(second);
+    EXPECT_FALSE(second.m_screenImage->m_texture);
+    int differing = 0;
+    for (std::uint32_t y = 0; y < 180; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) {
+            differing += ColorDistance(byFirst.GetPixel(x, y), bySecond.GetPixel(x, y)) > 1;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    first.OnSwitchedOff();
+    draw(second);
+    EXPECT_TRUE(second.m_screenImage->m_texture);
+}
+
 TEST(CKFxOverlayTest, RenderWithoutItsSegmentsDrawsNothing) {
     Frame frame;
     CKFxOverlay overlay;

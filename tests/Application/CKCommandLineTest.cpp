@@ -140,10 +140,11 @@ TEST(CKCommandLineTest, BenchmarkTakesItsWindowsSizeAndDisplay) {
     EXPECT_FALSE(line.benchmarkOnWindow);
     EXPECT_TRUE(line.benchmarkCsvPath.empty());
     EXPECT_EQ(line.benchmarkCores, 0);
+    EXPECT_FALSE(line.benchmarkParts);
 
     ASSERT_EQ(Parse({"--at", "40,5.5", "--benchmark", "--size", "1920x1080", "--quality", "1",
                      "--seconds", "0.5", "--fullscreen", "--out", "frames.csv", "--hide", "linesA",
-                     "--cores", "2"},
+                     "--cores", "2", "--parts"},
                     line),
               0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::BENCHMARK);
@@ -156,6 +157,7 @@ TEST(CKCommandLineTest, BenchmarkTakesItsWindowsSizeAndDisplay) {
     EXPECT_EQ(line.benchmarkCsvPath, "frames.csv");
     EXPECT_EQ(line.hidden, std::vector<std::string>{"linesA"});
     EXPECT_EQ(line.benchmarkCores, 2);
+    EXPECT_TRUE(line.benchmarkParts);
 
     ASSERT_EQ(Parse({"--benchmark", "--windowed"}, line), 0);
     EXPECT_TRUE(line.benchmarkOnWindow);
@@ -208,6 +210,7 @@ TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
         {"--benchmark", "--cores", "2.5"},
         {"--benchmark", "--cores"},
         {"--screenshot", "a.png", "--at", "1", "--cores", "2"},
+        {"--screenshot", "a.png", "--at", "1", "--parts"},
         {"--seconds", "2"},
         {"--screenshot", "a.png", "--at", "1,2"},
     };

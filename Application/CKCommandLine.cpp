@@ -158,11 +158,16 @@ const char* CommandLineUsage() {
            "                         production in a grid, each with its time under it\n"
            "  --benchmark [--size WxH] [--quality Q] [--seconds S] [--at T1,T2,...]\n"
            "              [--windowed|--fullscreen] [--out FILE.csv] [--hide NAME ...]\n"
+           "              [--cores N] [--parts]\n"
            "                         time windows of S seconds (default 2) from each T (default\n"
            "                         5,20,40,60,70,85,100,115,125,138,150,180,210,238) at 60\n"
            "                         frames a second, offscreen unless a window is chosen; with\n"
            "                         the floor of each frame (constant-colour shading); --hide\n"
-           "                         leaves scene objects out, to see what they cost\n";
+           "                         leaves scene objects out, to see what they cost; --cores\n"
+           "                         runs on the first N cores with N rasteriser threads, as a\n"
+           "                         machine of N cores would; --parts adds what each part of\n"
+           "                         the frame takes (each scene object, the glow, the "
+           "composite)\n";
 }
 
 std::string CommandLineErrorText(const std::string& error) {
@@ -198,6 +203,7 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
     bool benchmark = false;
     bool secondsGiven = false;
     bool outGiven = false;
+    bool partsOrCoresGiven = false;
     const char* atText = nullptr;
     bool help = false;
     bool version = false;
@@ -374,6 +380,14 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
             }
             out.benchmarkCsvPath = text;
             outGiven = true;
+        } else if (option == "--cores") {
+            if (!value(text) || !ParseInt(text, 1, 1024, out.benchmarkCores)) {
+                return fail("--cores takes a whole number of cores from 1 to 1024");
+            }
+            partsOrCoresGiven = true;
+        } else if (option == "--parts") {
+            out.benchmarkParts = true;
+            partsOrCoresGiven = true;
         } else {
             return fail("unknown option " + option);
         }
@@ -407,8 +421,8 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         out.mode = sCommandLine::eMode::JOIN;
         return 0;
     }
-    if ((secondsGiven || outGiven) && !benchmark) {
-        return fail("--seconds and --out belong to --benchmark");
+    if ((secondsGiven || outGiven || partsOrCoresGiven) && !benchmark) {
+        return fail("--seconds, --out, --cores and --parts belong to --benchmark");
     }
     if (benchmark) {
         if (out.noLauncher || otherDisplayOption) {
@@ -416,7 +430,7 @@ int ParseCommandLine(int argc, const char* const* argv, sCommandLine& out, std::
         }
         if (fpsGiven || fromGiven || toGiven || everyGiven || out.development) {
             return fail("--benchmark takes --size, --quality, --seconds, --at, --windowed, "
-                        "--fullscreen, --out and --hide");
+                        "--fullscreen, --out, --hide, --cores and --parts");
         }
         if (atGiven && !ParseSecondsList(atText, out.benchmarkWindows)) {
             return fail("--at takes seconds separated by commas");

@@ -61,6 +61,10 @@ struct sCommandLine {
     float benchmarkSeconds = 2.0f;
     bool benchmarkOnWindow = false;
     std::string benchmarkCsvPath;
+    // The cores the run keeps to, and the rasteriser threads it starts: 0 for all of them.
+    int benchmarkCores = 0;
+    // Each frame drawn once more, waiting for each of its parts, to tell what each costs.
+    bool benchmarkParts = false;
 
     static sDisplaySettings DefaultSettings();
     static std::vector<float> DefaultBenchmarkWindows();

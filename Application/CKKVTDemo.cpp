@@ -350,7 +350,9 @@ KResult CKKVTDemo::Update() {
 
     if (m_sliceList) {
         applySlices(m_sliceList, t);
+        m_wereActive.assign(m_activeEffects.begin(), m_activeEffects.end());
         collectActiveEffects(&m_activeEffects, m_sliceList, t);
+        TellSwitchedOff();
         TellActiveTimes(t);
     }
     if (m_developmentMode && m_timeLine) {
@@ -410,6 +412,15 @@ void CKKVTDemo::TellActiveTimes(float t) {
     }
 }
 
+void CKKVTDemo::TellSwitchedOff() {
+    for (CKFx* effect : m_wereActive) {
+        if (std::find(m_activeEffects.begin(), m_activeEffects.end(), effect) ==
+            m_activeEffects.end()) {
+            effect->OnSwitchedOff();
+        }
+    }
+}
+
 KResult CKKVTDemo::Render() {
     if (!m_window || !m_window->m_device) {
         return S_OK;
@@ -424,6 +435,12 @@ KResult CKKVTDemo::Render() {
         chain->ClearSceneTargets(m_window);
         UnbindSceneTargets(target);
     }
+    const auto after = [this](const std::string& part) {
+        if (m_afterPart) {
+            m_afterPart(part);
+        }
+    };
+    after("clear");
 
     // Found again every frame: the objects may have been made anew since they were hidden.
     if (!m_hiddenNames.empty()) {
@@ -433,6 +450,9 @@ KResult CKKVTDemo::Render() {
     for (std::int32_t i = 0; i < m_activeEffects.GetCount(); ++i) {
         if (!IsHidden(m_activeEffects[i])) {
             m_activeEffects[i]->Render(m_window);
+            if (m_afterPart) {
+                after(SceneObjectName(m_activeEffects[i]));
+            }
         }
     }
     device.EndScene();
@@ -445,6 +465,7 @@ KResult CKKVTDemo::Render() {
             device.SetRenderTarget(static_cast<std::uint32_t>(i), nullptr);
         }
         chain->Process(m_window, m_effectListIndex);
+        after("glow list");
         if (target) {
             device.SetRenderTarget(0, target);
         }
@@ -467,6 +488,7 @@ KResult CKKVTDemo::Render() {
         DrawStatistics();
     }
     device.EndScene();
+    after("composite");
     device.Present();
     ++m_frameCount;
     return S_OK;
@@ -630,6 +652,16 @@ bool CKKVTDemo::HideSceneObjects(const std::string& name) {
     }
     m_hiddenNames.push_back(name);
     return true;
+}
+
+std::string CKKVTDemo::SceneObjectName(const CKFx* object) {
+    std::string found;
+    ForEachNamedSceneObject([&](const char* field, std::int32_t, CKFx& candidate) {
+        if (&candidate == object) {
+            found = field;
+        }
+    });
+    return found;
 }
 
 void CKKVTDemo::ResolveHiddenObjects() {

@@ -23,6 +23,7 @@
 #include "Timeline/sTimeLineLink.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +141,10 @@ private:
     void TellActiveTimes(float t);
     // The device drawing into the back buffer alone again, as it does between frames.
     void UnbindSceneTargets(const std::shared_ptr<Platform::Surface>& backBuffer);
+    // Each effect that was active before this frame's slices and is no longer hears of it.
+    void TellSwitchedOff();
+    // The active effects of the frame before, during Update only (kept to reuse its memory).
+    std::vector<CKFx*> m_wereActive;
     // The keys that show and hide the console and the timeline view.
     static bool IsToolToggleKey(int virtualKey);
 
@@ -169,6 +174,12 @@ public:
     // nothing hidden, for a name no object has.
     bool HideSceneObjects(const std::string& name);
     bool IsHidden(const CKFx* object) const;
+    // The field an object is known by to HideSceneObjects ("flowersA" for each of that array);
+    // empty for none.
+    std::string SceneObjectName(const CKFx* object);
+    // When set, called as each part of a frame has been drawn: "clear", each scene object by its
+    // name, "glow list" and "composite". A run that times the parts waits for each in it.
+    std::function<void(const std::string& part)> m_afterPart;
 
     std::unique_ptr<CKFxLights> m_lights;
     std::unique_ptr<CKFxGraffiti> m_titleTag;

@@ -17,6 +17,7 @@
 #include "Offline/CKOfflineRun.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/RasteriserAddressSpace.h"
+#include "Platform/GL/RasteriserCores.h"
 #include "Platform/GL/RasteriserHeap.h"
 #include "Platform/GL/RuntimeLibraries.h"
 #include "Platform/SDL/EventPump.h"
@@ -110,6 +111,17 @@ bool FitRasteriser(const sCommandLine& commandLine) {
     return true;
 }
 
+// A benchmark on fewer cores keeps to them before the rasteriser counts its threads and starts
+// the first of them. False when the run may not use that many.
+bool KeepToCores(const sCommandLine& commandLine) {
+    const int cores = commandLine.benchmarkCores;
+    if (cores == 0 || Platform::KeepToCores(cores) == cores) {
+        return true;
+    }
+    Fail("--cores " + std::to_string(cores) + ": this run may not use that many cores");
+    return false;
+}
+
 // Which of the places the media can be in this run reads (MediaFolder).
 void LogMediaFolder(CKLogFile* log) {
     if (log) {
@@ -193,7 +205,7 @@ int RunKvt(int argc, const char* const* argv) {
         if (log) {
             log->Write(CKWString::FromUtf8(missingLibrary).c_str());
         }
-    } else if (FitRasteriser(commandLine)) {
+    } else if (KeepToCores(commandLine) && FitRasteriser(commandLine)) {
         try {
             status = RunMode(commandLine, window);
         } catch (const std::bad_alloc&) {

@@ -36,6 +36,9 @@ public:
     // from the moment alone keep the defaults and are never told.
     virtual bool KeepsState() const { return false; }
     virtual void SetActiveTime(double seconds) { static_cast<void>(seconds); }
+    // Told once when the slices switch the effect off: what it keeps only to draw faster while
+    // it is on may go, and be made again when it is next drawn.
+    virtual void OnSwitchedOff() {}
 
     // Owning demo, not owned.
     CKDemo* m_demo = nullptr;

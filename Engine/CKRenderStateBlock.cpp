@@ -202,7 +202,12 @@ KResult CKRenderStateBlock::RecordStates(Platform::Device& device,
         f << device.SetTextureStageState(i, TSS::AlphaArg1, U(stage.alphaArg1));
         f << device.SetTextureStageState(i, TSS::AlphaArg2, U(stage.alphaArg2));
 
-        if (maxAnisotropy > 0) {
+        if (stage.flags & sTextureStage::kTexelForPixel) {
+            f << device.SetSamplerState(i, SS::MinFilter, Platform::TextureFilter::Point);
+            f << device.SetSamplerState(i, SS::MagFilter, Platform::TextureFilter::Point);
+            f << device.SetSamplerState(i, SS::MipFilter, Platform::TextureFilter::None);
+            f << device.SetSamplerState(i, SS::MaxAnisotropy, 1);
+        } else if (maxAnisotropy > 0) {
             f << device.SetSamplerState(i, SS::MinFilter, Platform::TextureFilter::Anisotropic);
             f << device.SetSamplerState(i, SS::MagFilter, Platform::TextureFilter::Anisotropic);
             f << device.SetSamplerState(i, SS::MipFilter, Platform::TextureFilter::Linear);

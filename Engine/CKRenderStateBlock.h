@@ -19,13 +19,15 @@ class StateBlock;
 
 struct sTextureStage {
     // Flag bits: 0-1 addressing (1 clamp with a white border, 2 mirror, 0 or 3 wrap), 2-3 the
-    // stage's wrap render state, 4 environment mapping.
+    // stage's wrap render state, 4 environment mapping, 5 texel for pixel: the texture is read
+    // at its texels' centres only, so point sampling gives what any filter would, cheapest.
     static constexpr std::uint32_t kAddressMask = 0x3;
     static constexpr std::uint32_t kAddressClampWhiteBorder = 1;
     static constexpr std::uint32_t kAddressMirror = 2;
     static constexpr std::uint32_t kWrapShift = 2;
     static constexpr std::uint32_t kWrapMask = 0x3;
     static constexpr std::uint32_t kEnvironmentMap = 0x10;
+    static constexpr std::uint32_t kTexelForPixel = 0x20;
 
     std::int32_t reserved;
     std::uint32_t flags;

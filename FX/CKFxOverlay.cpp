@@ -3,9 +3,35 @@
 #include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
 #include "FX/OverlayDrawing.h"
+#include "Platform/GL/Device.h"
+#include "Platform/GL/Surface.h"
+#include "Platform/GL/Texture.h"
 
 namespace {
 constexpr std::uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+// The quad of the back buffer, as two triangles of the index list. `shift` moves it by that many
+// pixels and keeps its coordinates: half a pixel up and left puts each pixel's centre on the
+// centre of its own texel of a screen-sized texture, and covers the very same pixels.
+void ScreenQuad(const CKD3DWindow* window, float shift, sPreTransformedTexturedVertex (&out)[6]) {
+    const float w = window ? static_cast<float>(window->m_width) : 0.0f;
+    const float h = window ? static_cast<float>(window->m_height) : 0.0f;
+    const sPreTransformedTexturedVertex corners[4] = {
+        {shift, shift, 0.5f, 1.0f, 0.0f, 0.0f},
+        {w + shift, shift, 0.5f, 1.0f, 1.0f, 0.0f},
+        {w + shift, h + shift, 0.5f, 1.0f, 1.0f, 1.0f},
+        {shift, h + shift, 0.5f, 1.0f, 0.0f, 1.0f}};
+    for (int i = 0; i < 6; ++i) {
+        out[i] = corners[kQuadIndices[i]];
+    }
+}
+
+KResult DrawQuad(Platform::Device& device, const sPreTransformedTexturedVertex (&quad)[6]) {
+    device.SetVertexDeclaration(nullptr);
+    device.SetFVF(sPreTransformedTexturedVertex::kFormat);
+    return device.DrawPrimitiveUP(Platform::PrimitiveType::TriangleList, 2, quad,
+                                  sizeof(sPreTransformedTexturedVertex));
+}
 } // namespace
 
 KResult CKFxOverlay::Init(CKD3DWindow* window) {
@@ -42,7 +68,107 @@ KResult CKFxOverlay::Init(CKD3DWindow* window) {
     }
     m_renderStateBlock.CompleteStages();
     m_renderStateBlock.Record(window, false);
+
+    ReleaseScreenImage();
+    if (m_texture) {
+        // The image's texels exactly as the overlay filters them, alpha and all, unblended.
+        OverlayDrawing::SetScreenStates(m_screenImageBlock, 1.0f, Blend::One, Blend::Zero);
+        m_screenImageBlock.m_alphaBlendingOn = 0;
+        m_screenImageBlock.AddStage(TextureOp::SelectArg1, TextureArg::Texture, TextureArg::Diffuse,
+                                    TextureOp::SelectArg1, TextureArg::Texture, TextureArg::Diffuse,
+                                    m_texture, 0);
+        m_screenImageBlock.CompleteStages();
+        m_screenImageBlock.Record(window, false);
+        // The overlay's own stage and blend over the screen image, read texel for pixel.
+        if (!m_screenImage) {
+            m_screenImage.reset(new (std::nothrow) CKD3DTexture());
+        }
+        OverlayDrawing::SetScreenStates(m_screenImageDrawBlock, 1.0f, Blend::SrcAlpha,
+                                        Blend::InvSrcAlpha);
+        m_screenImageDrawBlock.AddStage(TextureOp::Modulate, TextureArg::Texture,
+                                        TextureArg::Diffuse, TextureOp::Modulate,
+                                        TextureArg::Texture, TextureArg::TFactor,
+                                        m_screenImage.get(), sTextureStage::kTexelForPixel);
+        m_screenImageDrawBlock.CompleteStages();
+        m_screenImageDrawBlock.Record(window, false);
+    }
     return S_OK;
+}
+
+void CKFxOverlay::ReleaseScreenImage() {
+    if (m_screenImage && m_screenImage->m_texture) {
+        m_screenImage->Release();
+        --s_screenImages;
+    }
+    m_screenImageSource.reset();
+}
+
+bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
+    if (!m_screenImage || !m_texture || !m_texture->m_texture || !window || !window->m_device ||
+        !m_screenImageBlock.m_stateBlock || !m_screenImageDrawBlock.m_stateBlock) {
+        return false;
+    }
+    if (m_screenImage->m_texture && m_screenImageSource.lock() == m_texture->m_texture) {
+        return true;
+    }
+    ReleaseScreenImage();
+    // An image no larger than the screen is read from its first level alone, as cheaply as from
+    // a screen image; and the screen images of the overlays shown at once add up.
+    const Platform::Texture& source = *m_texture->m_texture;
+    if ((source.GetWidth() <= static_cast<std::uint32_t>(window->m_width) &&
+         source.GetHeight() <= static_cast<std::uint32_t>(window->m_height)) ||
+        s_screenImages >= kMostScreenImages) {
+        return false;
+    }
+    Platform::Device& device = *window->m_device;
+    std::shared_ptr<Platform::Texture> image;
+    std::shared_ptr<Platform::Surface> surface;
+    if (Failed(device.CreateTexture(static_cast<std::uint32_t>(window->m_width),
+                                    static_cast<std::uint32_t>(window->m_height), 1,
+                                    Platform::Usage::RenderTarget, Platform::Format::A8R8G8B8,
+                                    Platform::Pool::Default, image)) ||
+        Failed(image->GetSurfaceLevel(0, surface))) {
+        ReleaseScreenImage();
+        return false;
+    }
+    // Drawn alone into the screen image: the scene's other targets are bound again by the
+    // overlay's own draw.
+    for (std::uint32_t i = 1; i < static_cast<std::uint32_t>(window->m_targetsPerPass); ++i) {
+        device.SetRenderTarget(i, nullptr);
+    }
+    device.SetRenderTarget(0, surface);
+    sPreTransformedTexturedVertex quad[6];
+    ScreenQuad(window, 0.0f, quad);
+    const bool drawn =
+        Succeeded(m_screenImageBlock.Apply(window)) && Succeeded(DrawQuad(device, quad));
+    SceneDrawing::BindSceneTargets(window);
+    if (!drawn) {
+        ReleaseScreenImage();
+        return false;
+    }
+    m_screenImage->m_texture = std::move(image);
+    ++s_screenImages;
+    m_screenImage->m_opaque = m_texture->m_opaque;
+    m_screenImageSource = m_texture->m_texture;
+    return true;
+}
+
+KResult CKFxOverlay::DrawScreenImage(CKD3DWindow* window, bool covers) {
+    Platform::Device& device = *window->m_device;
+    m_screenImageDrawBlock.Apply(window);
+    device.SetRenderState(Platform::RenderState::TextureFactor,
+                          OverlayDrawing::TextureFactorFromAlpha(m_alpha));
+    SceneDrawing::BindSceneTargets(window);
+    if (covers) {
+        device.SetRenderState(Platform::RenderState::AlphaBlendEnable, 0);
+    }
+    sPreTransformedTexturedVertex quad[6];
+    ScreenQuad(window, -0.5f, quad);
+    const KResult drawn = DrawQuad(device, quad);
+    if (covers) {
+        device.SetRenderState(Platform::RenderState::AlphaBlendEnable, 1);
+    }
+    return drawn;
 }
 
 KResult CKFxOverlay::Render(CKD3DWindow* window) {
@@ -59,16 +185,29 @@ KResult CKFxOverlay::Render(CKD3DWindow* window) {
             blend = eQuadBlend::COVERS;
         }
     }
+    const bool complete = m_vertexBuffer && m_indexBuffer &&
+                          m_vertexBuffer->FindSegment("Main") >= 0 &&
+                          m_indexBuffer->FindSegment("Main") >= 0;
+    if (blend != eQuadBlend::INVISIBLE && complete && m_texture && HasScreenImage(window)) {
+        return DrawScreenImage(window, blend == eQuadBlend::COVERS);
+    }
     return OverlayDrawing::RenderScreenQuad(window, m_vertexBuffer.get(), m_indexBuffer.get(),
                                             m_renderStateBlock, m_alpha, blend);
 }
 
 KResult CKFxOverlay::OnLostDevice() {
+    ReleaseScreenImage();
+    m_screenImageBlock.ReleaseStateBlock();
+    m_screenImageDrawBlock.ReleaseStateBlock();
     return OverlayDrawing::ReleaseScreenQuad(m_vertexBuffer.get(), m_indexBuffer.get(),
                                              m_renderStateBlock);
 }
 
 KResult CKFxOverlay::OnResetDevice(CKD3DWindow* window) {
+    if (m_texture) {
+        m_screenImageBlock.Record(window, true);
+        m_screenImageDrawBlock.Record(window, true);
+    }
     return OverlayDrawing::RestoreScreenQuad(window, m_vertexBuffer.get(), m_indexBuffer.get(),
                                              m_renderStateBlock);
 }

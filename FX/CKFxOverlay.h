@@ -1,6 +1,7 @@
 #pragma once
 // A full-screen image laid over the scene and faded by an alpha value that the timeline drives:
 // the image's own alpha times alpha / 255, blended over what is drawn already.
+#include "Engine/CKD3DTexture.h"
 #include "Engine/CKFx.h"
 #include "Engine/CKIndexBuffer.h"
 #include "Engine/CKRenderStateBlock.h"
@@ -10,12 +11,10 @@
 #include <cstdint>
 #include <memory>
 
-class CKD3DTexture;
-
 class CKFxOverlay : public CKFx {
 public:
     CKFxOverlay() = default;
-    ~CKFxOverlay() override = default;
+    ~CKFxOverlay() override { ReleaseScreenImage(); }
 
     // Static buffers with the quad of the back buffer's current size, alpha 255, the block.
     KResult Init(CKD3DWindow* window) override;
@@ -27,6 +26,8 @@ public:
     KResult Render(CKD3DWindow* window) override;
     KResult OnLostDevice() override;
     KResult OnResetDevice(CKD3DWindow* window) override;
+    // The screen image goes: a screen-sized texture for each overlay would add up.
+    void OnSwitchedOff() override { ReleaseScreenImage(); }
 
     // 0 (invisible) to 255 (opaque): the texture factor's alpha.
     std::int32_t m_alpha = 0;
@@ -35,4 +36,26 @@ public:
     CKRenderStateBlock m_renderStateBlock;
     // The image, not owned; set by the owner before Init. Without one the quad is opaque white.
     CKD3DTexture* m_texture = nullptr;
+
+    // The image as the screen samples it, one texel a pixel, made on its first frame from the
+    // image it shows (and again when that image is replaced or the device reset): a frame then
+    // reads one texel a pixel instead of filtering between two mip levels of the image.
+    std::unique_ptr<CKD3DTexture> m_screenImage;
+    // Lets go of the screen image; the next frame drawn makes it again.
+    void ReleaseScreenImage();
+
+private:
+    // Whether the screen image is there (made now if need be) for the image shown.
+    bool HasScreenImage(CKD3DWindow* window);
+    KResult DrawScreenImage(CKD3DWindow* window, bool covers);
+    // The screen images all overlays hold: beyond the most, an overlay draws from its image as
+    // before. One, so that a whole run at 1280 x 720 stays within 300 MB resident; each more
+    // adds a screen-sized image (3.7 MB at 1280 x 720) to the scenes with several overlays.
+    static constexpr int kMostScreenImages = 1;
+    static inline int s_screenImages = 0;
+    // The image the screen image was made from; expired or another once it is replaced.
+    std::weak_ptr<Platform::Texture> m_screenImageSource;
+    // Samples the image as the overlay always has, into the screen image; and draws that.
+    CKRenderStateBlock m_screenImageBlock;
+    CKRenderStateBlock m_screenImageDrawBlock;
 };

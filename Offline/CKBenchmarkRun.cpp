@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -43,6 +44,43 @@ double TimeRender(sOfflineDemo& offline, bool constantFragments) {
     const double ms = MillisecondsSince(start);
     device.SetConstantFragments(false);
     return ms;
+}
+
+// What each part of the frames of a window took, milliseconds a frame, by the part's name.
+using PartTimes = std::map<std::string, std::vector<double>>;
+
+// The updated frame drawn once more, waiting for each of its parts; their milliseconds go to
+// `parts`, the parts of one name (the objects of an array) summed.
+void TimeParts(sOfflineDemo& offline, bool constantFragments, PartTimes& parts) {
+    offline.window.device->SetConstantFragments(constantFragments);
+    std::map<std::string, double> frame;
+    Clock::time_point since = Clock::now();
+    offline.demo->m_afterPart = [&](const std::string& part) {
+        Platform::WaitForGpu();
+        const Clock::time_point now = Clock::now();
+        frame[part] += std::chrono::duration<double, std::milli>(now - since).count();
+        since = now;
+    };
+    offline.demo->Render();
+    offline.demo->m_afterPart = nullptr;
+    offline.window.device->SetConstantFragments(false);
+    for (const auto& [part, ms] : frame) {
+        parts[part].push_back(ms);
+    }
+}
+
+// The parts by their median, the costliest first, each with the median of its floor.
+void PrintParts(const PartTimes& parts, PartTimes& floors) {
+    std::vector<std::pair<double, std::string>> medians;
+    for (const auto& [part, ms] : parts) {
+        medians.emplace_back(BenchmarkPercentile(ms, 0.5), part);
+    }
+    std::sort(medians.rbegin(), medians.rend());
+    std::printf("%9s", "parts:");
+    for (const auto& [ms, part] : medians) {
+        std::printf(" %s %.2f (%.2f);", part.c_str(), ms, BenchmarkPercentile(floors[part], 0.5));
+    }
+    std::printf("\n");
 }
 
 // One frame: updated once, then drawn as it is and drawn again as its floor.
@@ -75,13 +113,17 @@ KResult CreateBenchmarkDemo(const sCommandLine& commandLine, sOfflineDemo& offli
 }
 
 void PrintHeader(const sCommandLine& commandLine, std::int32_t width, std::int32_t height) {
-    std::printf("benchmark %dx%d %s, %g s windows at %d frames/s (ms per frame; floor: the same "
+    const std::string cores = commandLine.benchmarkCores > 0
+                                  ? " on " + std::to_string(commandLine.benchmarkCores) + " cores"
+                                  : std::string();
+    std::printf("benchmark %dx%d %s%s, %g s windows at %d frames/s (ms per frame; floor: the same "
                 "frames with constant-colour shading)\n",
                 width, height,
                 !commandLine.benchmarkOnWindow  ? "offscreen"
                 : commandLine.settings.windowed ? "windowed"
                                                 : "fullscreen",
-                static_cast<double>(commandLine.benchmarkSeconds), kBenchmarkFramesPerSecond);
+                cores.c_str(), static_cast<double>(commandLine.benchmarkSeconds),
+                kBenchmarkFramesPerSecond);
     std::printf("%8s %8s %8s %8s %7s %8s %6s\n", "window", "median", "p90", "max", "fps", "floor",
                 "ratio");
 }
@@ -174,11 +216,20 @@ int RunBenchmark(const sCommandLine& commandLine) {
         TimeRender(offline, false);
         TimeRender(offline, true);
         std::vector<sBenchmarkFrame> frames;
+        PartTimes parts;
+        PartTimes partFloors;
         for (const double t : BenchmarkFrameTimes(window, seconds)) {
             frames.push_back(TimeFrame(offline, window, t));
+            if (commandLine.benchmarkParts) {
+                TimeParts(offline, false, parts);
+                TimeParts(offline, true, partFloors);
+            }
         }
         const sBenchmarkFigures figures = SummariseBenchmarkFrames(frames);
         PrintWindow(window, figures);
+        if (commandLine.benchmarkParts) {
+            PrintParts(parts, partFloors);
+        }
         if (figures.median >= slowest.median) {
             slowest = figures;
             slowestWindow = window;

@@ -159,9 +159,12 @@ TEST(CKCommandLineTest, BenchmarkTakesItsWindowsSizeAndDisplay) {
     EXPECT_FLOAT_EQ(line.benchmarkSeconds, 2.0f);
     EXPECT_FALSE(line.benchmarkOnWindow);
     EXPECT_TRUE(line.benchmarkCsvPath.empty());
+    EXPECT_EQ(line.benchmarkCores, 0);
+    EXPECT_FALSE(line.benchmarkParts);
 
     ASSERT_EQ(Parse({"--at", "40,5.5", "--benchmark", "--size", "1920x1080", "--quality", "1",
-                     "--seconds", "0.5", "--fullscreen", "--out", "frames.csv", "--hide", "linesA"},
+                     "--seconds", "0.5", "--fullscreen", "--out", "frames.csv", "--hide", "linesA",
+                     "--cores", "2", "--parts"},
                     line),
               0);
     EXPECT_EQ(line.mode, sCommandLine::eMode::BENCHMARK);
@@ -173,6 +176,8 @@ TEST(CKCommandLineTest, BenchmarkTakesItsWindowsSizeAndDisplay) {
     EXPECT_FLOAT_EQ(line.settings.detailFactor, 1.5f);
     EXPECT_EQ(line.benchmarkCsvPath, "frames.csv");
     EXPECT_EQ(line.hidden, std::vector<std::string>{"linesA"});
+    EXPECT_EQ(line.benchmarkCores, 2);
+    EXPECT_TRUE(line.benchmarkParts);
 
     ASSERT_EQ(Parse({"--benchmark", "--windowed"}, line), 0);
     EXPECT_TRUE(line.benchmarkOnWindow);
@@ -221,6 +226,11 @@ TEST(CKCommandLineTest, BadInputIsRefusedWithStatusTwo) {
         {"--benchmark", "--screenshot", "a.png", "--at", "1"},
         {"--benchmark", "--out", ""},
         {"--benchmark", "--hide"},
+        {"--benchmark", "--cores", "0"},
+        {"--benchmark", "--cores", "2.5"},
+        {"--benchmark", "--cores"},
+        {"--screenshot", "a.png", "--at", "1", "--cores", "2"},
+        {"--screenshot", "a.png", "--at", "1", "--parts"},
         {"--seconds", "2"},
         {"--screenshot", "a.png", "--at", "1,2"},
         {"--capture", "out", "--fps", "10", "--jobs", "0"},

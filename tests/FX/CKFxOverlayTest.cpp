@@ -235,6 +235,121 @@ TEST(CKFxOverlayTest, DrawsAgainAfterADeviceReset) {
               2);
 }
 
+// Each pixel shows the image as the quad has always sampled it, at the pixel's top left corner.
+// An image twice the screen's size is read from its second mip level, here blocks of 2 x 2
+// texels, which gives each pixel the even mix of the four texels around its corner: a block's
+// own colour or a mix of two or four. The overlay keeps that sample in a screen-sized image of
+// its own, made again for an image that replaces the one it showed, and let go when it is
+// switched off.
+TEST(CKFxOverlayTest, EveryFrameShowsTheImageAsSampledAtThePixelsCorners) {
+    constexpr std::uint32_t kW = 1280;
+    constexpr std::uint32_t kH = 720;
+    Frame frame(kW, kH);
+    constexpr std::uint32_t kBlocks[4] = {0x80FF0000u, 0x800000FFu, 0x8000FF00u, 0x80FFFFFFu};
+    // The texel of the second level.
+    const auto texel = [&](std::uint32_t x, std::uint32_t y) {
+        return kBlocks[((x % kW) / 2 % 2) + 2 * ((y % kH) / 2 % 2)];
+    };
+    std::vector<std::uint32_t> blocks(4 * kW * kH);
+    for (std::uint32_t y = 0; y < 2 * kH; ++y) {
+        for (std::uint32_t x = 0; x < 2 * kW; ++x) {
+            blocks[y * 2 * kW + x] = texel(x / 2, y / 2);
+        }
+    }
+    // The mix around the corner of pixel (x, y), the image wrapping at its edges.
+    const auto corner = [&](std::uint32_t x, std::uint32_t y) {
+        std::uint32_t mix = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            int sum = 0;
+            for (std::uint32_t dy = 0; dy < 2; ++dy) {
+                for (std::uint32_t dx = 0; dx < 2; ++dx) {
+                    sum += Channel(texel(x + kW - 1 + dx, y + kH - 1 + dy), shift);
+                }
+            }
+            mix |= static_cast<std::uint32_t>((sum + 2) / 4) << shift;
+        }
+        return mix;
+    };
+    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 2 * kW, 2 * kH, blocks);
+    std::unique_ptr<CKD3DTexture> green = MakeTexture(
+        frame.Device(), 2 * kW, 2 * kH, std::vector<std::uint32_t>(4 * kW * kH, 0x8000FF00u));
+    CKFxOverlay overlay;
+    overlay.m_texture = texture.get();
+    ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
+    // A whole row and a whole column, so that no pixel reads a texel beside its own.
+    const auto expectCorners = [&](int alpha) {
+        overlay.m_alpha = alpha;
+        frame.Begin(kBackground);
+        EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
+        const Platform::Image image = frame.End();
+        int wrong = 0;
+        for (std::uint32_t i = 0; i < kW + kH; ++i) {
+            const std::uint32_t x = i < kW ? i : 641;
+            const std::uint32_t y = i < kW ? 361 : i - kW;
+            const std::uint32_t want = Expected(corner(x, y), alpha, kBackground);
+            if (ColorDistance(image.GetPixel(x, y), want) > 2 && ++wrong <= 3) {
+                ADD_FAILURE() << x << ", " << y << ": " << std::hex << image.GetPixel(x, y)
+                              << " instead of " << want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    };
+    for (int alpha : {255, 100, 255}) {
+        SCOPED_TRACE(alpha);
+        expectCorners(alpha);
+        ASSERT_TRUE(overlay.m_screenImage && overlay.m_screenImage->m_texture);
+    }
+    // An image put in the place of the one shown (as a reload does) shows from the next frame.
+    std::shared_ptr<Platform::Texture> blocksImage = texture->m_texture;
+    texture->m_texture = green->m_texture;
+    frame.Begin(kBackground);
+    EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
+    EXPECT_LE(ColorDistance(frame.End().GetPixel(641, 361),
+                            Expected(0x8000FF00u, overlay.m_alpha, kBackground)),
+              2);
+    overlay.OnSwitchedOff();
+    ASSERT_TRUE(overlay.m_screenImage);
+    EXPECT_FALSE(overlay.m_screenImage->m_texture);
+    texture->m_texture = blocksImage;
+    expectCorners(255);
+}
+
+// Screen images are few at a time: an overlay without one draws the same picture from its image,
+// and takes the one an overlay switched off has let go of.
+TEST(CKFxOverlayTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
+    Frame frame(320, 180);
+    std::vector<std::uint32_t> pixels(640 * 360);
+    for (std::uint32_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = 0x80000000u | ((i * 2654435761u) >> 8);
+    }
+    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 640, 360, pixels);
+    CKFxOverlay first;
+    CKFxOverlay second;
+    for (CKFxOverlay* overlay : {&first, &second}) {
+        overlay->m_texture = texture.get();
+        ASSERT_EQ(overlay->Init(frame.window.get()), S_OK);
+    }
+    const auto draw = [&](CKFxOverlay& overlay) {
+        frame.Begin(kBackground);
+        EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
+        return frame.End();
+    };
+    const Platform::Image byFirst = draw(first);
+    ASSERT_TRUE(first.m_screenImage->m_texture);
+    const Platform::Image bySecond = draw(second);
+    EXPECT_FALSE(second.m_screenImage->m_texture);
+    int differing = 0;
+    for (std::uint32_t y = 0; y < 180; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) {
+            differing += ColorDistance(byFirst.GetPixel(x, y), bySecond.GetPixel(x, y)) > 1;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    first.OnSwitchedOff();
+    draw(second);
+    EXPECT_TRUE(second.m_screenImage->m_texture);
+}
+
 TEST(CKFxOverlayTest, RenderWithoutItsSegmentsDrawsNothing) {
     Frame frame;
     CKFxOverlay overlay;

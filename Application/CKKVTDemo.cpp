@@ -397,10 +397,13 @@ KResult CKKVTDemo::Update() {
 }
 
 void CKKVTDemo::UnbindSceneTargets(const std::shared_ptr<Platform::Surface>& backBuffer) {
-    Platform::Device& device = *m_window->m_device;
-    device.SetRenderTarget(0, backBuffer);
+    m_window->m_device->SetRenderTarget(0, backBuffer);
+    UnbindExtraTargets();
+}
+
+void CKKVTDemo::UnbindExtraTargets() {
     for (std::int32_t i = 1; i < m_window->m_targetsPerPass; ++i) {
-        device.SetRenderTarget(static_cast<std::uint32_t>(i), nullptr);
+        m_window->m_device->SetRenderTarget(static_cast<std::uint32_t>(i), nullptr);
     }
 }
 
@@ -461,9 +464,7 @@ KResult CKKVTDemo::Render() {
         for (auto& slot : chain->m_renderTargetChains) {
             slot.current = 1 - slot.current;
         }
-        for (std::int32_t i = 1; i < m_window->m_targetsPerPass; ++i) {
-            device.SetRenderTarget(static_cast<std::uint32_t>(i), nullptr);
-        }
+        UnbindExtraTargets();
         chain->Process(m_window, m_effectListIndex);
         after("glow list");
         if (target) {

@@ -141,6 +141,8 @@ private:
     void TellActiveTimes(float t);
     // The device drawing into the back buffer alone again, as it does between frames.
     void UnbindSceneTargets(const std::shared_ptr<Platform::Surface>& backBuffer);
+    // Render targets 1 and up unbound: the passes after the scene draw into target 0 alone.
+    void UnbindExtraTargets();
     // Each effect that was active before this frame's slices and is no longer hears of it.
     void TellSwitchedOff();
     // The active effects of the frame before, during Update only (kept to reuse its memory).

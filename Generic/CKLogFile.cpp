@@ -153,9 +153,12 @@ KResult CKLogFile::Open() {
     m_file = CreateLogFile(path, failures);
     // A log of ours that cannot go beside the program (read-only, or a folder of that name) goes
     // where it would if the program's folder could not be written at all.
-    if (m_file < 0 && placedByUs && StateFolder() != WritableFolder()) {
-        path = ToNativePath(CKWString::FromUtf8(StateFolder()) + bareName);
-        m_file = CreateLogFile(path, failures);
+    if (m_file < 0 && placedByUs) {
+        const std::string stateFolder = StateFolder();
+        if (stateFolder != WritableFolder()) {
+            path = ToNativePath(CKWString::FromUtf8(stateFolder) + bareName);
+            m_file = CreateLogFile(path, failures);
+        }
     }
     m_fileName = CKWString::FromUtf8(path);
     if (m_file < 0) {

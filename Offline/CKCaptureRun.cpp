@@ -10,6 +10,7 @@
 #include "Offline/CKRenderProcesses.h"
 #include "Offline/CKRenderedFrames.h"
 #include "Offline/CKVideoStream.h"
+#include "Platform/GL/RasteriserCores.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -136,7 +137,7 @@ int RunCapture(const sCommandLine& commandLine) {
         Fail(problem);
         return 1;
     }
-    const int cores = CoresAvailable();
+    const int cores = Platform::CoresAvailable();
     int jobs = commandLine.jobs > 0 ? commandLine.jobs : DefaultCaptureJobs(cores);
     // From here on a signal lets the run end tidily: one during the set-up stops it before the
     // first frame, with nothing made.

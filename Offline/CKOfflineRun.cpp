@@ -8,6 +8,7 @@
 #include "Generic/CKTemporaryFile.h"
 #include "Generic/CKTimer.h"
 #include "Offline/CKCaptureChecks.h"
+#include "Offline/CKVideoStream.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
 #include "Platform/GL/PngWriter.h"
@@ -192,22 +193,11 @@ bool WritePngInPlace(const Platform::Image& image, const std::string& path, std:
         error = "cannot encode the picture for " + path;
         return false;
     }
-    std::size_t done = 0;
-    while (done < png.size()) {
-        const ssize_t wrote = ::write(file.Fd(), png.data() + done, png.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            error = "cannot write " + path + ": " + std::strerror(wrote < 0 ? errno : EIO);
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (!file.CloseFd()) {
+    if (!WriteFully(file.Fd(), png.data(), png.size()) || !file.CloseFd()) {
         error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
     }
-    return error.empty() && file.Commit(error);
+    return file.Commit(error);
 }
 
 int RunConsoleLines(const std::vector<std::string>& lines) {

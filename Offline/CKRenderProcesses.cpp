@@ -66,15 +66,6 @@ bool ReadFully(int fd, std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-int CoresAvailable() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-    return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-}
-
 int DefaultCaptureJobs(int cores) {
     return std::max(1, cores / 3);
 }

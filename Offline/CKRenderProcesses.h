@@ -10,8 +10,6 @@
 #include <sys/types.h>
 #include <vector>
 
-// The cores this process may run on.
-int CoresAvailable();
 // The render processes a capture uses when not told: one per three cores (three rasteriser
 // threads each kept the most cores busy here), at least one.
 int DefaultCaptureJobs(int cores);

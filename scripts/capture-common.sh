@@ -2,6 +2,12 @@
 # before anything is rendered. Sets out, slices, pieces, kvt, capture (the options for every
 # slice) and join_options (those the join takes too: --overwrite, --mute).
 
+# The calling script's usage: lines 4 and 5 of its opening comment.
+usage() {
+    sed -n '4,5p' "$0" | sed 's/^# *//' >&2
+    exit 2
+}
+
 die() {
     echo "$(basename "$0"): $1" >&2
     exit "${2:-2}"

@@ -11,10 +11,6 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-usage() {
-    sed -n '4,5p' "$0" | sed 's/^# *//' >&2
-    exit 2
-}
 # shellcheck source=capture-common.sh
 . "$here/capture-common.sh"
 

@@ -36,10 +36,6 @@ if [[ ${1:-} == --task ]]; then
     exit 2
 fi
 
-usage() {
-    sed -n '4,5p' "$0" | sed 's/^# *//' >&2
-    exit 2
-}
 # shellcheck source=capture-common.sh
 . "$here/capture-common.sh"
 

@@ -1,12 +1,13 @@
 #include "Platform/GL/RasteriserAddressSpace.h"
 
+#include "Platform/GL/RasteriserCores.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace Platform {
 namespace {
@@ -26,8 +27,7 @@ int ThreadsWithoutLimit() {
             return static_cast<int>(std::min<long>(threads, kMostThreads));
         }
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores), 1, kMostThreads);
+    return std::clamp(CoresAvailable(), 1, kMostThreads);
 }
 
 std::string Megabytes(std::uint64_t bytes) {

@@ -28,9 +28,9 @@ std::uint64_t AddressSpaceLimit();
 std::uint64_t RasteriserAddressSpace(int threads, std::uint64_t pixels);
 // The most threads, up to `wanted`, whose needs fit `limitBytes` (0: no limit).
 sRasteriserFit FitRasteriser(std::uint64_t limitBytes, int wanted, std::uint64_t pixels);
-// The same for this process: its RLIMIT_AS, and LP_NUM_THREADS (else one thread a core, as the
-// rasteriser itself chooses); LP_NUM_THREADS is set when fewer threads must do. Call before the
-// first context is made.
+// The same for this process: its RLIMIT_AS, and LP_NUM_THREADS (else one thread for each core it
+// may use, as the rasteriser itself chooses); LP_NUM_THREADS is set when fewer threads must do.
+// Call before the first context is made.
 sRasteriserFit FitRasteriserToAddressSpace(std::uint64_t pixels);
 // What a fit says to the user: why the run cannot go on, or which thread count the limit left.
 std::string DescribeRasteriserFit(const sRasteriserFit& fit);

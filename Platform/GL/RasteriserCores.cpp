@@ -1,11 +1,23 @@
 #include "Platform/GL/RasteriserCores.h"
 
 #include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <string>
 
 namespace Platform {
+
+int CoresAvailable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
 
 int KeepToCores(int cores) {
     if (cores < 1) {

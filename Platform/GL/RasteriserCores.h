@@ -6,6 +6,8 @@
 
 namespace Platform {
 
+// The cores this process may run on (its affinity), at least one.
+int CoresAvailable();
 // Restricts this process to the first `cores` of the cores it may run on and sets
 // LP_NUM_THREADS to that count; call before the first context is made. The cores it kept: fewer
 // than asked when the process may use fewer, 0 when it could not be restricted.

@@ -2,6 +2,7 @@
 // lists that may have changed since.
 #include "Application/CKLauncherChoices.h"
 #include "Generic/CKLogFile.h"
+#include "tests/Application/LauncherTestAdapters.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +30,7 @@ sLauncherChoices Remembered() {
     return choices;
 }
 
-CKLauncher::sEnumeration TwoAdapters() {
-    auto adapter = [](std::int32_t ordinal, const char* name, std::vector<CKLauncher::sMode> modes,
-                      std::uint32_t maxAnisotropy) {
-        CKLauncher::sAdapter a;
-        a.ordinal = ordinal;
-        a.description = CKWString(name);
-        for (const auto& mode : modes) {
-            a.modes.Append(mode);
-        }
-        a.devices.Append({CKLauncher::DEVICE_HARDWARE, maxAnisotropy});
-        return a;
-    };
-    CKLauncher::sEnumeration enumeration;
-    enumeration.adapters.Append(adapter(0, "Display A", {{640, 480, 60}, {1024, 768, 85}}, 16));
-    enumeration.adapters.Append(
-        adapter(2, "Display B", {{800, 600, 60}, {1024, 768, 85}, {1920, 1080, 60}}, 8));
-    return enumeration;
-}
+using kvt_test::TwoAdapters;
 
 TEST(CKLauncherChoicesTest, TheFileReadsBackWhatWasWritten) {
     sLauncherChoices read;

@@ -1,5 +1,6 @@
 #include "Application/CKLauncher.h"
 #include "Platform/GTK/LauncherDialog.h"
+#include "tests/Application/LauncherTestAdapters.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -12,24 +13,7 @@
 
 namespace {
 
-CKLauncher::sEnumeration TwoAdapters() {
-    auto adapter = [](std::int32_t ordinal, const char* name, std::vector<CKLauncher::sMode> modes,
-                      std::uint32_t maxAnisotropy) {
-        CKLauncher::sAdapter a;
-        a.ordinal = ordinal;
-        a.description = CKWString(name);
-        for (const auto& mode : modes) {
-            a.modes.Append(mode);
-        }
-        a.devices.Append({CKLauncher::DEVICE_HARDWARE, maxAnisotropy});
-        return a;
-    };
-    CKLauncher::sEnumeration enumeration;
-    enumeration.adapters.Append(adapter(0, "Display A", {{640, 480, 60}, {1024, 768, 85}}, 16));
-    enumeration.adapters.Append(
-        adapter(2, "Display B", {{800, 600, 60}, {1024, 768, 85}, {1920, 1080, 60}}, 8));
-    return enumeration;
-}
+using kvt_test::TwoAdapters;
 
 GtkWidget* FindNamed(GtkWidget* root, const std::string& name) {
     if (name == gtk_widget_get_name(root)) {

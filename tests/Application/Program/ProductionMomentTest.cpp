@@ -5,6 +5,7 @@
 #include "Application/CKCommandLine.h"
 #include "Application/CKKVTDemo.h"
 #include "Application/sDisplaySettings.h"
+#include "Offline/CKCaptureChecks.h"
 #include "Offline/CKOfflineRun.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Image.h"
@@ -170,9 +171,7 @@ std::vector<std::uint8_t> Pixels(const fs::path& png) {
 }
 
 fs::path FrameFile(const fs::path& capture, int index) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame_%06d.png", index);
-    return capture / name;
+    return capture / CaptureFrameName(index);
 }
 
 int FrameCount(const fs::path& capture) {

@@ -267,9 +267,11 @@ class Page:
 class Browser:
     """A headless Chromium of its own, for the length of a with block."""
 
-    def __init__(self, extra_flags=()):
+    def __init__(self, extra_flags=(), replace_flags=False):
+        """extra_flags go after CHROMIUM_FLAGS, or instead of them with replace_flags."""
         self._profile = tempfile.mkdtemp(prefix="kvt-chromium-")
-        flags = CHROMIUM_FLAGS + [f"--user-data-dir={self._profile}", "--remote-debugging-port=0"]
+        base = [] if replace_flags else CHROMIUM_FLAGS
+        flags = base + [f"--user-data-dir={self._profile}", "--remote-debugging-port=0"]
         # The sandbox refuses to start as root; everywhere else it stays on.
         if os.geteuid() == 0:
             flags.append("--no-sandbox")

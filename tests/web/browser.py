@@ -71,20 +71,28 @@ class _SiteHandler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Cache-Control", "no-store")
         super().end_headers()
 
+    def send_head(self):
+        if self.path.split("?")[0].lstrip("/") in self.server.missing:
+            self.send_error(404, "left out by the test")
+            return None
+        return super().send_head()
+
     def log_message(self, format, *args):
-        self.server.requests.append((self.command, self.path, args[1] if len(args) > 1 else ""))
+        self.server.requests.append((self.command, self.path, str(args[1]) if len(args) > 1 else ""))
 
 
 class StaticSite:
-    """Serves folder on http://127.0.0.1:PORT/ from a thread, for the length of a with block."""
+    """Serves folder on http://127.0.0.1:PORT/ from a thread, for the length of a with block;
+    the paths in missing (relative to the folder) answer 404 as if they were not there."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, missing=()):
         if not os.path.isdir(folder):
             raise BrowserError(f"no site folder at {folder}")
         handler = functools.partial(_SiteHandler, directory=folder)
         self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self._server.daemon_threads = True
         self._server.requests = []
+        self._server.missing = set(missing)
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
 
     @property

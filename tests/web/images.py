@@ -90,7 +90,10 @@ def _unfilter(raw, width, height, channels):
 
 def read_png(path):
     with open(path, "rb") as file:
-        data = file.read()
+        return decode_png(file.read(), path)
+
+
+def decode_png(data, path="PNG data"):
     if not data.startswith(PNG_SIGNATURE):
         raise ImageError(f"{path} is not a PNG file")
     header = None

@@ -139,6 +139,20 @@ class Clock(unittest.TestCase):
         self.assertLess(heard, 3 * RATE)
         self.assertAlmostEqual(loudness * length / RATE, heard / RATE, delta=0.25)
 
+    def test_a_schedule_that_runs_dry_holds_the_clock_where_the_sound_stopped(self):
+        length = call(self.page, "probe_length")
+        call(self.page, "probe_start", 1, RATE)
+        # Nobody asks for the position (a page whose frames stopped), so nothing is topped up.
+        self.page.pump(2.5)
+        stopped = call(self.page, "probe_heard")
+        ahead = (stopped - RATE) / RATE
+        self.assertGreaterEqual(ahead, 0.9)
+        self.assertLessEqual(ahead, 1.2)
+        self.page.wait_for(f"Module._probe_heard() > {stopped + RATE // 2}")
+        heard, loudness = self.page.evaluate(
+            "[Module._probe_heard(), Module.kvtAudioState()[0].level]")
+        self.assertAlmostEqual(loudness * length / RATE, heard / RATE, delta=0.25)
+
     def test_silent_and_deterministic_clocks_stay_what_they_are(self):
         for clock in (SILENT, DETERMINISTIC):
             with self.subTest(clock=clock):

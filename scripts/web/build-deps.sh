@@ -138,6 +138,15 @@ build_glu() {
   mkdir -p "$web_prefix/lib" "$web_prefix/include/GL"
   emar rcs "$web_prefix/lib/libGLU.a" "${objects[@]}"
   install -m 644 "$src/include/GL/glu.h" "$web_prefix/include/GL/glu.h"
+  mkdir -p "$web_prefix/lib/pkgconfig"
+  cat > "$web_prefix/lib/pkgconfig/glu.pc" <<PC
+prefix=$web_prefix
+Name: glu
+Description: GLU's tessellator, built for the browser
+Version: 9.0.2
+Libs: -L\${prefix}/lib -lGLU
+Cflags: -I\${prefix}/include
+PC
 }
 
 install_packages emscripten nodejs dpkg-dev cmake ninja-build make fonts-liberation2 libstb-dev

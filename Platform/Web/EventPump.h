@@ -25,8 +25,10 @@ public:
     void PostQuit();
     const KeyState& Keys() const;
 
-private:
+    // The queue and the key table the browser's callbacks fill.
     struct Impl;
+
+private:
     std::unique_ptr<Impl> m_impl;
 };
 

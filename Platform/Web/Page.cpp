@@ -18,6 +18,7 @@ void WriteToConsole(const std::string& line, bool error) {
         {
             var text = UTF8ToString($0);
             if ($1) console.error(text); else console.log(text);
+            if (typeof window !== 'undefined' && window.kvtLogLine) window.kvtLogLine(text);
         },
         line.c_str(), error ? 1 : 0);
 }

@@ -10,7 +10,8 @@ namespace Platform {
 void RunEveryBrowserFrame(void (*pass)(void*), void* argument);
 void StopBrowserFrames();
 
-// A line for the browser's console (as an error when error is true).
+// A line for the browser's console (as an error when error is true), which the page also keeps
+// for its log download.
 void WriteToConsole(const std::string& line, bool error);
 
 // A message the viewer sees on the page, above the canvas; the run goes on.

@@ -91,10 +91,12 @@ build_libpng() {
 build_freetype() {
   local src
   src=$(fetch_source freetype)
-  # Only the outline fonts we ship are read: no compressed fonts, PNG glyphs, HarfBuzz or Brotli.
+  # Only the outline fonts we ship are read: no PNG glyphs, HarfBuzz, bzip2 or Brotli. FreeType's
+  # gzip reader takes the zlib built above, since its own copy would clash with it at link time.
   emcmake cmake -S "$src" -B "$web_deps/build/freetype" "${cmake_common[@]}" \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+    -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$web_prefix/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$web_prefix/include" \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   cmake --build "$web_deps/build/freetype" --parallel "$jobs"
   cmake --install "$web_deps/build/freetype"
 }

@@ -115,31 +115,35 @@ bool DispatchEvent(CKDemo* demo, const Platform::Event& event, CKLoopPlatform& p
     return false;
 }
 
+bool RunMainLoopPass(CKDemo* demo, CKLoopPlatform& platform) {
+    Platform::Event event;
+    bool quit = false;
+    while (!quit && platform.PollEvent(event)) {
+        quit = DispatchEvent(demo, event, platform);
+    }
+    if (quit) {
+        return false;
+    }
+    const KResult level = platform.TestCooperativeLevel();
+    if (level == Platform::DeviceResult::Lost) {
+        platform.Sleep(10);
+        demo->OnLostDevice();
+    } else if (level == Platform::DeviceResult::NotReset) {
+        // A failed reset is tried again on the next pass.
+        if (Succeeded(platform.ResetDevice())) {
+            demo->OnResetDevice(demo->m_window);
+        }
+    } else {
+        if (demo->Update() == E_ABORT) {
+            // This frame is still drawn; the loop ends when the request is taken next pass.
+            platform.PostQuit();
+        }
+        demo->Render();
+    }
+    return true;
+}
+
 void RunMainLoop(CKDemo* demo, CKLoopPlatform& platform) {
-    for (;;) {
-        Platform::Event event;
-        bool quit = false;
-        while (!quit && platform.PollEvent(event)) {
-            quit = DispatchEvent(demo, event, platform);
-        }
-        if (quit) {
-            return;
-        }
-        const KResult level = platform.TestCooperativeLevel();
-        if (level == Platform::DeviceResult::Lost) {
-            platform.Sleep(10);
-            demo->OnLostDevice();
-        } else if (level == Platform::DeviceResult::NotReset) {
-            // A failed reset is tried again on the next pass.
-            if (Succeeded(platform.ResetDevice())) {
-                demo->OnResetDevice(demo->m_window);
-            }
-        } else {
-            if (demo->Update() == E_ABORT) {
-                // This frame is still drawn; the loop ends when the request is taken next pass.
-                platform.PostQuit();
-            }
-            demo->Render();
-        }
+    while (RunMainLoopPass(demo, platform)) {
     }
 }

@@ -59,6 +59,9 @@ public:
 // the right-button flag, Escape and window drags. True when the event asks the loop to end at once.
 bool DispatchEvent(CKDemo* demo, const Platform::Event& event, CKLoopPlatform& platform);
 
-// Runs until a quit request is taken from the queue. One pass handles every pending event and
-// then either waits out a lost device, resets it, or updates and renders one frame.
+// One pass of the loop: handles every pending event and then either waits out a lost device,
+// resets it, or updates and renders one frame. False once a quit request has been taken from the
+// queue. A browser, which draws one frame per call of its own, runs one pass per call.
+bool RunMainLoopPass(CKDemo* demo, CKLoopPlatform& platform);
+// Runs passes until a quit request is taken from the queue.
 void RunMainLoop(CKDemo* demo, CKLoopPlatform& platform);

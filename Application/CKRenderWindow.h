@@ -66,6 +66,10 @@ struct sRenderWindow {
     sDeviceSettings deviceSettings;
 };
 
+// The window object of a device made already (out.device), with the device's own presentation
+// parameters, which may differ from those asked for. E_FAIL when it cannot be made.
+KResult MakeWindowObject(sRenderWindow& out);
+
 // Runs the launcher when asked (else takes g_displaySettings as they are), opens the window and
 // makes the device and the window object. 0; E_ABORT after Cancel; E_FAIL when the window or the
 // window object cannot be made; the device's error when it cannot be made or is refused; the

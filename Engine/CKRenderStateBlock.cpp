@@ -6,7 +6,7 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/StateBlock.h"
 
-#include <bit>
+#include "Generic/BitCast.h"
 
 namespace {
 
@@ -164,10 +164,10 @@ KResult CKRenderStateBlock::RecordStates(Platform::Device& device,
         f << device.SetRenderState(U(m_fogModeState), U(m_fogMode));
         f << device.SetRenderState(RS::RangeFogEnable, U(m_rangeFog));
         if (m_fogMode == static_cast<std::int32_t>(Platform::FogMode::Linear)) {
-            f << device.SetRenderState(RS::FogStart, std::bit_cast<std::uint32_t>(m_fogStart));
-            f << device.SetRenderState(RS::FogEnd, std::bit_cast<std::uint32_t>(m_fogEnd));
+            f << device.SetRenderState(RS::FogStart, BitCast<std::uint32_t>(m_fogStart));
+            f << device.SetRenderState(RS::FogEnd, BitCast<std::uint32_t>(m_fogEnd));
         } else {
-            f << device.SetRenderState(RS::FogDensity, std::bit_cast<std::uint32_t>(m_fogDensity));
+            f << device.SetRenderState(RS::FogDensity, BitCast<std::uint32_t>(m_fogDensity));
         }
     } else {
         f << device.SetRenderState(RS::FogEnable, 0);

@@ -196,6 +196,9 @@ void CKLogFile::Write(const char16_t* text) {
             line.Insert(0, stamp.c_str());
         }
     }
+    if (m_echo) {
+        m_echo(line.c_str());
+    }
     line.Append(u"\r\n");
     if (!WriteUtf16LittleEndian(m_file, line.c_str(), line.GetLength())) {
         ShowMessage(u"Could not write to requested logfile!");

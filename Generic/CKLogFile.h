@@ -10,6 +10,7 @@ class CKLogFile {
 public:
     using MessageBoxHandler = void (*)(const char16_t* title, const char16_t* text);
     using ErrorHandler = void (*)(const char16_t* text);
+    using EchoHandler = void (*)(const char16_t* line);
 
     // A name without a folder lands beside the executable; an empty one is made from the UTC
     // date and time when the file is opened.
@@ -34,6 +35,9 @@ public:
     // Called with the first message LogError writes after it is set, once: a run with a window
     // shows it to a user who may never open the log. Null switches it off.
     void SetFirstErrorHandler(ErrorHandler handler) { m_firstErrorHandler = handler; }
+    // Also gets every line written, time stamp included and line end left off: a run whose file
+    // nobody sees (a browser's) shows its log where its viewers look. Null switches it off.
+    void SetEchoHandler(EchoHandler handler) { m_echo = handler; }
     // Hands the first-error handler over, once.
     ErrorHandler TakeFirstErrorHandler();
 
@@ -52,6 +56,7 @@ private:
     int m_file;
     bool m_timeStamps;
     ErrorHandler m_firstErrorHandler = nullptr;
+    EchoHandler m_echo = nullptr;
 };
 
 // Writes the message and then the place it was raised as two lines of the process-wide log.

@@ -1,7 +1,7 @@
 #pragma once
 // Reads fixed-width little-endian fields from a block of bytes. Every read checks what is left,
 // so a truncated file fails instead of being read past its end.
-#include <bit>
+#include "Generic/BitCast.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -31,7 +31,7 @@ public:
         std::uint32_t u;
         if (!UInt32(&u))
             return false;
-        *v = std::bit_cast<float>(u);
+        *v = BitCast<float>(u);
         return true;
     }
     bool Byte(std::uint8_t* v) {

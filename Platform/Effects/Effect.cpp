@@ -6,7 +6,7 @@
 #include "Platform/GL/ShaderInterface.h"
 #include "Platform/GL/Texture.h"
 
-#include <epoxy/gl.h>
+#include "Platform/GL/GLApi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,14 +76,27 @@ struct TechniqueObject : Object {
     std::vector<PassObject> passes;
 };
 
+// The colours are named apart in the WebGL 2 profile, which takes the device's B, G, R, A vertex
+// colours in as R, G, B, A and swaps them back under the names the effects use.
 const char* const kAttributeNames[] = {
     "kvtPosition",  "kvtNormal",    "kvtDiffuse",   "kvtSpecular",  "kvtTexCoord0", "kvtTexCoord1",
     "kvtTexCoord2", "kvtTexCoord3", "kvtTexCoord4", "kvtTexCoord5", "kvtTexCoord6", "kvtTexCoord7"};
+const char* const kWebGl2ColorNames[] = {"kvtDiffuseBgra", "kvtSpecularBgra"};
 
 const char* const kAttributeDeclarations =
     "in vec4 kvtPosition;\nin vec3 kvtNormal;\nin vec4 kvtDiffuse;\nin vec4 kvtSpecular;\n"
     "in vec4 kvtTexCoord0;\nin vec4 kvtTexCoord1;\nin vec4 kvtTexCoord2;\nin vec4 kvtTexCoord3;\n"
     "in vec4 kvtTexCoord4;\nin vec4 kvtTexCoord5;\nin vec4 kvtTexCoord6;\nin vec4 kvtTexCoord7;\n";
+const char* const kWebGl2AttributeDeclarations =
+    "in vec4 kvtPosition;\nin vec3 kvtNormal;\nin vec4 kvtDiffuseBgra;\nin vec4 kvtSpecularBgra;\n"
+    "#define kvtDiffuse (kvtDiffuseBgra.bgra)\n#define kvtSpecular (kvtSpecularBgra.bgra)\n"
+    "in vec4 kvtTexCoord0;\nin vec4 kvtTexCoord1;\nin vec4 kvtTexCoord2;\nin vec4 kvtTexCoord3;\n"
+    "in vec4 kvtTexCoord4;\nin vec4 kvtTexCoord5;\nin vec4 kvtTexCoord6;\nin vec4 kvtTexCoord7;\n";
+
+const char* AttributeName(std::size_t index, bool webGl2) {
+    return webGl2 && (index == 2 || index == 3) ? kWebGl2ColorNames[index - 2]
+                                                : kAttributeNames[index];
+}
 
 unsigned int AttributeLocation(std::size_t index) {
     using namespace ShaderInterface;
@@ -184,13 +197,14 @@ struct Effect::Impl {
 
     GLuint CompileShader(const EffectSource& source, const EffectShaderSource& shader,
                          std::string& messages) {
-        std::string text = "#version 330 core\n";
+        const bool webGl2 = device->GetImpl().Profile().IsWebGl2();
+        std::string text = device->GetImpl().Profile().ShaderHeader();
         if (shader.stage == EffectShaderSource::Stage::Vertex) {
             text += ShaderInterface::VertexPrelude();
             text += "\n";
-            text += kAttributeDeclarations;
+            text += webGl2 ? kWebGl2AttributeDeclarations : kAttributeDeclarations;
         } else {
-            text += "out vec4 kvtColor;\n";
+            text += "layout(location = 0) out vec4 kvtColor;\n";
         }
         for (const EffectParameterSource& parameter : source.parameters) {
             text += "uniform ";
@@ -254,6 +268,7 @@ struct Effect::Impl {
             }
             return 0;
         };
+        const bool webGl2 = device->GetImpl().Profile().IsWebGl2();
         for (TechniqueObject& technique : techniques) {
             for (PassObject& pass : technique.passes) {
                 const GLuint vertex = shaderFor(pass.source.vertexShader);
@@ -273,9 +288,8 @@ struct Effect::Impl {
                 glAttachShader(program, vertex);
                 glAttachShader(program, pixel);
                 for (std::size_t a = 0; a < std::size(kAttributeNames); ++a) {
-                    glBindAttribLocation(program, AttributeLocation(a), kAttributeNames[a]);
+                    glBindAttribLocation(program, AttributeLocation(a), AttributeName(a, webGl2));
                 }
-                glBindFragDataLocation(program, 0, "kvtColor");
                 glLinkProgram(program);
                 GLint status = GL_FALSE;
                 glGetProgramiv(program, GL_LINK_STATUS, &status);

@@ -1,6 +1,6 @@
 #include "Platform/Effects/GpuSync.h"
 
-#include <epoxy/gl.h>
+#include "Platform/GL/GLApi.h"
 
 namespace Platform {
 

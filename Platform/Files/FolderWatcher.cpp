@@ -14,6 +14,25 @@ namespace {
 // half written then, and its close follows anyway.
 constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO;
 
+#ifdef __EMSCRIPTEN__
+// A page's files change only through the program itself: there is nothing to be told.
+int OpenNotifications() {
+    errno = ENOSYS;
+    return -1;
+}
+int AddWatch(int, const char*, std::uint32_t) {
+    errno = ENOSYS;
+    return -1;
+}
+#else
+int OpenNotifications() {
+    return inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+int AddWatch(int descriptor, const char* folder, std::uint32_t events) {
+    return inotify_add_watch(descriptor, folder, events);
+}
+#endif
+
 } // namespace
 
 FolderWatcher::FolderWatcher() = default;
@@ -24,7 +43,7 @@ FolderWatcher::~FolderWatcher() {
 
 bool FolderWatcher::Watch(const std::string& folder, const std::string& name, std::string* reason) {
     if (m_descriptor < 0) {
-        m_descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        m_descriptor = OpenNotifications();
         if (m_descriptor < 0) {
             if (reason) {
                 *reason = std::strerror(errno);
@@ -32,7 +51,7 @@ bool FolderWatcher::Watch(const std::string& folder, const std::string& name, st
             return false;
         }
     }
-    const int watch = inotify_add_watch(m_descriptor, folder.c_str(), kEvents | IN_ONLYDIR);
+    const int watch = AddWatch(m_descriptor, folder.c_str(), kEvents | IN_ONLYDIR);
     if (watch < 0) {
         if (reason) {
             *reason = std::strerror(errno);

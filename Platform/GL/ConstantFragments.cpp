@@ -7,8 +7,8 @@ namespace Platform {
 namespace {
 
 // Mid grey: bright enough that blending and the glow still have something to work on.
-const char* const kConstantFragmentSource = "#version 330 core\n"
-                                            "layout(location = 0) out vec4 oColor0;\n"
+// After the profile's shader header.
+const char* const kConstantFragmentSource = "layout(location = 0) out vec4 oColor0;\n"
                                             "layout(location = 1) out vec4 oColor1;\n"
                                             "layout(location = 2) out vec4 oColor2;\n"
                                             "void main()\n"
@@ -55,14 +55,15 @@ void CopyAttributeLocations(GLuint from, GLuint to) {
 
 } // namespace
 
-GLuint BuildConstantFragmentProgram(GLuint program, std::string& log) {
+GLuint BuildConstantFragmentProgram(GLuint program, const char* shaderHeader, std::string& log) {
     const GLuint vertex = VertexShaderOf(program);
     if (vertex == 0) {
         log += "the program has no vertex shader\n";
         return 0;
     }
     const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(fragment, 1, &kConstantFragmentSource, nullptr);
+    const char* const sources[] = {shaderHeader, kConstantFragmentSource};
+    glShaderSource(fragment, 2, sources, nullptr);
     glCompileShader(fragment);
     const GLuint made = glCreateProgram();
     glAttachShader(made, vertex);

@@ -11,7 +11,12 @@ KResult CreateHeadlessDevice(std::uint32_t deviceType, const PresentParameters& 
     if (deviceType == DeviceType::Reference) {
         SelectSoftwareRasteriser();
     }
+#ifdef __EMSCRIPTEN__
+    // A page has no context without a canvas: the page's own carries the offscreen back buffer.
+    return DeviceImpl::Create(CreateCanvasContext(nullptr, false), deviceType, parameters, device);
+#else
     return DeviceImpl::Create(CreateEglSurfacelessContext(), deviceType, parameters, device);
+#endif
 }
 
 KResult CreateWindowedDevice(void* sdlWindow, std::uint32_t deviceType,
@@ -20,7 +25,13 @@ KResult CreateWindowedDevice(void* sdlWindow, std::uint32_t deviceType,
         device.reset();
         return E_POINTER;
     }
+#ifdef __EMSCRIPTEN__
+    // In the browser the window is the canvas, named by its CSS selector.
+    return DeviceImpl::Create(CreateCanvasContext(static_cast<const char*>(sdlWindow), true),
+                              deviceType, parameters, device);
+#else
     return DeviceImpl::Create(CreateSdlWindowContext(sdlWindow), deviceType, parameters, device);
+#endif
 }
 
 KResult CheckDeviceFormat(std::uint32_t deviceType, std::uint32_t adapterFormat,

@@ -17,7 +17,8 @@ KResult CreateHeadlessDevice(std::uint32_t deviceType, const PresentParameters& 
                              std::unique_ptr<Device>& device);
 
 // sdlWindow is an SDL_Window*, created with the flags of GetDeviceWindowFlags() after
-// PrepareDeviceWindow() was called.
+// PrepareDeviceWindow() was called; in the browser build, the canvas's CSS selector (a const
+// char*, Platform/Web's Window::NativeHandle).
 KResult CreateWindowedDevice(void* sdlWindow, std::uint32_t deviceType,
                              const PresentParameters& parameters, std::unique_ptr<Device>& device);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/GL/FormatConversion.h"
 #include "Platform/GL/FormatTable.h"
 #include "Platform/GL/Image.h"
 #include "Platform/GL/IndexBuffer.h"
@@ -133,14 +134,14 @@ KResult DeviceImpl::Initialise(Device* owner, const PresentParameters& parameter
     m_owner = owner;
     t_current = nullptr;
     EnsureCurrent();
-    if (epoxy_gl_version() < 33) {
+#ifndef __EMSCRIPTEN__
+    if (epoxy_is_desktop_gl() ? epoxy_gl_version() < 33 : epoxy_gl_version() < 30) {
         return DeviceResult::NotAvailable;
     }
+#endif
+    m_profile = GLProfile::OfCurrentContext();
+    m_gl.SetDesktop(m_profile.Desktop());
     m_gl.Invalidate();
-    m_anisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
-    m_mirrorClamp =
-        epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     m_handover.SetEnabled(renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr);
     QueryCaps();
@@ -179,7 +180,7 @@ void DeviceImpl::QueryCaps() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
     m_caps.maxTextureWidth = m_caps.maxTextureHeight = static_cast<std::uint32_t>(value);
     m_caps.maxAnisotropy = 1;
-    if (m_anisotropy) {
+    if (m_profile.Anisotropy()) {
         float maximum = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
         m_caps.maxAnisotropy = static_cast<std::uint32_t>(std::max(1.0f, maximum));
@@ -273,32 +274,62 @@ void DeviceImpl::ForgetFramebuffersWith(GLenum kind, GLuint name) {
 }
 
 void DeviceImpl::UploadBuffer(GLuint buffer, std::uint32_t length, std::uint32_t offset,
-                              std::uint32_t size, const void* data, bool orphan, bool dynamic) {
+                              std::uint32_t size, const void* data, bool orphan, bool dynamic,
+                              bool indices) {
     EnsureCurrent();
-    // The copy-write binding is no vertex-array state, so uploads disturb no draw.
-    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    const GLenum target = BindForUpload(buffer, indices);
     if (orphan) {
-        glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr,
-                     dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        glBufferData(target, length, nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     }
     if (size > 0) {
-        glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data);
+        glBufferSubData(target, offset, size, data);
     }
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (target == GL_COPY_WRITE_BUFFER) {
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    }
+}
+
+GLenum DeviceImpl::BindForUpload(GLuint buffer, bool indices) {
+    if (m_profile.Desktop()) {
+        // The copy-write binding is no vertex-array state, so uploads disturb no draw.
+        glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+        return GL_COPY_WRITE_BUFFER;
+    }
+    // WebGL 2 gives a buffer its kind at its first binding and refuses it any other target
+    // after: indices are bound as indices (the element binding is the device's vertex array's,
+    // which the next indexed draw binds again anyway), vertices as vertices.
+    if (indices) {
+        m_gl.BindElementBuffer(buffer);
+        return GL_ELEMENT_ARRAY_BUFFER;
+    }
+    m_gl.BindArrayBuffer(buffer);
+    return GL_ARRAY_BUFFER;
 }
 
 void DeviceImpl::ReadBuffer(GLuint buffer, std::uint32_t offset, std::uint32_t size, void* data) {
     EnsureCurrent();
+    if (m_profile.IsWebGl2()) {
+        // Buffers of the WebGL 2 profile keep their memory copy (GpuBuffer::KeepsCopy) and are
+        // never read back; what reaches here reads as zeros.
+        std::memset(data, 0, size);
+        return;
+    }
+#ifndef __EMSCRIPTEN__
     glBindBuffer(GL_COPY_READ_BUFFER, buffer);
     if (size > 0) {
         glGetBufferSubData(GL_COPY_READ_BUFFER, offset, size, data);
     }
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
+#else
+    (void)buffer;
+    (void)offset;
+#endif
 }
 
 GLuint DeviceImpl::CreateTextureStorage(std::uint32_t width, std::uint32_t height,
                                         std::uint32_t levels, const FormatInfo& format,
                                         bool renderTarget) {
+    const StorageFormat storage = StorageOf(format, m_profile.IsWebGl2());
     GLuint name = 0;
     glGenTextures(1, &name);
     m_gl.BindTexture(15, name);
@@ -306,12 +337,19 @@ GLuint DeviceImpl::CreateTextureStorage(std::uint32_t width, std::uint32_t heigh
         const GLsizei w = static_cast<GLsizei>(std::max(1u, width >> level));
         const GLsizei h = static_cast<GLsizei>(std::max(1u, height >> level));
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level),
-                     static_cast<GLint>(format.internalFormat), w, h, 0, format.uploadFormat,
-                     format.uploadType, nullptr);
+                     static_cast<GLint>(storage.internalFormat), w, h, 0, storage.uploadFormat,
+                     storage.uploadType, nullptr);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format.swizzle);
+#ifndef __EMSCRIPTEN__
+    if (!storage.converted) {
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format.swizzle);
+    }
+#endif
+    if (renderTarget && !KeepsChannels(format, m_profile.IsWebGl2())) {
+        m_profile.NoteMissing(MissingFeature::FormatChannels);
+    }
     if (renderTarget) {
         for (std::uint32_t level = 0; level < levels; ++level) {
             ClearTextureLevel(name, static_cast<GLint>(level));
@@ -320,13 +358,20 @@ GLuint DeviceImpl::CreateTextureStorage(std::uint32_t width, std::uint32_t heigh
     }
     // Other textures are cleared by upload: a texture that was ever drawn into costs the software
     // rasteriser a flush each time it is bound later.
-    std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * height * format.bytesPerPixel,
-                                    0);
+    // Transparent black in the device's layout, which a converted format stores as it stores
+    // every upload (opaque where the format has no alpha).
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint8_t> zeros(pixels * format.bytesPerPixel, 0);
+    std::vector<std::uint8_t> stored;
+    if (storage.converted) {
+        stored.resize(pixels * storage.bytesPerPixel);
+        ToStorage(format, zeros.data(), pixels, stored.data());
+    }
     for (std::uint32_t level = 0; level < levels; ++level) {
         const GLsizei w = static_cast<GLsizei>(std::max(1u, width >> level));
         const GLsizei h = static_cast<GLsizei>(std::max(1u, height >> level));
-        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, format.uploadFormat,
-                        format.uploadType, zeros.data());
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, storage.uploadFormat,
+                        storage.uploadType, storage.converted ? stored.data() : zeros.data());
     }
     return name;
 }
@@ -361,19 +406,65 @@ void DeviceImpl::UploadTextureRect(GLuint texture, std::uint32_t level, const Fo
                                    const Rect& rect, std::uint32_t rowLength, const void* pixels) {
     EnsureCurrent();
     m_gl.BindTexture(15, texture);
+    const StorageFormat storage = StorageOf(format, m_profile.IsWebGl2());
+    const std::uint32_t width = static_cast<std::uint32_t>(rect.right - rect.left);
+    const std::uint32_t height = static_cast<std::uint32_t>(rect.bottom - rect.top);
+    if (storage.converted) {
+        std::vector<std::uint8_t> stored(static_cast<std::size_t>(width) * height *
+                                         storage.bytesPerPixel);
+        const auto* in = static_cast<const std::uint8_t*>(pixels);
+        for (std::uint32_t row = 0; row < height; ++row) {
+            ToStorage(format, in + static_cast<std::size_t>(row) * rowLength * format.bytesPerPixel,
+                      width,
+                      stored.data() +
+                          static_cast<std::size_t>(row) * width * storage.bytesPerPixel);
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), rect.left, rect.top,
+                        static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                        storage.uploadFormat, storage.uploadType, stored.data());
+        return;
+    }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowLength));
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), rect.left, rect.top,
-                    rect.right - rect.left, rect.bottom - rect.top, format.uploadFormat,
+                    static_cast<GLsizei>(width), static_cast<GLsizei>(height), format.uploadFormat,
                     format.uploadType, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-void DeviceImpl::ReadTextureLevel(GLuint texture, std::uint32_t level, const FormatInfo& format,
-                                  void* pixels) {
+void DeviceImpl::ReadTextureLevel(GLuint texture, std::uint32_t level, std::uint32_t width,
+                                  std::uint32_t height, const FormatInfo& format, void* pixels) {
     EnsureCurrent();
+    if (m_profile.IsWebGl2()) {
+        ReadTextureLevelThroughFramebuffer(texture, level, width, height, format, pixels);
+        return;
+    }
+#ifndef __EMSCRIPTEN__
     m_gl.BindTexture(15, texture);
     glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), format.uploadFormat, format.uploadType,
                   pixels);
+#endif
+}
+
+void DeviceImpl::ReadTextureLevelThroughFramebuffer(GLuint texture, std::uint32_t level,
+                                                    std::uint32_t width, std::uint32_t height,
+                                                    const FormatInfo& format, void* pixels) {
+    // WebGL 2 reads textures only as a framebuffer's colour: the level is attached to the
+    // scratch framebuffer and read as RGBA, whose rows are the texture's rows in order.
+    const StorageFormat storage = StorageOf(format, true);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> read(count * storage.readBytesPerPixel, 0);
+    m_gl.BindReadFramebuffer(m_scratchFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture,
+                           static_cast<GLint>(level));
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
+                     storage.readType, read.data());
+    }
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    FromStorage(format, read.data(), count, static_cast<std::uint8_t*>(pixels));
+    m_targetsDirty = true;
 }
 
 KResult DeviceImpl::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
@@ -523,7 +614,7 @@ KResult DeviceImpl::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage,
 KResult DeviceImpl::StoreBuffer(GpuBuffer& buffer) {
     glGenBuffers(1, &buffer.m_name);
     UploadBuffer(buffer.m_name, buffer.m_length, 0, buffer.m_length, buffer.m_copy.data(), true,
-                 (buffer.GetUsage() & Usage::Dynamic) != 0);
+                 (buffer.GetUsage() & Usage::Dynamic) != 0, buffer.HoldsIndices());
     if (CreationFailed()) {
         return DeviceResult::OutOfVideoMemory;
     }
@@ -739,11 +830,15 @@ GLuint DeviceImpl::GetFramebuffer(const FramebufferKey& key) {
                                   key.depth.name);
     }
     glDrawBuffers(std::max<GLsizei>(count, 1), buffers);
+    std::uint32_t drawn = 0;
+    for (std::uint32_t i = 0; i < MaxRenderTargets; ++i) {
+        drawn |= buffers[i] != GL_NONE ? 1u << i : 0u;
+    }
     // The read buffer belongs to the framebuffer bound for reading, so it is bound so too: else
     // the call would set the read buffer of whatever was bound there, the window's included.
     m_gl.BindReadFramebuffer(name);
     glReadBuffer(key.color[0].kind != 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
-    m_framebuffers.push_back(Framebuffer{key, name});
+    m_framebuffers.push_back(Framebuffer{key, name, drawn});
     // Making it left it bound for drawing: the device binds its own targets again before drawing.
     m_targetsDirty = true;
     return name;
@@ -792,10 +887,13 @@ bool DeviceImpl::BindTargets() {
     }
     const GLuint framebuffer = GetFramebuffer(key);
     m_gl.BindDrawFramebuffer(framebuffer);
+    m_targetFramebuffer = framebuffer;
     m_handover.TargetChanged(framebuffer);
+#ifndef __EMSCRIPTEN__
     if (m_windowCanHoldBackBuffer) {
         m_gl.ClipOrigin(GL_LOWER_LEFT);
     }
+#endif
     if (m_depthAttached && m_deferredDepthClearCount > 0) {
         ApplyDeferredDepthClears(depth);
     }
@@ -804,6 +902,34 @@ bool DeviceImpl::BindTargets() {
     m_targetsDirty = false;
     m_rasterDirty = true;
     return true;
+}
+
+void DeviceImpl::SelectDrawBuffers(std::uint32_t targets) {
+    for (Framebuffer& framebuffer : m_framebuffers) {
+        if (framebuffer.name != m_targetFramebuffer) {
+            continue;
+        }
+        std::uint32_t attached = 0;
+        for (std::uint32_t i = 0; i < MaxRenderTargets; ++i) {
+            attached |= framebuffer.key.color[i].kind != 0 ? 1u << i : 0u;
+        }
+        const std::uint32_t wanted = targets & attached;
+        if (wanted == framebuffer.drawBuffers) {
+            return;
+        }
+        GLenum buffers[MaxRenderTargets] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
+        GLsizei count = 1;
+        for (std::uint32_t i = 0; i < MaxRenderTargets; ++i) {
+            if ((wanted & (1u << i)) != 0) {
+                buffers[i] = GL_COLOR_ATTACHMENT0 + i;
+                count = static_cast<GLsizei>(i + 1);
+            }
+        }
+        m_gl.BindDrawFramebuffer(framebuffer.name);
+        glDrawBuffers(count, buffers);
+        framebuffer.drawBuffers = wanted;
+        return;
+    }
 }
 
 KResult DeviceImpl::GetBackBuffer(std::uint32_t index, std::shared_ptr<Surface>& surface) {
@@ -871,6 +997,9 @@ KResult DeviceImpl::Clear(std::uint32_t rectCount, const Rect* rects, std::uint3
     }
     if (!BindTargets()) {
         return DeviceResult::InvalidCall;
+    }
+    if (!m_profile.Desktop() && !m_windowBound) {
+        SelectDrawBuffers(0xFu);
     }
     const float rgba[4] = {((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
                            (color & 0xFF) / 255.0f, (color >> 24) / 255.0f};
@@ -1182,6 +1311,16 @@ KResult DeviceImpl::QueueBackBufferRead(std::uint32_t slot) {
     PackBuffer& buffer = m_readBuffers[slot];
     const std::size_t bytes =
         static_cast<std::size_t>(target->m_desc.width) * target->m_desc.height * 4;
+    if (!m_profile.Desktop()) {
+        buffer.pixels.resize(bytes);
+        const KResult read = ReadPixelsOf(target, buffer.pixels.data());
+        buffer.width = target->m_desc.width;
+        buffer.height = target->m_desc.height;
+        buffer.format = target->m_desc.format;
+        buffer.bytes = bytes;
+        buffer.queued = Succeeded(read);
+        return read;
+    }
     if (buffer.name == 0) {
         glGenBuffers(1, &buffer.name);
     }
@@ -1208,6 +1347,11 @@ KResult DeviceImpl::TakeBackBufferRead(std::uint32_t slot, Image& image) {
     buffer.queued = false;
     if (image.GetWidth() != buffer.width || image.GetHeight() != buffer.height) {
         image = Image(buffer.width, buffer.height);
+    }
+    if (!m_profile.Desktop()) {
+        std::memcpy(image.GetPixels().data(), buffer.pixels.data(), buffer.bytes);
+        ApplyReadSwizzle(buffer.format, image);
+        return S_OK;
     }
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer.name);
     const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0,

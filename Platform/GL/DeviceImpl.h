@@ -1,10 +1,10 @@
 #pragma once
-// The device's implementation on OpenGL 3.3 core. Internal to the platform layer: the engine sees
-// only Device.h. The platform's other back ends (effects, text) may reach it through
-// Device::GetImpl() for what only the GL can do.
+// The device's implementation on OpenGL 3.3 core, or on WebGL 2 (see GLProfile.h). Internal to the
+// platform layer: the engine sees only Device.h. The platform's other back ends (effects, text) may
+// reach it through Device::GetImpl() for what only the GL can do.
+#include "Platform/GL/GLApi.h"
 #include <array>
 #include <cstdint>
-#include <epoxy/gl.h>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/FixedFunction.h"
 #include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLProfile.h"
 #include "Platform/GL/GLState.h"
 #include "Platform/GL/RasteriserHandover.h"
 
@@ -149,6 +150,7 @@ public:
     // Several devices may live in one process: each call makes its own context current first.
     void EnsureCurrent();
     GLState& State() { return m_gl; }
+    const GLProfile& Profile() const { return m_profile; }
     // Call after touching GL state outside the device: the filter forgets what it knew.
     void InvalidateGLStateCache();
     void Register(Resource* resource);
@@ -159,16 +161,17 @@ public:
     void ForgetBuffer(GLuint name);
     // Bytes [offset, offset + size) of a GL buffer into data.
     void ReadBuffer(GLuint buffer, std::uint32_t offset, std::uint32_t size, void* data);
-    // Uploads bytes into a GL buffer object; orphan replaces the whole storage first.
+    // Uploads bytes into a GL buffer object; orphan replaces the whole storage first. WebGL 2
+    // keeps a buffer that holds indices to that use alone, so they say which they hold.
     void UploadBuffer(GLuint buffer, std::uint32_t length, std::uint32_t offset, std::uint32_t size,
-                      const void* data, bool orphan, bool dynamic);
+                      const void* data, bool orphan, bool dynamic, bool indices);
     // Texture storage, level by level, all starting transparent black.
     GLuint CreateTextureStorage(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                                 const FormatInfo& format, bool renderTarget);
     void UploadTextureRect(GLuint texture, std::uint32_t level, const FormatInfo& format,
                            const Rect& rect, std::uint32_t rowLength, const void* pixels);
-    void ReadTextureLevel(GLuint texture, std::uint32_t level, const FormatInfo& format,
-                          void* pixels);
+    void ReadTextureLevel(GLuint texture, std::uint32_t level, std::uint32_t width,
+                          std::uint32_t height, const FormatInfo& format, void* pixels);
 
 private:
     // A stand-alone surface in a renderbuffer: colour, or depth and stencil. The format has to be
@@ -192,6 +195,7 @@ private:
     struct Framebuffer {
         FramebufferKey key;
         GLuint name;
+        std::uint32_t drawBuffers; // bit i: colour attachment i is drawn to
     };
     enum class Loss { None, Lost, NotReset };
 
@@ -204,6 +208,11 @@ private:
     GLuint GetFramebuffer(const FramebufferKey& key);
     void ForgetFramebuffersWith(GLenum kind, GLuint name);
     bool BindTargets();
+    // The colour attachments of the bound targets' framebuffer that draws and clears reach (bit
+    // i: attachment i). The WebGL 2 profile's stand-in for colour masks per target.
+    void SelectDrawBuffers(std::uint32_t targets);
+    // Which targets the next draws write, and whether in two passes (DeviceImplDrawCalls.cpp).
+    void ChooseDrawBuffers(std::uint32_t gbuffer);
     // The back buffer in the window's own framebuffer (see DeviceImplWindow.cpp).
     void LearnWhatTheWindowHolds();
     // Whether the back buffer's format and samples let the window hold it (checked at each reset).
@@ -253,14 +262,43 @@ private:
     void UploadUniforms(ShaderProgram& program);
     void BuildKey(FixedFunctionKey& key);
     void SetAttributes(GLuint buffer, std::uint32_t offset, std::uint32_t stride);
+    // One draw as the GL is to receive it (see DeviceImplDrawCalls.cpp).
+    struct DrawCall {
+        GLenum mode;
+        std::uint32_t count;
+        GLuint vertexBuffer;
+        std::uint32_t vertexOffset;
+        std::uint32_t stride;
+        std::uint32_t first = 0; // of the vertices, without indices
+        GLuint indexBuffer = 0;  // 0: no indices
+        std::uint32_t indexSize = 0;
+        std::uint32_t indexOffset = 0; // bytes into the index buffer
+        // The draw's first index in memory, where the buffer keeps a copy (always in the WebGL 2
+        // profile) or the indices come from memory.
+        const std::uint8_t* indexCopy = nullptr;
+        std::int32_t baseVertex = 0;
+    };
+    void Issue(const DrawCall& call);
+    void IssueOnce(const DrawCall& call);
+    void IssueAsWebGl2(const DrawCall& call);
+    void IssueEdges(const DrawCall& call);
+    void IssueRebased(const DrawCall& call, const std::vector<std::uint32_t>& indices, GLenum mode);
+    // The index a draw's n-th vertex reads, base vertex included.
+    static std::int64_t IndexOf(const DrawCall& call, std::uint32_t n);
+    std::vector<std::uint32_t> m_rewrittenIndices;
     std::uint32_t StreamWrite(GLuint buffer, std::uint32_t& capacity, std::uint32_t& position,
                               const void* data, std::uint32_t size, std::uint32_t alignment);
     void OnRenderStateChanged(std::uint32_t state);
     KResult ResolveForRead(const Surface& surface, GLuint& framebuffer, GLuint& temporary);
+    // Binds a buffer for bytes to be written into it; the target it is bound to.
+    GLenum BindForUpload(GLuint buffer, bool indices);
     // glReadPixels of the whole surface as RGBA8 into destination, or into the bound pixel pack
     // buffer at that offset.
     KResult ReadPixelsOf(const Surface* target, void* destination);
     static void ApplyReadSwizzle(std::uint32_t format, Image& image);
+    void ReadTextureLevelThroughFramebuffer(GLuint texture, std::uint32_t level,
+                                            std::uint32_t width, std::uint32_t height,
+                                            const FormatInfo& format, void* pixels);
 
     // Recording into a state block.
     template <typename Fill>
@@ -271,6 +309,7 @@ private:
     std::uint32_t m_deviceType;
     PresentParameters m_parameters{};
     Caps m_caps{};
+    GLProfile m_profile;
     GLState m_gl;
     FixedFunctionCache m_programs;
     std::vector<Resource*> m_resources;
@@ -312,6 +351,12 @@ private:
     std::uint32_t m_samplersDirty = 0xFF;
     std::array<std::uint64_t, GroupCount> m_versions{};
     std::uint32_t m_gbufferMask = 0xFFFFFFFFu; // colour masks of targets 1 to 3 last applied
+    // The WebGL 2 profile's choice for those targets: which are drawn to, with what mask, and
+    // whether a blended draw goes in two passes.
+    GLuint m_targetFramebuffer = 0;
+    std::uint32_t m_gbufferTargets = 1;
+    std::uint32_t m_gbufferColorMask = 15;
+    bool m_splitTargets = false;
 
     // Derived per change, not per draw.
     VertexLayout m_layout;
@@ -363,6 +408,8 @@ private:
         std::uint32_t height = 0;
         std::uint32_t format = 0;
         bool queued = false;
+        // The WebGL 2 profile maps no buffer: it reads at once, into memory.
+        std::vector<std::uint8_t> pixels;
     };
     std::array<PackBuffer, 2> m_readBuffers{};
     GLuint m_streamVertices = 0;
@@ -371,8 +418,6 @@ private:
     std::uint32_t m_streamVertexPosition = 0;
     std::uint32_t m_streamIndexCapacity = 0;
     std::uint32_t m_streamIndexPosition = 0;
-    bool m_anisotropy = false;
-    bool m_mirrorClamp = false;
 
     Loss m_loss = Loss::None;
     std::uint32_t m_lostPolls = 0;

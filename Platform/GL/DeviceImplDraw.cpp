@@ -1,8 +1,8 @@
 // Drawing: vertex layouts, the fixed-function program for the current state, uniforms, raster
 // state and the draw calls. Nothing here allocates once the programs of a scene exist.
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "Platform/GL/ConstantFragments.h"
 #include "Platform/GL/DeviceImpl.h"
@@ -28,7 +28,9 @@ namespace {
 using namespace ShaderInterface;
 
 float Float(std::uint32_t bits) {
-    return std::bit_cast<float>(bits);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 void SetAttribute(VertexLayout& layout, unsigned int location, GLint size, GLenum type,
@@ -170,16 +172,22 @@ std::uint32_t VertexCountOf(std::uint32_t type, std::uint32_t primitives) {
     }
 }
 
-GLint AddressOf(std::uint32_t address, bool mirrorClamp) {
+GLint AddressOf(std::uint32_t address, const GLProfile& profile) {
     switch (address) {
         case TextureAddress::Mirror:
             return GL_MIRRORED_REPEAT;
         case TextureAddress::Clamp:
             return GL_CLAMP_TO_EDGE;
         case TextureAddress::Border:
-            return GL_CLAMP_TO_BORDER;
+#ifndef __EMSCRIPTEN__
+            if (profile.Desktop()) {
+                return GL_CLAMP_TO_BORDER;
+            }
+#endif
+            profile.NoteMissing(MissingFeature::BorderClamp);
+            return GL_CLAMP_TO_EDGE;
         case TextureAddress::MirrorOnce:
-            return mirrorClamp ? GL_MIRROR_CLAMP_TO_EDGE : GL_MIRRORED_REPEAT;
+            return profile.MirrorClamp() ? GL_MIRROR_CLAMP_TO_EDGE : GL_MIRRORED_REPEAT;
         default:
             return GL_REPEAT;
     }
@@ -326,6 +334,17 @@ void DeviceImpl::BuildKey(FixedFunctionKey& key) {
     key.hasDiffuse = layout.hasDiffuse;
     key.hasSpecular = layout.hasSpecular;
     key.targetCount = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(m_targetCount, 1, 3));
+    if (!m_profile.Desktop()) {
+        key.webGl2 = WebGl2Program;
+        if (layout.attributes[AttribDiffuse].enabled &&
+            layout.attributes[AttribDiffuse].size == GL_BGRA) {
+            key.webGl2 |= WebGl2BgraDiffuse;
+        }
+        if (layout.attributes[AttribSpecular].enabled &&
+            layout.attributes[AttribSpecular].size == GL_BGRA) {
+            key.webGl2 |= WebGl2BgraSpecular;
+        }
+    }
     for (int i = 0; i < 8; ++i) {
         key.texSetDims[i] = layout.texSetDims[i];
     }
@@ -542,6 +561,10 @@ void DeviceImpl::UploadUniforms(ShaderProgram& program) {
             glUniform4f(program.textureFactor, ((f >> 16) & 0xFF) / 255.0f,
                         ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f, (f >> 24) / 255.0f);
         }
+        if (program.pointSize >= 0) {
+            glUniform1f(program.pointSize,
+                        std::max(1.0f, Float(m_renderStates[RenderState::PointSize])));
+        }
         if (program.alphaRef >= 0) {
             glUniform1f(program.alphaRef,
                         static_cast<float>(m_renderStates[RenderState::AlphaRef] & 0xFF) / 255.0f);
@@ -595,9 +618,12 @@ void DeviceImpl::ApplyRasterState() {
     } else {
         m_gl.Enable(GLState::CapCullFace, false);
     }
+#ifndef __EMSCRIPTEN__
+    // The WebGL 2 profile draws a wireframe as lines (see DrawEdges).
     m_gl.PolygonMode(rs[FillMode] == Fill::Point       ? GL_POINT
                      : rs[FillMode] == Fill::Wireframe ? GL_LINE
                                                        : GL_FILL);
+#endif
     m_gl.Enable(GLState::CapStencilTest, rs[StencilEnable] != 0 && m_depthAttached);
     m_gl.StencilFunc(CompareOf(rs[StencilFunc]), static_cast<int>(rs[StencilRef]), rs[StencilMask]);
     m_gl.StencilOp(StencilOpOf(rs[StencilFail]), StencilOpOf(rs[StencilZFail]),
@@ -621,15 +647,19 @@ void DeviceImpl::ApplySamplers(std::uint32_t stages) {
         const std::uint32_t* st = m_samplerStates[s];
         const GLuint sampler = m_samplers[s];
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S,
-                            AddressOf(st[SamplerState::AddressU], m_mirrorClamp));
+                            AddressOf(st[SamplerState::AddressU], m_profile));
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T,
-                            AddressOf(st[SamplerState::AddressV], m_mirrorClamp));
+                            AddressOf(st[SamplerState::AddressV], m_profile));
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R,
-                            AddressOf(st[SamplerState::AddressW], m_mirrorClamp));
-        const std::uint32_t b = st[SamplerState::BorderColor];
-        const float border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f,
-                                 (b & 0xFF) / 255.0f, (b >> 24) / 255.0f};
-        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+                            AddressOf(st[SamplerState::AddressW], m_profile));
+#ifndef __EMSCRIPTEN__
+        if (m_profile.Desktop()) {
+            const std::uint32_t b = st[SamplerState::BorderColor];
+            const float border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f,
+                                     (b & 0xFF) / 255.0f, (b >> 24) / 255.0f};
+            glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+        }
+#endif
         const std::uint32_t minFilter = st[SamplerState::MinFilter];
         const std::uint32_t magFilter = st[SamplerState::MagFilter];
         const std::uint32_t mipFilter = st[SamplerState::MipFilter];
@@ -643,10 +673,18 @@ void DeviceImpl::ApplySamplers(std::uint32_t stages) {
         glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, min);
         glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
                             magFilter >= TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, Float(st[SamplerState::MipMapLodBias]));
+        const float bias = Float(st[SamplerState::MipMapLodBias]);
+#ifndef __EMSCRIPTEN__
+        if (m_profile.Desktop()) {
+            glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, bias);
+        }
+#endif
+        if (!m_profile.Desktop() && bias != 0.0f) {
+            m_profile.NoteMissing(MissingFeature::LodBias);
+        }
         glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD,
                             static_cast<float>(st[SamplerState::MaxMipLevel]));
-        if (m_anisotropy) {
+        if (m_profile.Anisotropy()) {
             const bool anisotropic =
                 minFilter == TextureFilter::Anisotropic || magFilter == TextureFilter::Anisotropic;
             const float level = anisotropic
@@ -668,8 +706,11 @@ void DeviceImpl::SetAttributes(GLuint buffer, std::uint32_t offset, std::uint32_
     for (unsigned int i = 0; i < m_layout.attributes.size(); ++i) {
         const VertexAttribute& attribute = m_layout.attributes[i];
         m_gl.EnableAttribute(i, attribute.enabled);
+        // WebGL 2 takes no B, G, R, A colours: they arrive as R, G, B, A and the WebGL 2
+        // profile's programs swap them back.
+        const GLint size = attribute.size == GL_BGRA && !m_profile.Desktop() ? 4 : attribute.size;
         if (attribute.enabled) {
-            glVertexAttribPointer(i, attribute.size, attribute.type, attribute.normalized,
+            glVertexAttribPointer(i, size, attribute.type, attribute.normalized,
                                   static_cast<GLsizei>(stride),
                                   reinterpret_cast<const void*>(
                                       static_cast<std::uintptr_t>(offset + attribute.offset)));
@@ -750,10 +791,14 @@ KResult DeviceImpl::PrepareDraw() {
     }
     gbuffer |= m_userProgram != 0 ? 1u : 0u;
     if (gbuffer != m_gbufferMask) {
-        const bool blendAll = m_userProgram != 0 && rs[RenderState::AlphaBlendEnable] != 0;
-        for (std::uint32_t i = 1; i < MaxRenderTargets; ++i) {
-            m_gl.ColorMask(i, (gbuffer >> (i * 4)) & 15u);
-            m_gl.Blend(i, blendAll);
+        if (m_profile.Desktop()) {
+            const bool blendAll = m_userProgram != 0 && rs[RenderState::AlphaBlendEnable] != 0;
+            for (std::uint32_t i = 1; i < MaxRenderTargets; ++i) {
+                m_gl.ColorMask(i, (gbuffer >> (i * 4)) & 15u);
+                m_gl.Blend(i, blendAll);
+            }
+        } else {
+            ChooseDrawBuffers(gbuffer);
         }
         m_gbufferMask = gbuffer;
     }
@@ -772,21 +817,47 @@ KResult DeviceImpl::PrepareDraw() {
     return S_OK;
 }
 
+void DeviceImpl::ChooseDrawBuffers(std::uint32_t gbuffer) {
+    m_gbufferTargets = 1;
+    m_gbufferColorMask = 0;
+    bool masksDiffer = false;
+    for (std::uint32_t i = 1; i < MaxRenderTargets; ++i) {
+        const std::uint32_t mask = (gbuffer >> (i * 4)) & 15u;
+        if (mask == 0 || !m_targets[i]) {
+            continue;
+        }
+        masksDiffer |= m_gbufferColorMask != 0 && mask != m_gbufferColorMask;
+        m_gbufferColorMask = mask;
+        m_gbufferTargets |= 1u << i;
+    }
+    const std::uint32_t colorMask = m_renderStates[RenderState::ColorWriteEnable] & 15u;
+    m_splitTargets = m_gbufferTargets != 1 && m_userProgram == 0 &&
+                     m_renderStates[RenderState::AlphaBlendEnable] != 0;
+    if (masksDiffer ||
+        (m_gbufferTargets != 1 && !m_splitTargets && m_gbufferColorMask != colorMask)) {
+        m_profile.NoteMissing(MissingFeature::ColorMasks);
+    }
+    if (m_windowBound) {
+        return;
+    }
+    SelectDrawBuffers(m_gbufferTargets);
+}
+
 std::uint32_t DeviceImpl::StreamWrite(GLuint buffer, std::uint32_t& capacity,
                                       std::uint32_t& position, const void* data, std::uint32_t size,
                                       std::uint32_t alignment) {
     std::uint32_t start = (position + alignment - 1) / alignment * alignment;
+    const GLenum target = BindForUpload(buffer, buffer == m_streamIndices);
     if (start + size > capacity) {
         // A full ring starts over in fresh storage; the GL keeps the old one for draws in flight.
         capacity = std::max(capacity, std::max<std::uint32_t>(size * 2, 1u << 20));
-        glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
-        glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
         start = 0;
     }
-    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, start, size, data);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    glBufferSubData(target, start, size, data);
+    if (target == GL_COPY_WRITE_BUFFER) {
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    }
     position = start + size;
     return start;
 }
@@ -820,9 +891,10 @@ KResult DeviceImpl::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex,
     if (Failed(prepared)) {
         return prepared;
     }
-    SetAttributes(m_stream->GetGLName(), m_streamOffset, stride);
+    DrawCall call{mode, count, m_stream->GetGLName(), m_streamOffset, stride};
+    call.first = startVertex;
     m_handover.BeforeDraw(count);
-    glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
+    Issue(call);
     CountDrawn(count);
     return S_OK;
 }
@@ -850,13 +922,15 @@ KResult DeviceImpl::DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVe
     if (Failed(prepared)) {
         return prepared;
     }
-    SetAttributes(m_stream->GetGLName(), m_streamOffset, m_streamStride);
-    m_gl.BindElementBuffer(m_indices->GetGLName());
+    DrawCall call{mode, count, m_stream->GetGLName(), m_streamOffset, m_streamStride};
+    call.indexBuffer = m_indices->GetGLName();
+    call.indexSize = indexSize;
+    call.indexOffset = startIndex * indexSize;
+    const std::uint8_t* copy = m_indices->MemoryCopy();
+    call.indexCopy = copy != nullptr ? copy + call.indexOffset : nullptr;
+    call.baseVertex = baseVertex;
     m_handover.BeforeDraw(count);
-    glDrawElementsBaseVertex(
-        mode, static_cast<GLsizei>(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * indexSize),
-        baseVertex);
+    Issue(call);
     CountDrawn(count);
     return S_OK;
 }
@@ -884,9 +958,10 @@ KResult DeviceImpl::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveC
     const std::uint32_t start =
         StreamWrite(m_streamVertices, m_streamVertexCapacity, m_streamVertexPosition, vertices,
                     count * stride, stride);
-    SetAttributes(m_streamVertices, 0, stride);
+    DrawCall call{mode, count, m_streamVertices, 0, stride};
+    call.first = start / stride;
     m_handover.BeforeDraw(count);
-    glDrawArrays(mode, static_cast<GLint>(start / stride), static_cast<GLsizei>(count));
+    Issue(call);
     CountDrawn(count);
     return S_OK;
 }
@@ -920,13 +995,14 @@ KResult DeviceImpl::DrawIndexedPrimitiveUP(std::uint32_t type, std::uint32_t min
     const std::uint32_t indexStart =
         StreamWrite(m_streamIndices, m_streamIndexCapacity, m_streamIndexPosition, indices,
                     count * indexSize, indexSize);
-    SetAttributes(m_streamVertices, 0, stride);
-    m_gl.BindElementBuffer(m_streamIndices);
+    DrawCall call{mode, count, m_streamVertices, 0, stride};
+    call.indexBuffer = m_streamIndices;
+    call.indexSize = indexSize;
+    call.indexOffset = indexStart;
+    call.indexCopy = static_cast<const std::uint8_t*>(indices);
+    call.baseVertex = static_cast<std::int32_t>(start / stride);
     m_handover.BeforeDraw(count);
-    glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count),
-                             indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(static_cast<std::uintptr_t>(indexStart)),
-                             static_cast<GLint>(start / stride));
+    Issue(call);
     CountDrawn(count);
     return S_OK;
 }
@@ -938,7 +1014,7 @@ ShaderProgram* DeviceImpl::ConstantFragmentProgram(const ShaderProgram& program,
     }
     std::string log;
     auto entry = std::make_unique<ShaderProgram>();
-    entry->program = BuildConstantFragmentProgram(program.program, log);
+    entry->program = BuildConstantFragmentProgram(program.program, m_profile.ShaderHeader(), log);
     if (entry->program == 0) {
         return nullptr;
     }

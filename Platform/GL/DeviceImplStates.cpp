@@ -1,6 +1,6 @@
 // Device states in the original numbers: defaults, setters and getters, and state blocks.
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "Platform/GL/DeviceImpl.h"
 #include "Platform/GL/IndexBuffer.h"
@@ -15,7 +15,9 @@ namespace Platform {
 namespace {
 
 std::uint32_t FloatBits(float value) {
-    return std::bit_cast<std::uint32_t>(value);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
 }
 
 } // namespace
@@ -132,6 +134,7 @@ void DeviceImpl::OnRenderStateChanged(std::uint32_t state) {
             break;
         case TextureFactor:
         case AlphaRef:
+        case PointSize:
             ++m_versions[GroupFactor];
             break;
         default:

@@ -15,7 +15,7 @@
 // cost more than the one copy at Present. (A window without alpha gives the frame it leaves opaque
 // alpha for what was drawn before it left; what the window shows is the same.) A clear of the depth
 // surface while the window is bound waits until that surface is next attached (DeferDepthClear).
-#include <epoxy/gl.h>
+#include "Platform/GL/GLApi.h"
 
 #include "Platform/GL/DeviceImpl.h"
 #include "Platform/GL/FormatTable.h"
@@ -27,10 +27,12 @@ namespace Platform {
 void DeviceImpl::LearnWhatTheWindowHolds() {
     m_windowCanHoldBackBuffer = false;
     m_windowKeepsAlpha = false;
-    if (!m_context->HasWindow() ||
-        !(epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"))) {
+    // Without clip control (the WebGL 2 profile) the back buffer stays in its renderbuffer and
+    // Present flips it into the window.
+    if (!m_context->HasWindow() || !m_profile.ClipControl()) {
         return;
     }
+#ifndef __EMSCRIPTEN__
     m_gl.BindDrawFramebuffer(0);
     GLint drawn = GL_BACK;
     glGetIntegerv(GL_DRAW_BUFFER, &drawn);
@@ -49,6 +51,7 @@ void DeviceImpl::LearnWhatTheWindowHolds() {
                                 bitsOf(GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8;
     m_windowKeepsAlpha = bitsOf(GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8;
     m_targetsDirty = true;
+#endif
 }
 
 bool DeviceImpl::BackBufferSuitsWindow() const {
@@ -117,7 +120,9 @@ void DeviceImpl::BindWindowAsTarget() {
                           depth->m_desc.multiSampleType == MultisampleType::None;
     m_gl.BindDrawFramebuffer(0);
     m_handover.TargetChanged(0);
+#ifndef __EMSCRIPTEN__
     m_gl.ClipOrigin(GL_UPPER_LEFT);
+#endif
     m_windowBound = true;
     m_targetWidth = m_backBuffer->m_desc.width;
     m_targetHeight = m_backBuffer->m_desc.height;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
+#include <string_view>
 
 #include "Platform/GL/GLContext.h"
 
@@ -34,6 +35,13 @@ bool HasExtension(const char* list, const char* name) {
         }
     }
     return false;
+}
+
+// KVT_GL_API=webgl2 makes the context OpenGL ES 3.0, on which the device keeps to what WebGL 2
+// offers (GLProfile.h): the browser's rules, tested on the desktop's rasteriser.
+bool WantsWebGl2() {
+    const char* api = std::getenv("KVT_GL_API");
+    return api != nullptr && std::string_view(api) == "webgl2";
 }
 
 class EglContext final : public GLContext {
@@ -67,11 +75,14 @@ public:
         }
         EGLint major = 0;
         EGLint minor = 0;
-        if (!eglInitialize(m_display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API)) {
+        const bool es = WantsWebGl2();
+        if (!eglInitialize(m_display, &major, &minor) ||
+            !eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
             m_display = EGL_NO_DISPLAY;
             return false;
         }
-        const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+        const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
+                                           es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT, EGL_NONE};
         EGLConfig config = nullptr;
         EGLint configCount = 0;
         if (!eglChooseConfig(m_display, configAttributes, &config, 1, &configCount) ||
@@ -85,7 +96,10 @@ public:
                                             EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                             EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                             EGL_NONE};
-        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, contextAttributes);
+        const EGLint esContextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
+                                              EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT,
+                                     es ? esContextAttributes : contextAttributes);
         return m_context != EGL_NO_CONTEXT && MakeCurrent();
     }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/GL/DeviceConstants.h"
+#include "Platform/GL/GLProfile.h"
 #include "Platform/GL/GLState.h"
 
 namespace Platform {
@@ -58,6 +59,7 @@ void ShaderProgram::FindLocations(const char* prefix) {
     textureFactor = find("TextureFactor");
     alphaRef = find("AlphaRef");
     texMatrix = find("TexMatrix");
+    pointSize = find("PointSize");
     versions.fill(~0ull);
 }
 
@@ -191,16 +193,34 @@ const char* FogFactor(unsigned int mode) {
     }
 }
 
+const char* ShaderHeaderOf(const FixedFunctionKey& key) {
+    return GLProfile::ShaderHeaderFor(key.webGl2 != 0);
+}
+
 } // namespace
 
 std::string GenerateVertexShader(const FixedFunctionKey& key) {
     std::string vs;
     vs.reserve(8192);
-    vs += "#version 330 core\n"
-          "layout(location = 0) in vec4 aPosition;\n"
-          "layout(location = 1) in vec3 aNormal;\n"
-          "layout(location = 2) in vec4 aDiffuse;\n"
-          "layout(location = 3) in vec4 aSpecular;\n";
+    vs += ShaderHeaderOf(key);
+    vs += "layout(location = 0) in vec4 aPosition;\n"
+          "layout(location = 1) in vec3 aNormal;\n";
+    // WebGL 2 takes no B, G, R, A colours: they come in swapped and are swapped back.
+    if (key.webGl2 & WebGl2BgraDiffuse) {
+        vs += "layout(location = 2) in vec4 aDiffuseBgra;\n#define aDiffuse (aDiffuseBgra.bgra)\n";
+    } else {
+        vs += "layout(location = 2) in vec4 aDiffuse;\n";
+    }
+    if (key.webGl2 & WebGl2BgraSpecular) {
+        vs += "layout(location = 3) in vec4 aSpecularBgra;\n"
+              "#define aSpecular (aSpecularBgra.bgra)\n";
+    } else {
+        vs += "layout(location = 3) in vec4 aSpecular;\n";
+    }
+    if (key.webGl2) {
+        // The desktop profile sizes points by its raster state, GLSL ES only in the program.
+        vs += "uniform float uPointSize;\n";
+    }
     for (unsigned int i = 0; i < 8; ++i) {
         Append(vs, "layout(location = %u) in vec4 aTex%u;\n", 4 + i, i);
     }
@@ -224,6 +244,9 @@ std::string GenerateVertexShader(const FixedFunctionKey& key) {
         Append(vs, "out vec4 vTex%u;\n", s);
     }
     vs += "void main() {\n";
+    if (key.webGl2) {
+        vs += "    gl_PointSize = uPointSize;\n";
+    }
     if (key.pretransformed) {
         // Pixels with integer centres and the origin at the top left; z is the final depth.
         vs += "    float rhw = aPosition.w;\n"
@@ -397,8 +420,8 @@ const char* AlphaComparison(unsigned int func) {
 std::string GenerateFragmentShader(const FixedFunctionKey& key) {
     std::string fs;
     fs.reserve(4096);
-    fs += "#version 330 core\n"
-          "in vec4 vDiffuse;\nin vec4 vSpecular;\nin float vFog;\nin vec3 vViewPos;\n"
+    fs += ShaderHeaderOf(key);
+    fs += "in vec4 vDiffuse;\nin vec4 vSpecular;\nin float vFog;\nin vec3 vViewPos;\n"
           "in vec3 vViewNormal;\n"
           "uniform vec4 uTextureFactor;\nuniform vec4 uFogColor;\nuniform vec4 uFogParams;\n"
           "uniform float uAlphaRef;\n"

@@ -1,10 +1,10 @@
 #pragma once
 // The fixed-function pipeline of the original device, emulated by GLSL programs generated from
 // the state that affects shading and cached by that state. Internal to the platform layer.
+#include "Platform/GL/GLApi.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <epoxy/gl.h>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,11 +35,17 @@ struct FixedFunctionKey {
     std::uint8_t alphaFunc; // 0: no alpha test
     std::uint8_t stageCount;
     std::uint8_t targetCount; // colour targets bound: 1 to 3
-    std::uint8_t pad[1];
+    // 0 for the desktop profile; for the WebGL 2 profile WebGl2Program, plus the inputs that
+    // arrive in B, G, R, A order and are swapped back in the program.
+    std::uint8_t webGl2;
     Stage stages[8];
 
     bool operator==(const FixedFunctionKey& other) const;
 };
+
+constexpr std::uint8_t WebGl2Program = 1;
+constexpr std::uint8_t WebGl2BgraDiffuse = 2;
+constexpr std::uint8_t WebGl2BgraSpecular = 4;
 
 struct FixedFunctionKeyHash {
     std::size_t operator()(const FixedFunctionKey& key) const;
@@ -69,6 +75,7 @@ struct ShaderProgram {
     GLint lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1,
           lightDirection = -1, lightAttenuation = -1, lightSpot = -1;
     GLint fogColor = -1, fogParams = -1, textureFactor = -1, alphaRef = -1, texMatrix = -1;
+    GLint pointSize = -1;
     std::array<std::uint64_t, GroupCount> versions{};
 
     ~ShaderProgram();

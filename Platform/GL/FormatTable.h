@@ -2,8 +2,8 @@
 // How each pixel format of the device is stored in GL. Formats with fewer channels than RGBA read
 // their missing channels as the original device does (1 for colour, 1 for alpha), through texture
 // swizzles. Internal to the platform layer.
+#include "Platform/GL/GLApi.h"
 #include <cstdint>
-#include <epoxy/gl.h>
 
 namespace Platform {
 

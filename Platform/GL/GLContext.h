@@ -28,5 +28,9 @@ void SelectSoftwareRasteriser();
 
 std::unique_ptr<GLContext> CreateEglSurfacelessContext();
 std::unique_ptr<GLContext> CreateSdlWindowContext(void* sdlWindow);
+// The browser's WebGL 2 context on the canvas of that CSS selector (null: the page's own canvas),
+// Platform/Web. It presents into the canvas, or (presents false) only carries an offscreen back
+// buffer, as the headless context does.
+std::unique_ptr<GLContext> CreateCanvasContext(const char* canvasSelector, bool presents);
 
 } // namespace Platform

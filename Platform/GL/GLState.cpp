@@ -52,10 +52,22 @@ void GLState::Enable(Cap cap, bool on) {
 
 void GLState::Blend(unsigned int target, bool on) {
     if (Changed(m_blend[target], on ? 1u : 0u)) {
-        if (on) {
-            glEnablei(GL_BLEND, target);
-        } else {
-            glDisablei(GL_BLEND, target);
+#ifndef __EMSCRIPTEN__
+        if (m_desktop) {
+            if (on) {
+                glEnablei(GL_BLEND, target);
+            } else {
+                glDisablei(GL_BLEND, target);
+            }
+            return;
+        }
+#endif
+        if (target == 0) {
+            if (on) {
+                glEnable(GL_BLEND);
+            } else {
+                glDisable(GL_BLEND);
+            }
         }
     }
 }
@@ -93,7 +105,16 @@ void GLState::DepthMask(bool on) {
 
 void GLState::ColorMask(unsigned int target, std::uint32_t mask) {
     if (Changed(m_colorMask[target], mask & 15u)) {
-        glColorMaski(target, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+#ifndef __EMSCRIPTEN__
+        if (m_desktop) {
+            glColorMaski(target, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0,
+                         (mask & 8) != 0);
+            return;
+        }
+#endif
+        if (target == 0) {
+            glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+        }
     }
 }
 
@@ -104,9 +125,13 @@ void GLState::FrontFace(GLenum face) {
 }
 
 void GLState::PolygonMode(GLenum mode) {
-    if (Changed(m_polygonMode, mode)) {
+#ifndef __EMSCRIPTEN__
+    if (m_desktop && Changed(m_polygonMode, mode)) {
         glPolygonMode(GL_FRONT_AND_BACK, mode);
     }
+#else
+    (void)mode;
+#endif
 }
 
 void GLState::Viewport(int x, int y, int width, int height) {
@@ -117,14 +142,24 @@ void GLState::Viewport(int x, int y, int width, int height) {
 
 void GLState::DepthRange(float nearZ, float farZ) {
     if (Changed(m_depthRange, std::array<float, 2>{nearZ, farZ})) {
-        glDepthRange(nearZ, farZ);
+#ifndef __EMSCRIPTEN__
+        if (m_desktop) {
+            glDepthRange(nearZ, farZ);
+            return;
+        }
+#endif
+        glDepthRangef(nearZ, farZ);
     }
 }
 
 void GLState::ClipOrigin(GLenum origin) {
-    if (Changed(m_clipOrigin, origin)) {
+#ifndef __EMSCRIPTEN__
+    if (m_desktop && Changed(m_clipOrigin, origin)) {
         glClipControl(origin, GL_NEGATIVE_ONE_TO_ONE);
     }
+#else
+    (void)origin;
+#endif
 }
 
 void GLState::Scissor(int x, int y, int width, int height) {
@@ -153,9 +188,14 @@ void GLState::StencilMask(unsigned int mask) {
 }
 
 void GLState::PointSize(float size) {
-    if (Changed(m_pointSize, size)) {
+#ifndef __EMSCRIPTEN__
+    // The WebGL 2 profile's programs write the size themselves (gl_PointSize).
+    if (m_desktop && Changed(m_pointSize, size)) {
         glPointSize(size);
     }
+#else
+    (void)size;
+#endif
 }
 
 void GLState::UseProgram(GLuint program) {

@@ -1,9 +1,9 @@
 #pragma once
 // The GL state the device last set, so that redundant changes never reach the GL. Every GL state
 // change of the platform layer goes through here. Internal to the platform layer.
+#include "Platform/GL/GLApi.h"
 #include <array>
 #include <cstdint>
-#include <epoxy/gl.h>
 
 namespace Platform {
 
@@ -13,6 +13,11 @@ public:
 
     // Forgets everything: the next call of each setter reaches the GL.
     void Invalidate();
+    // Set once at start: the desktop profile has blend and colour masks per target and the
+    // desktop's polygon modes, point size and clip control. Without them (WebGL 2) the settings
+    // of target 0 apply to every target, those of the others are only remembered (the device
+    // chooses the draw buffers instead), and the rest are not called.
+    void SetDesktop(bool desktop) { m_desktop = desktop; }
 
     void Enable(Cap cap, bool on);
     void Blend(unsigned int target, bool on);
@@ -97,6 +102,7 @@ private:
     GLuint m_readFramebuffer = 0;
     std::uint32_t m_attributes = 0;
     bool m_attributesKnown = false;
+    bool m_desktop = true;
 };
 
 } // namespace Platform

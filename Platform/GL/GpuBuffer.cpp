@@ -60,16 +60,19 @@ KResult GpuBuffer::Unlock() {
         m_lastWriteFrame = frame;
         ++m_writes;
         const bool whole = m_lockOffset == 0 && m_lockSize == m_length;
-        m_device->GetImpl().UploadBuffer(
-            m_name, m_length, m_lockOffset, m_lockSize, m_copy.data() + m_lockOffset,
-            whole && (m_lockFlags & LockFlag::Discard) != 0, (m_usage & Usage::Dynamic) != 0);
+        m_device->GetImpl().UploadBuffer(m_name, m_length, m_lockOffset, m_lockSize,
+                                         m_copy.data() + m_lockOffset,
+                                         whole && (m_lockFlags & LockFlag::Discard) != 0,
+                                         (m_usage & Usage::Dynamic) != 0, HoldsIndices());
     }
     DropCopy();
     return S_OK;
 }
 
 bool GpuBuffer::KeepsCopy() const {
-    if (m_pool != Pool::Managed && m_pool != Pool::Default) {
+    // WebGL 2 reads no buffer back: what a lock or a drawn wireframe needs stays in memory.
+    if ((m_pool != Pool::Managed && m_pool != Pool::Default) ||
+        m_device->GetImpl().Profile().IsWebGl2()) {
         return true;
     }
     return (m_usage & Usage::Dynamic) != 0 && m_rewrittenEveryFrame;

@@ -20,6 +20,9 @@ public:
     bool HoldsMemoryCopy() const { return !m_copy.empty(); }
 
     unsigned int GetGLName() const { return m_name; }
+    virtual bool HoldsIndices() const { return false; }
+    // The bytes in memory, while the buffer holds them (the WebGL 2 profile's always do).
+    const std::uint8_t* MemoryCopy() const { return m_copy.empty() ? nullptr : m_copy.data(); }
 
 protected:
     GpuBuffer(Device* device, std::uint32_t length, std::uint32_t usage, std::uint32_t pool);

@@ -7,6 +7,7 @@ namespace Platform {
 class IndexBuffer : public GpuBuffer {
 public:
     std::uint32_t GetFormat() const { return m_format; }
+    bool HoldsIndices() const override { return true; }
 
 private:
     friend class DeviceImpl;

@@ -12,10 +12,10 @@
 // binned into it until it is used again, so every part in flight can keep memory for good. At
 // most kMostPartsInFlight parts are: before handing over another, the oldest one is waited for.
 // A rasteriser that falls that far behind is the frame's bottleneck anyway.
+#include "Platform/GL/GLApi.h"
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <epoxy/gl.h>
 
 namespace Platform {
 

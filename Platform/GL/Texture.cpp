@@ -82,7 +82,7 @@ KResult Texture::LockRect(std::uint32_t level, LockedRect& locked, const Rect* r
     LockState& lock = m_locks[level];
     lock.bytes.resize(static_cast<std::size_t>(w) * h * info->bytesPerPixel);
     if ((flags & LockFlag::Discard) == 0) {
-        m_device->GetImpl().ReadTextureLevel(m_name, level, *info, lock.bytes.data());
+        m_device->GetImpl().ReadTextureLevel(m_name, level, w, h, *info, lock.bytes.data());
     }
     lock.locked = true;
     lock.rect = area;

@@ -2,18 +2,11 @@
 
 #include "Generic/CKWString.h"
 
-#include <fontconfig/fontconfig.h>
+#include "Platform/Text/FontMatch.h"
 
 namespace Platform {
-namespace {
 
-// Owns a fontconfig pattern.
-struct PatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
-
-std::string FaceNameUtf8(const FontDesc& desc) {
+std::string FontFaceNameUtf8(const FontDesc& desc) {
     char16_t name[33] = {};
     for (int i = 0; i < 32 && desc.faceName[i]; ++i) {
         name[i] = desc.faceName[i];
@@ -21,49 +14,15 @@ std::string FaceNameUtf8(const FontDesc& desc) {
     return CKWString(name).ToUtf8();
 }
 
-// Weights are given on the 100..900 scale of the original font descriptions.
-int FontconfigWeight(std::uint32_t weight) {
-    if (weight == 0) {
-        weight = FontWeight::Normal;
-    }
-    return FcWeightFromOpenType(static_cast<int>(weight > 1000 ? 1000 : weight));
-}
-
-} // namespace
-
 KResult FontFace::Open(const FontDesc& desc, std::unique_ptr<FontFace>& face) {
     face.reset();
-    if (!FcInit()) {
+    FontFileMatch match;
+    if (!MatchFontFile(desc, match)) {
         return E_FAIL;
     }
-    Pattern pattern(FcPatternCreate());
-    if (!pattern) {
-        return E_OUTOFMEMORY;
-    }
-    const std::string family = FaceNameUtf8(desc);
-    if (!family.empty()) {
-        FcPatternAddString(pattern.get(), FC_FAMILY,
-                           reinterpret_cast<const FcChar8*>(family.c_str()));
-    }
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FontconfigWeight(desc.weight));
-    FcPatternAddInteger(pattern.get(), FC_SLANT, desc.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
-    if (!match) {
-        return E_FAIL;
-    }
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) {
-        return E_FAIL;
-    }
-    FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
-
+    const int index = match.faceIndex;
     std::unique_ptr<FontFace> opened(new FontFace);
-    opened->m_fileName = reinterpret_cast<const char*>(file);
+    opened->m_fileName = match.file;
     if (FT_Init_FreeType(&opened->m_library) != 0) {
         opened->m_library = nullptr;
         return E_FAIL;

@@ -1,5 +1,5 @@
 #pragma once
-// A FreeType face found through fontconfig from a font description. Internal to the text layer.
+// A FreeType face found from a font description (through FontMatch). Internal to the text layer.
 #include <memory>
 #include <string>
 
@@ -13,8 +13,8 @@ namespace Platform {
 
 class FontFace {
 public:
-    // Matches the face name, weight and slant with fontconfig (a name it does not know falls back
-    // to its metric-compatible or default face) and opens the file.
+    // Matches the face name, weight and slant (a name that is not known falls back to its
+    // metric-compatible or default face) and opens the file.
     static KResult Open(const FontDesc& desc, std::unique_ptr<FontFace>& face);
     ~FontFace();
     FontFace(const FontFace&) = delete;

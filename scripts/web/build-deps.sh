@@ -91,10 +91,12 @@ build_libpng() {
 build_freetype() {
   local src
   src=$(fetch_source freetype)
-  # Only the outline fonts we ship are read: no compressed fonts, PNG glyphs, HarfBuzz or Brotli.
+  # Only the outline fonts we ship are read: no PNG glyphs, HarfBuzz, bzip2 or Brotli. FreeType's
+  # gzip reader takes the zlib built above, since its own copy would clash with it at link time.
   emcmake cmake -S "$src" -B "$web_deps/build/freetype" "${cmake_common[@]}" \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+    -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$web_prefix/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$web_prefix/include" \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   cmake --build "$web_deps/build/freetype" --parallel "$jobs"
   cmake --install "$web_deps/build/freetype"
 }
@@ -138,6 +140,15 @@ build_glu() {
   mkdir -p "$web_prefix/lib" "$web_prefix/include/GL"
   emar rcs "$web_prefix/lib/libGLU.a" "${objects[@]}"
   install -m 644 "$src/include/GL/glu.h" "$web_prefix/include/GL/glu.h"
+  mkdir -p "$web_prefix/lib/pkgconfig"
+  cat > "$web_prefix/lib/pkgconfig/glu.pc" <<PC
+prefix=$web_prefix
+Name: glu
+Description: GLU's tessellator, built for the browser
+Version: 9.0.2
+Libs: -L\${prefix}/lib -lGLU
+Cflags: -I\${prefix}/include
+PC
 }
 
 install_packages emscripten nodejs dpkg-dev cmake ninja-build make fonts-liberation2 libstb-dev

@@ -1,0 +1,35 @@
+#pragma once
+// The canvas's input as Event records, the same records and virtual keys as the desktop's event
+// pump (Platform/SDL/EventPump.h): the browser hands its events to callbacks, which queue them
+// here until the main loop's next pass takes them. Keeps the key-state table current on the way.
+#include "Platform/SDL/Event.h"
+#include "Platform/SDL/KeyState.h"
+
+#include <memory>
+
+namespace Platform {
+
+class EventPump {
+public:
+    // Listens to the page's keys, the canvas's pointer and the page's focus and visibility until
+    // destroyed.
+    EventPump();
+    ~EventPump();
+    EventPump(const EventPump&) = delete;
+    EventPump& operator=(const EventPump&) = delete;
+
+    bool IsReady() const;
+    // The next pending event, or false when the queue is empty.
+    bool Poll(Event& event);
+    // Queues a Quit event behind whatever is already pending.
+    void PostQuit();
+    const KeyState& Keys() const;
+
+    // The queue and the key table the browser's callbacks fill.
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace Platform

@@ -33,7 +33,7 @@ class Playback(unittest.TestCase):
     def open_form(self, mute=False, loop=False):
         page = self.browser.new_page()
         page.navigate(self.site.url + "index.html")
-        page.wait_for("window.kvtStatus && kvtStatus().phase === 'form'", site_pages.PAGE_LIMIT_S)
+        site_pages.wait_for_form(page)
         for name, wanted in ((site_pages.MUTE_BOX, mute), (site_pages.LOOP_BOX, loop)):
             if page.evaluate(f"document.querySelector('{name}').checked") != wanted:
                 page.click_element(name)

@@ -1154,7 +1154,10 @@ KResult DeviceImpl::StretchRect(const std::shared_ptr<Surface>& source, const Re
     GLuint temporary = 0;
     const bool sameSize = from.right - from.left == to.right - to.left &&
                           from.bottom - from.top == to.bottom - to.top;
+    // GLES (WebGL 2) copies out of a multisampled surface only to the very same rectangle.
+    const bool sameRect = sameSize && from.left == to.left && from.top == to.top;
     if (s.multiSampleType != MultisampleType::None && sameSize &&
+        (m_profile.Desktop() || sameRect) &&
         FindFormat(s.format)->internalFormat == FindFormat(d.format)->internalFormat) {
         FramebufferKey key;
         key.color[0] = AttachmentOf(source.get());

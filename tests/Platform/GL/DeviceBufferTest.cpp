@@ -8,6 +8,7 @@
 
 #include "DeviceFixture.h"
 
+#include "Platform/GL/DeviceImpl.h"
 #include "Platform/GL/IndexBuffer.h"
 #include "Platform/GL/ShaderInterface.h"
 #include "Platform/GL/VertexBuffer.h"
@@ -238,17 +239,19 @@ TEST_F(DeviceTest, TextureStagesCascade) {
 }
 
 TEST_F(DeviceTest, EffectProgramsDrawWithTheDeviceConventions) {
-    const std::string vertex = std::string("#version 330 core\n") +
-                               ShaderInterface::VertexPrelude() +
+    // The version and precisions of the device's profile: GLSL 3.30 or GLSL ES 3.00.
+    const std::string header = device.GetImpl().Profile().ShaderHeader();
+    const std::string vertex = header + ShaderInterface::VertexPrelude() +
                                "layout(location = 0) in vec4 aPosition;\n"
                                "layout(location = 4) in vec4 aTex0;\n"
                                "out vec2 uv;\n"
                                "void main() { gl_Position = kvtClipFromPixels(aPosition); uv = "
                                "aTex0.xy; }\n";
-    const char* fragment = "#version 330 core\n"
-                           "in vec2 uv;\nuniform sampler2D image;\n"
-                           "out vec4 colour;\n"
-                           "void main() { colour = texture(image, uv).bgra; }\n";
+    const std::string fragmentText = header +
+                                     "in vec2 uv;\nuniform sampler2D image;\n"
+                                     "out vec4 colour;\n"
+                                     "void main() { colour = texture(image, uv).bgra; }\n";
+    const char* fragment = fragmentText.c_str();
     auto compile = [](GLenum type, const char* source) {
         const GLuint shader = glCreateShader(type);
         glShaderSource(shader, 1, &source, nullptr);

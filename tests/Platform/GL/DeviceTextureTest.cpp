@@ -49,6 +49,9 @@ class AddressTest : public DeviceTest, public ::testing::WithParamInterface<Addr
 
 TEST_P(AddressTest, CoordinatesOutsideZeroToOneFollowTheMode) {
     const std::uint32_t mode = GetParam().mode;
+    if (mode == TextureAddress::Border && IsWebGl2()) {
+        GTEST_SKIP() << "WebGL 2 has no border addressing; the production uses none";
+    }
     const std::vector<std::uint32_t> texels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
     device.SetTexture(0, MakeTexture(device, 2, 2, texels));
     SelectTexture(device);

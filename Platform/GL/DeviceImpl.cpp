@@ -143,7 +143,10 @@ KResult DeviceImpl::Initialise(Device* owner, const PresentParameters& parameter
     m_gl.SetDesktop(m_profile.Desktop());
     m_gl.Invalidate();
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    m_handover.SetEnabled(renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr);
+    // WebGL 2 waits on no fence (its client waits must not block), so the WebGL 2 profile hands
+    // no work over mid-target.
+    m_handover.SetEnabled(m_profile.Desktop() && renderer != nullptr &&
+                          std::strstr(renderer, "llvmpipe") != nullptr);
     QueryCaps();
     LearnWhatTheWindowHolds();
 

@@ -3,8 +3,8 @@
 // llvmpipe, so what may differ is only what the profile does another way: colours converted at
 // upload, wireframes drawn as lines, blended draws into the scene's normal and position targets
 // made in two passes, the back buffer read without a mapped buffer.
-#include "Application/sDisplaySettings.h"
 #include "Application/CKCommandLine.h"
+#include "Application/sDisplaySettings.h"
 #include "Offline/CKOfflineRun.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceImpl.h"
@@ -54,8 +54,7 @@ private:
 };
 
 // The frames at the moments, each on its own, with colours and alpha as read back.
-std::vector<Picture> FramesOn(const char* api, const std::vector<double>& moments,
-                              bool& webGl2) {
+std::vector<Picture> FramesOn(const char* api, const std::vector<double>& moments, bool& webGl2) {
     g_displaySettings = sCommandLine::DefaultSettings();
     std::vector<Picture> frames;
     sOfflineDemo offline;

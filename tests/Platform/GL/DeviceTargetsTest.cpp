@@ -123,7 +123,8 @@ TEST_F(DeviceTest, BlendedSceneDrawsBlendColourAndKeepTheNearestNormal) {
     const std::uint32_t x = Width / 2;
     const std::uint32_t y = Height / 2;
     EXPECT_EQ(ReadBack().GetPixel(x, y), 0xFF605050u);
-    EXPECT_TRUE(ColorNear(ReadBack(normalSurface).GetPixel(x, y), Rgba{Channel(0.4f), 0, 0, 255}, 1));
+    EXPECT_TRUE(
+        ColorNear(ReadBack(normalSurface).GetPixel(x, y), Rgba{Channel(0.4f), 0, 0, 255}, 1));
     EXPECT_TRUE(ColorNear(ReadBack(positionSurface).GetPixel(x, y),
                           Rgba{Channel(0.0f), Channel(0.0f), Channel(0.5f), 255}, 1));
     // Outside the squares everything keeps its clear value.

@@ -470,12 +470,20 @@ void DeviceImpl::ReadTextureLevelThroughFramebuffer(GLuint texture, std::uint32_
     m_targetsDirty = true;
 }
 
+bool DeviceImpl::CanDrawInto(const FormatInfo& format) const {
+    // WebGL 2 draws into float formats only with EXT_color_buffer_float; the production draws
+    // into none.
+    const bool floats = format.uploadType == GL_FLOAT || format.uploadType == GL_HALF_FLOAT;
+    return m_profile.Desktop() || !floats || m_profile.FloatTargets();
+}
+
 KResult DeviceImpl::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                                   std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
                                   std::shared_ptr<Texture>& texture) {
     texture.reset();
     const FormatInfo* info = FindFormat(format);
-    if (info == nullptr || info->depth) {
+    if (info == nullptr || info->depth ||
+        ((usage & Usage::RenderTarget) != 0 && !CanDrawInto(*info))) {
         return DeviceResult::NotAvailable;
     }
     if (width == 0 || height == 0 || width > m_caps.maxTextureWidth ||
@@ -510,7 +518,7 @@ KResult DeviceImpl::CreateRenderBufferSurface(std::uint32_t width, std::uint32_t
                                               std::shared_ptr<Surface>& surface) {
     surface.reset();
     const FormatInfo* info = FindFormat(format);
-    if (info == nullptr || info->depth != depth) {
+    if (info == nullptr || info->depth != depth || !CanDrawInto(*info)) {
         return DeviceResult::NotAvailable;
     }
     if (width == 0 || height == 0 || width > m_caps.maxTextureWidth ||

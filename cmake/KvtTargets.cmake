@@ -125,6 +125,17 @@ function(kvt_tests name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# Runs a test program of kvt_tests a second time, whole, as one test named NAME.WebGl2: its headless
+# device on an OpenGL ES 3.0 context, keeping to WebGL 2's rules (KVT_GL_API=webgl2).
+function(kvt_tests_on_webgl2 name)
+  get_target_property(launcher ${name} CROSSCOMPILING_EMULATOR)
+  find_program(KVT_ENV_PROGRAM env REQUIRED)
+  if(NOT launcher)
+    set(launcher ${KVT_ENV_PROGRAM})
+  endif()
+  add_test(NAME ${name}.WebGl2 COMMAND ${launcher} KVT_GL_API=webgl2 $<TARGET_FILE:${name}>)
+endfunction()
+
 # Adds every sub-folder of the current folder that has a CMakeLists.txt.
 function(kvt_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)

@@ -143,7 +143,10 @@ KResult DeviceImpl::Initialise(Device* owner, const PresentParameters& parameter
     m_gl.SetDesktop(m_profile.Desktop());
     m_gl.Invalidate();
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    m_handover.SetEnabled(renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr);
+    // WebGL 2 waits on no fence (its client waits must not block), so the WebGL 2 profile hands
+    // no work over mid-target.
+    m_handover.SetEnabled(m_profile.Desktop() && renderer != nullptr &&
+                          std::strstr(renderer, "llvmpipe") != nullptr);
     QueryCaps();
     LearnWhatTheWindowHolds();
 
@@ -467,12 +470,20 @@ void DeviceImpl::ReadTextureLevelThroughFramebuffer(GLuint texture, std::uint32_
     m_targetsDirty = true;
 }
 
+bool DeviceImpl::CanDrawInto(const FormatInfo& format) const {
+    // WebGL 2 draws into float formats only with EXT_color_buffer_float; the production draws
+    // into none.
+    const bool floats = format.uploadType == GL_FLOAT || format.uploadType == GL_HALF_FLOAT;
+    return m_profile.Desktop() || !floats || m_profile.FloatTargets();
+}
+
 KResult DeviceImpl::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                                   std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
                                   std::shared_ptr<Texture>& texture) {
     texture.reset();
     const FormatInfo* info = FindFormat(format);
-    if (info == nullptr || info->depth) {
+    if (info == nullptr || info->depth ||
+        ((usage & Usage::RenderTarget) != 0 && !CanDrawInto(*info))) {
         return DeviceResult::NotAvailable;
     }
     if (width == 0 || height == 0 || width > m_caps.maxTextureWidth ||
@@ -507,7 +518,7 @@ KResult DeviceImpl::CreateRenderBufferSurface(std::uint32_t width, std::uint32_t
                                               std::shared_ptr<Surface>& surface) {
     surface.reset();
     const FormatInfo* info = FindFormat(format);
-    if (info == nullptr || info->depth != depth) {
+    if (info == nullptr || info->depth != depth || !CanDrawInto(*info)) {
         return DeviceResult::NotAvailable;
     }
     if (width == 0 || height == 0 || width > m_caps.maxTextureWidth ||
@@ -1154,7 +1165,10 @@ KResult DeviceImpl::StretchRect(const std::shared_ptr<Surface>& source, const Re
     GLuint temporary = 0;
     const bool sameSize = from.right - from.left == to.right - to.left &&
                           from.bottom - from.top == to.bottom - to.top;
+    // GLES (WebGL 2) copies out of a multisampled surface only to the very same rectangle.
+    const bool sameRect = sameSize && from.left == to.left && from.top == to.top;
     if (s.multiSampleType != MultisampleType::None && sameSize &&
+        (m_profile.Desktop() || sameRect) &&
         FindFormat(s.format)->internalFormat == FindFormat(d.format)->internalFormat) {
         FramebufferKey key;
         key.color[0] = AttachmentOf(source.get());

@@ -205,6 +205,7 @@ private:
     void ResetStates();
     void QueryCaps();
     static Attachment AttachmentOf(const Surface* surface);
+    bool CanDrawInto(const FormatInfo& format) const;
     GLuint GetFramebuffer(const FramebufferKey& key);
     void ForgetFramebuffersWith(GLenum kind, GLuint name);
     bool BindTargets();

@@ -41,6 +41,7 @@ GLProfile GLProfile::OfCurrentContext() {
     profile.m_anisotropy = HasExtension("GL_EXT_texture_filter_anisotropic") ||
                            (!profile.m_webGl2 && HasExtension("GL_ARB_texture_filter_anisotropic"));
     if (profile.m_webGl2) {
+        LogNotice(u"GLProfile", u"the device keeps to WebGL 2's rules", __FILE__, __LINE__);
         // Only what a browser's WebGL 2 has: the ES context below may offer more (Mesa's is ES
         // 3.2), and the browser build must not learn to rely on it here.
         profile.m_floatTargets = HasExtension("GL_EXT_color_buffer_float");

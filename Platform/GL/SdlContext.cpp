@@ -2,6 +2,8 @@
 // into a window of its size; otherwise the back buffer is an offscreen framebuffer that Present
 // scales into the window.
 #include <SDL.h>
+#include <cstdlib>
+#include <cstring>
 #include <epoxy/gl.h>
 
 #include "Platform/GL/DeviceConstants.h"
@@ -95,9 +97,14 @@ void PrepareDeviceWindow(std::uint32_t deviceType) {
     if (deviceType == DeviceType::Reference) {
         SelectSoftwareRasteriser();
     }
+    // KVT_GL_API=webgl2: OpenGL ES 3.0, on which the device keeps to WebGL 2's rules, as it does
+    // on the headless context (EglContext.cpp).
+    const char* api = std::getenv("KVT_GL_API");
+    const bool es = api != nullptr && std::strcmp(api, "webgl2") == 0;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // Depth lives with the offscreen back buffer, not the window.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace Platform;
 
 namespace {
@@ -175,6 +177,26 @@ TEST(EffectTest, CompilerMessagesGiveFileLineAndCause) {
 
     EXPECT_EQ(Effect::CreateFromFile(device, "/nonexistent/x.fx", 0, effect, &messages), E_FAIL);
     EXPECT_NE(messages.find("cannot open"), std::string::npos);
+}
+
+// Every effect file the production ships builds on the device's profile: the same text is GLSL
+// 3.30 on the desktop and GLSL ES 3.00 on WebGL 2, which allows no implicit conversions.
+TEST(EffectTest, EveryShippedEffectFileBuilds) {
+    Device& device = kvt_test::SharedDevice();
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(KVT_SOURCE_DIR) / "shaders")) {
+        if (entry.path().extension() != ".fx") {
+            continue;
+        }
+        ++files;
+        std::unique_ptr<Effect> effect;
+        std::string messages;
+        EXPECT_EQ(Effect::CreateFromFile(device, entry.path().string(), 0, effect, &messages), S_OK)
+            << entry.path() << ": " << messages;
+        EXPECT_EQ(messages, "") << entry.path();
+    }
+    EXPECT_GE(files, 20);
 }
 
 // A file compiled again takes the values the program gave the older effect's parameters where

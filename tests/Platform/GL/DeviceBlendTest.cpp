@@ -89,5 +89,47 @@ INSTANTIATE_TEST_SUITE_P(
                       BlendCase{Blend::SrcColor, Blend::DestColor, false},  // letterbox: off
                       BlendCase{Blend::DestColor, Blend::InvDestAlpha, true}));
 
+// A wireframe draws every triangle's edges: drawn additively, an edge two triangles share is
+// drawn twice, an outer edge once and the inside not at all (WebGL 2, without polygon modes,
+// draws the edges as lines).
+TEST_F(DeviceTest, WireframeDrawsEachTrianglesEdges) {
+    UseDiffuse();
+    device.SetRenderState(RenderState::ZEnable, 0);
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    device.SetRenderState(RenderState::SrcBlend, Blend::One);
+    device.SetRenderState(RenderState::DestBlend, Blend::One);
+    device.SetRenderState(RenderState::FillMode, Fill::Wireframe);
+    constexpr std::uint32_t c = 0xFF000040u;
+    const PreColored corners[4] = {{4.0f, 4.0f, 0.0f, 1.0f, c},
+                                   {20.0f, 4.0f, 0.0f, 1.0f, c},
+                                   {4.0f, 20.0f, 0.0f, 1.0f, c},
+                                   {20.0f, 20.0f, 0.0f, 1.0f, c}};
+    const std::uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+    device.SetFVF(PreColoredFvf);
+    ASSERT_EQ(device.DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 4, 2, indices,
+                                            Format::Index16, corners, sizeof(PreColored)),
+              S_OK);
+    device.SetRenderState(RenderState::FillMode, Fill::Solid);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 0);
+    device.SetRenderState(RenderState::ZEnable, 1);
+    const Image image = ReadBack();
+    // The brightest blue near a point: lines of one pixel may fall either side of a centre.
+    auto brightest = [&](int x, int y) {
+        std::uint32_t most = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                most = std::max(most, image.GetPixel(x + dx, y + dy) & 0xFFu);
+            }
+        }
+        return most;
+    };
+    EXPECT_EQ(brightest(12, 12), 0x80u); // the shared diagonal
+    EXPECT_EQ(brightest(12, 4), 0x40u);  // the top edge
+    EXPECT_EQ(brightest(4, 12), 0x40u);  // the left edge
+    EXPECT_EQ(brightest(8, 8), 0u);      // inside the first triangle
+    EXPECT_EQ(brightest(16, 16), 0u);    // inside the second
+}
+
 } // namespace
 } // namespace kvt::test

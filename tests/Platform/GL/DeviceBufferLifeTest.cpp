@@ -6,6 +6,7 @@
 
 #include "DeviceFixture.h"
 
+#include "Platform/GL/DeviceImpl.h"
 #include "Platform/GL/IndexBuffer.h"
 #include "Platform/GL/VertexBuffer.h"
 
@@ -43,12 +44,12 @@ void CheckContentsSurvive(Device& device, const std::shared_ptr<T>& buffer) {
     std::vector<std::uint8_t> expected(length);
     std::iota(expected.begin(), expected.end(), std::uint8_t{3});
     WriteBytes(buffer, 0, expected, 0);
-    EXPECT_FALSE(buffer->HoldsMemoryCopy());
+    EXPECT_EQ(buffer->HoldsMemoryCopy(), device.GetImpl().Profile().IsWebGl2());
     const std::vector<std::uint8_t> middle = {0xAA, 0xBB, 0xCC, 0xDD};
     WriteBytes(buffer, 8, middle, 0);
     std::copy(middle.begin(), middle.end(), expected.begin() + 8);
     EXPECT_EQ(ReadAll(buffer), expected);
-    EXPECT_FALSE(buffer->HoldsMemoryCopy());
+    EXPECT_EQ(buffer->HoldsMemoryCopy(), device.GetImpl().Profile().IsWebGl2());
 
     PresentParameters parameters = TestParameters();
     ASSERT_EQ(device.Reset(parameters), S_OK);
@@ -64,14 +65,14 @@ TEST_F(DeviceTest, StaticManagedBuffersKeepNoMemoryCopyAndLoseNothing) {
     std::shared_ptr<VertexBuffer> vertices;
     ASSERT_EQ(device.CreateVertexBuffer(64, Usage::WriteOnly, ColoredFvf, Pool::Managed, vertices),
               S_OK);
-    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(vertices->HoldsMemoryCopy(), KeepsEveryMemoryCopy());
     CheckContentsSurvive(device, vertices);
 
     std::shared_ptr<IndexBuffer> indices;
     ASSERT_EQ(
         device.CreateIndexBuffer(48, Usage::WriteOnly, Format::Index16, Pool::Managed, indices),
         S_OK);
-    EXPECT_FALSE(indices->HoldsMemoryCopy());
+    EXPECT_EQ(indices->HoldsMemoryCopy(), KeepsEveryMemoryCopy());
     CheckContentsSurvive(device, indices);
 }
 
@@ -80,12 +81,12 @@ TEST_F(DeviceTest, ADynamicBufferKeepsItsMemoryCopyOnlyOnceRewritten) {
     ASSERT_EQ(device.CreateVertexBuffer(64, Usage::Dynamic | Usage::WriteOnly, ColoredFvf,
                                         Pool::Default, vertices),
               S_OK);
-    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(vertices->HoldsMemoryCopy(), KeepsEveryMemoryCopy());
     const std::vector<std::uint8_t> first(64, 0x11);
     WriteBytes(vertices, 0, first, LockFlag::Discard);
-    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(vertices->HoldsMemoryCopy(), KeepsEveryMemoryCopy());
     EXPECT_EQ(ReadAll(vertices), first);
-    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(vertices->HoldsMemoryCopy(), KeepsEveryMemoryCopy());
 
     std::vector<std::uint8_t> expected(64);
     std::iota(expected.begin(), expected.end(), std::uint8_t{40});
@@ -110,7 +111,7 @@ TEST_F(DeviceTest, ADynamicBufferRewrittenOnlyFramesLaterKeepsNoMemoryCopy) {
         ASSERT_EQ(device.Present(), S_OK);
     }
     WriteBytes(vertices, 0, second, LockFlag::Discard);
-    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(vertices->HoldsMemoryCopy(), KeepsEveryMemoryCopy());
     EXPECT_EQ(ReadAll(vertices), second);
     ASSERT_EQ(device.Present(), S_OK);
     WriteBytes(vertices, 0, third, LockFlag::Discard);
@@ -120,7 +121,7 @@ TEST_F(DeviceTest, ADynamicBufferRewrittenOnlyFramesLaterKeepsNoMemoryCopy) {
     for (int frame = 0; frame < 130; ++frame) {
         ASSERT_EQ(device.Present(), S_OK);
     }
-    EXPECT_FALSE(vertices->HoldsMemoryCopy());
+    EXPECT_EQ(vertices->HoldsMemoryCopy(), KeepsEveryMemoryCopy());
     EXPECT_EQ(ReadAll(vertices), third);
 }
 

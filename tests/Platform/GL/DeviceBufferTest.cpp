@@ -8,6 +8,7 @@
 
 #include "DeviceFixture.h"
 
+#include "Platform/GL/DeviceImpl.h"
 #include "Platform/GL/IndexBuffer.h"
 #include "Platform/GL/ShaderInterface.h"
 #include "Platform/GL/VertexBuffer.h"
@@ -70,6 +71,23 @@ TEST_F(DeviceTest, IndexedDrawsHonourBaseVertexAndStartIndex) {
         // Reading past the end of the index buffer is refused.
         EXPECT_EQ(device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 4, 2),
                   DeviceResult::InvalidCall);
+    }
+    {
+        // A negative base vertex reaches back before the indices' own vertices (WebGL 2, which
+        // moves the stream's start instead, has to rewrite the indices here).
+        const std::uint16_t ahead[6] = {4, 5, 6, 6, 5, 7};
+        std::shared_ptr<IndexBuffer> ib;
+        ASSERT_EQ(device.CreateIndexBuffer(sizeof(ahead), Usage::WriteOnly, Format::Index16,
+                                           Pool::Managed, ib),
+                  S_OK);
+        Fill(ib, ahead, sizeof(ahead));
+        ASSERT_EQ(device.SetStreamSource(0, vb, 0, sizeof(PreColored)), S_OK);
+        ASSERT_EQ(device.SetIndices(ib), S_OK);
+        device.Clear(0, nullptr, ClearFlag::Target, 0, 1.0f, 0);
+        ASSERT_EQ(device.DrawIndexedPrimitive(PrimitiveType::TriangleList, -4, 0, 4, 0, 2), S_OK);
+        const Image image = ReadBack();
+        EXPECT_EQ(image.GetPixel(5, 5), 0xFFFF0000u);
+        EXPECT_EQ(image.GetPixel(25, 5), 0u);
     }
     // Plain draws start at a vertex.
     device.Clear(0, nullptr, ClearFlag::Target, 0, 1.0f, 0);
@@ -238,17 +256,18 @@ TEST_F(DeviceTest, TextureStagesCascade) {
 }
 
 TEST_F(DeviceTest, EffectProgramsDrawWithTheDeviceConventions) {
-    const std::string vertex = std::string("#version 330 core\n") +
-                               ShaderInterface::VertexPrelude() +
+    // The version and precisions of the device's profile: GLSL 3.30 or GLSL ES 3.00.
+    const std::string header = device.GetImpl().Profile().ShaderHeader();
+    const std::string vertex = header + ShaderInterface::VertexPrelude() +
                                "layout(location = 0) in vec4 aPosition;\n"
                                "layout(location = 4) in vec4 aTex0;\n"
                                "out vec2 uv;\n"
                                "void main() { gl_Position = kvtClipFromPixels(aPosition); uv = "
                                "aTex0.xy; }\n";
-    const char* fragment = "#version 330 core\n"
-                           "in vec2 uv;\nuniform sampler2D image;\n"
-                           "out vec4 colour;\n"
-                           "void main() { colour = texture(image, uv).bgra; }\n";
+    const std::string fragmentText = header + "in vec2 uv;\nuniform sampler2D image;\n"
+                                              "out vec4 colour;\n"
+                                              "void main() { colour = texture(image, uv).bgra; }\n";
+    const char* fragment = fragmentText.c_str();
     auto compile = [](GLenum type, const char* source) {
         const GLuint shader = glCreateShader(type);
         glShaderSource(shader, 1, &source, nullptr);

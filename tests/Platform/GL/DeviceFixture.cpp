@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "Platform/GL/DeviceImpl.h"
+
 namespace kvt::test {
 
 using namespace Platform;
@@ -39,6 +41,10 @@ void DeviceTest::SetUp() {
     ASSERT_EQ(device.Reset(parameters), S_OK);
     ASSERT_EQ(device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0x00000000, 1.0f, 0),
               S_OK);
+}
+
+bool DeviceTest::IsWebGl2() const {
+    return device.GetImpl().Profile().IsWebGl2();
 }
 
 void DeviceTest::UseDiffuse() {

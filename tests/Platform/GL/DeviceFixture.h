@@ -56,6 +56,10 @@ class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override;
     Platform::Device& device = SharedDevice();
+    // The device keeps to WebGL 2's rules (the binary run again with KVT_GL_API=webgl2).
+    bool IsWebGl2() const;
+    // The WebGL 2 profile reads no buffer back: every buffer keeps its bytes in memory.
+    bool KeepsEveryMemoryCopy() const { return IsWebGl2(); }
 
     // Stage 0 passes the vertex colour and alpha through.
     void UseDiffuse();

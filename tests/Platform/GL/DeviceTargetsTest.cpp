@@ -86,6 +86,52 @@ TEST_F(DeviceTest, SceneTargetsReceiveColourNormalAndPosition) {
     EXPECT_EQ(position.GetPixel(1, 1), 0xFF000000u);
 }
 
+// Blending reaches the colour target only: the normal and position targets take the values of the
+// nearest fragment, whatever the blend (WebGL 2, without blending per target, draws such a draw
+// in two passes).
+TEST_F(DeviceTest, BlendedSceneDrawsBlendColourAndKeepTheNearestNormal) {
+    std::shared_ptr<Texture> normals;
+    std::shared_ptr<Texture> positions;
+    auto normalSurface = TargetTexture(device, normals);
+    auto positionSurface = TargetTexture(device, positions);
+    // Orthographic: camera x and y straight to clip space, depth z / 2.
+    Matrix projection = Matrix::Identity();
+    projection.m[2][2] = 0.5f;
+    device.SetTransform(TransformType::Projection, projection);
+    device.SetRenderState(RenderState::Lighting, 0);
+    device.SetRenderState(RenderState::CullMode, Cull::None);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    device.SetRenderState(RenderState::SrcBlend, Blend::One);
+    device.SetRenderState(RenderState::DestBlend, Blend::One);
+    UseDiffuse();
+    device.SetFVF(ColoredNormalFvf);
+    ASSERT_EQ(device.SetRenderTarget(1, normalSurface), S_OK);
+    ASSERT_EQ(device.SetRenderTarget(2, positionSurface), S_OK);
+    device.Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF404040u, 1.0f, 0);
+    auto square = [&](float z, float nx, std::uint32_t color) {
+        const ColoredNormal quad[4] = {{-0.5f, -0.5f, z, nx, 0.0f, 0.0f, color},
+                                       {0.5f, -0.5f, z, nx, 0.0f, 0.0f, color},
+                                       {-0.5f, 0.5f, z, nx, 0.0f, 0.0f, color},
+                                       {0.5f, 0.5f, z, nx, 0.0f, 0.0f, color}};
+        ASSERT_EQ(
+            device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(ColoredNormal)),
+            S_OK);
+    };
+    square(0.5f, 0.2f, 0xFF201000u);  // the nearest
+    square(0.75f, 0.8f, 0xFF002000u); // behind it: fails the depth test everywhere
+    square(0.5f, 0.4f, 0xFF000010u);  // as near: passes less-or-equal, its normal is the last
+    const std::uint32_t x = Width / 2;
+    const std::uint32_t y = Height / 2;
+    EXPECT_EQ(ReadBack().GetPixel(x, y), 0xFF605050u);
+    EXPECT_TRUE(
+        ColorNear(ReadBack(normalSurface).GetPixel(x, y), Rgba{Channel(0.4f), 0, 0, 255}, 1));
+    EXPECT_TRUE(ColorNear(ReadBack(positionSurface).GetPixel(x, y),
+                          Rgba{Channel(0.0f), Channel(0.0f), Channel(0.5f), 255}, 1));
+    // Outside the squares everything keeps its clear value.
+    EXPECT_EQ(ReadBack(normalSurface).GetPixel(1, 1), 0xFF404040u);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 0);
+}
+
 TEST_F(DeviceTest, ClearHonoursRectanglesAndTheViewport) {
     const Rect rects[2] = {{2, 3, 10, 8}, {40, 30, 70, 60}};
     ASSERT_EQ(device.Clear(2, rects, ClearFlag::Target, 0xFFFF0000u, 1.0f, 0), S_OK);

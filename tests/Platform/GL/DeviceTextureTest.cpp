@@ -49,6 +49,9 @@ class AddressTest : public DeviceTest, public ::testing::WithParamInterface<Addr
 
 TEST_P(AddressTest, CoordinatesOutsideZeroToOneFollowTheMode) {
     const std::uint32_t mode = GetParam().mode;
+    if (mode == TextureAddress::Border && IsWebGl2()) {
+        GTEST_SKIP() << "WebGL 2 has no border addressing; the production uses none";
+    }
     const std::vector<std::uint32_t> texels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
     device.SetTexture(0, MakeTexture(device, 2, 2, texels));
     SelectTexture(device);
@@ -346,6 +349,76 @@ TEST_F(DeviceTest, TextureTransformOfTwoCoordinatesTranslatesWithItsThirdRow) {
         EXPECT_EQ(image.GetPixel(3 * Width / 4, Height / 2), c.right) << c.transform;
     }
 }
+
+// Each texture format is sampled as the device defines it (missing colour channels read 1,
+// missing alpha 1, an alpha-only format black), and a lock hands back the bytes written. (WebGL 2,
+// which has neither BGRA formats nor texture swizzles, converts the texels as they are uploaded
+// and read.)
+struct FormatCase {
+    std::uint32_t format;
+    std::vector<std::uint8_t> texel; // in the format's own layout
+    std::uint32_t sampled;           // ARGB
+    std::size_t compared;            // bytes a lock must hand back unchanged
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << "format " << c.format;
+}
+
+class FormatTest : public DeviceTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatTest, TexelsAreSampledAndLockedAsTheFormatDefines) {
+    const FormatCase& c = GetParam();
+    std::shared_ptr<Texture> texture;
+    ASSERT_EQ(device.CreateTexture(1, 1, 1, 0, c.format, Pool::Managed, texture), S_OK);
+    LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), S_OK);
+    std::memcpy(locked.bits, c.texel.data(), c.texel.size());
+    ASSERT_EQ(texture->UnlockRect(0), S_OK);
+    device.SetTexture(0, texture);
+    SelectTexture(device);
+    DrawTexturedRect(-0.5f, -0.5f, Width - 0.5f, Height - 0.5f, 0, 0, 1, 1);
+    const Rgba expected{static_cast<int>((c.sampled >> 16) & 0xFF),
+                        static_cast<int>((c.sampled >> 8) & 0xFF),
+                        static_cast<int>(c.sampled & 0xFF), static_cast<int>(c.sampled >> 24)};
+    EXPECT_TRUE(ColorNear(ReadBack().GetPixel(8, 8), expected, 1));
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, LockFlag::ReadOnly), S_OK);
+    const auto* bytes = static_cast<const std::uint8_t*>(locked.bits);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + c.compared),
+              std::vector<std::uint8_t>(c.texel.begin(), c.texel.begin() + c.compared));
+    texture->UnlockRect(0);
+    device.SetTexture(0, nullptr);
+}
+
+std::vector<std::uint8_t> FloatBytes(std::initializer_list<float> values) {
+    std::vector<std::uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.begin(), bytes.size());
+    return bytes;
+}
+
+// Half floats 0.5, 0.25, 1 and 0.5 are 0x3800, 0x3400, 0x3C00 and 0x3800; 16, 32, 8 in five, six
+// and five bits are 132, 130 and 66 in eight.
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FormatTest,
+    ::testing::Values(FormatCase{Format::A8R8G8B8, {0x10, 0x20, 0x30, 0x40}, 0x40302010u, 4},
+                      FormatCase{Format::X8R8G8B8, {0x10, 0x20, 0x30, 0x00}, 0xFF302010u, 3},
+                      FormatCase{Format::A8B8G8R8, {0x30, 0x20, 0x10, 0x40}, 0x40302010u, 4},
+                      FormatCase{Format::X8B8G8R8, {0x30, 0x20, 0x10, 0x00}, 0xFF302010u, 3},
+                      FormatCase{Format::R8G8B8, {0x10, 0x20, 0x30}, 0xFF302010u, 3},
+                      FormatCase{Format::R5G6B5, {0x08, 0x84}, 0xFF848242u, 2},
+                      FormatCase{Format::A8, {0x80}, 0x80000000u, 1},
+                      FormatCase{Format::L8, {0x60}, 0xFF606060u, 1},
+                      FormatCase{Format::A8L8, {0x60, 0x80}, 0x80606060u, 2},
+                      FormatCase{Format::R16F, {0x00, 0x38}, 0xFF80FFFFu, 2},
+                      FormatCase{Format::G16R16F, {0x00, 0x38, 0x00, 0x34}, 0xFF8040FFu, 4},
+                      FormatCase{Format::A16B16G16R16F,
+                                 {0x00, 0x38, 0x00, 0x34, 0x00, 0x3C, 0x00, 0x38},
+                                 0x808040FFu,
+                                 8},
+                      FormatCase{Format::R32F, FloatBytes({0.5f}), 0xFF80FFFFu, 4},
+                      FormatCase{Format::G32R32F, FloatBytes({0.5f, 0.25f}), 0xFF8040FFu, 8},
+                      FormatCase{Format::A32B32G32R32F, FloatBytes({0.5f, 0.25f, 1.0f, 0.5f}),
+                                 0x808040FFu, 16}));
 
 } // namespace
 } // namespace kvt::test

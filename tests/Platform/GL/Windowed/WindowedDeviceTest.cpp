@@ -9,6 +9,7 @@
 
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceFactory.h"
+#include "Platform/GL/DeviceImpl.h"
 #include "Platform/GL/Image.h"
 #include "Platform/GL/Texture.h"
 
@@ -308,6 +309,9 @@ TEST_F(WindowedDeviceTest, AWindowOfTheBackBuffersSizeShowsTheFrameAsATargetHold
                                           GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
     const bool windowKeepsAlpha = alphaBits == 8;
+    // Without clip control (the WebGL 2 profile) the back buffer never lives in the window:
+    // every frame is drawn offscreen and copied once, flipped, at Present.
+    const bool alwaysCopied = m_device->GetImpl().Profile().IsWebGl2();
     struct Case {
         Extra extra;
         const char* name;
@@ -329,7 +333,9 @@ TEST_F(WindowedDeviceTest, AWindowOfTheBackBuffersSizeShowsTheFrameAsATargetHold
             EXPECT_EQ(WindowPixelsThatDiffer(reference), 0) << c.name << ", frame " << frame;
             // A frame that has to leave the window copies its pixels out and then at Present;
             // the frames after it are drawn in the back buffer's own storage and copied once.
-            if (c.extra == Extra::None || c.extra == Extra::DepthInTarget) {
+            if (alwaysCopied) {
+                EXPECT_EQ(statistics.backBufferCopies, 1u) << c.name << ", frame " << frame;
+            } else if (c.extra == Extra::None || c.extra == Extra::DepthInTarget) {
                 EXPECT_EQ(statistics.backBufferCopies, 0u) << "drawn into the window itself";
             } else if (c.extra != Extra::DestAlphaBlend || !windowKeepsAlpha) {
                 EXPECT_EQ(statistics.backBufferCopies, frame == 0 ? 2u : 1u)
@@ -349,7 +355,8 @@ TEST_F(WindowedDeviceTest, AWindowOfTheBackBuffersSizeShowsTheFrameAsATargetHold
         DrawFrame(*m_device, Extra::None);
         SDL_SetWindowSize(m_window, width, width * 2 / 3);
         ASSERT_EQ(m_device->Present(), S_OK);
-        EXPECT_EQ(m_device->GetStatistics().backBufferCopies, copies) << "window " << width;
+        EXPECT_EQ(m_device->GetStatistics().backBufferCopies, alwaysCopied ? 1u : copies)
+            << "window " << width;
     }
 }
 

@@ -155,7 +155,6 @@
   function checkReady() {
     if (!runtimeReady || !mediaReady) return;
     progress.textContent = '';
-    startButton.disabled = false;
     var waiting = whenReady;
     whenReady = [];
     waiting.forEach(function (then) { then(); });
@@ -180,6 +179,9 @@
     state.clickTime = performance.now();
     state.phase = 'starting';
     startButton.disabled = true;
+    // A click before the loading is done starts as soon as it is (the sound then waits for the
+    // viewer's next click or key, which the browser requires).
+    if (!(runtimeReady && mediaReady)) progress.textContent = 'Starting when loaded…';
     // Full screen and sound are granted only while the page handles the viewer's click.
     if (byId('fullscreen').checked && canvas.requestFullscreen) {
       canvas.requestFullscreen().catch(function () { /* the canvas plays in the page */ });

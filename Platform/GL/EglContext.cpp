@@ -4,8 +4,10 @@
 #include <cstring>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
+#include <string>
 #include <string_view>
 
+#include "Generic/CKLogFile.h"
 #include "Platform/GL/GLContext.h"
 
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
@@ -39,9 +41,21 @@ bool HasExtension(const char* list, const char* name) {
 
 // KVT_GL_API=webgl2 makes the context OpenGL ES 3.0, on which the device keeps to what WebGL 2
 // offers (GLProfile.h): the browser's rules, tested on the desktop's rasteriser.
+// Any other value is said in the log and leaves the desktop's OpenGL.
 bool WantsWebGl2() {
     const char* api = std::getenv("KVT_GL_API");
-    return api != nullptr && std::string_view(api) == "webgl2";
+    if (api == nullptr || *api == '\0') {
+        return false;
+    }
+    if (std::string_view(api) == "webgl2") {
+        return true;
+    }
+    LogNotice(u"CreateEglSurfacelessContext",
+              CKWString::FromUtf8(std::string("KVT_GL_API=") + api +
+                                  " is not known (only webgl2 is): the desktop's OpenGL is used")
+                  .c_str(),
+              __FILE__, __LINE__);
+    return false;
 }
 
 class EglContext final : public GLContext {

@@ -32,8 +32,9 @@ public:
         attributes.stencil = EM_FALSE;
         attributes.antialias = EM_FALSE;
         attributes.premultipliedAlpha = EM_FALSE;
-        // A frame is read back after it was presented (screenshots, the tests' frames).
-        attributes.preserveDrawingBuffer = EM_TRUE;
+        // Frames are read from the device's own back buffer, never from the canvas; and Chromium
+        // refuses every blit into a preserved drawing buffer after the first frame it shows.
+        attributes.preserveDrawingBuffer = EM_FALSE;
         attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
         attributes.failIfMajorPerformanceCaveat = EM_FALSE;
         // Extensions are asked for by name where the device uses them.

@@ -300,6 +300,7 @@
   loadProgram(media);
   if (query.has('t')) {
     form.hidden = true;
+    document.body.classList.add('frame-mode');
     runFrameMode();
   } else if (query.has('benchmark')) {
     form.hidden = true;

@@ -93,7 +93,8 @@ struct EventPump::Impl {
         if (down) {
             PushTyped(key, sided);
         }
-        return !LeaveToBrowser(sided);
+        // The demo sees every key; the browser keeps its shortcuts, the page does not scroll.
+        return !LeaveToBrowser(sided) && !key.ctrlKey && !key.metaKey;
     }
 
     // What a press types: the key's text when it is one character and no shortcut modifier is

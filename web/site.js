@@ -61,7 +61,11 @@
         if (document.fullscreenElement) document.exitFullscreen();
         break;
       case 'failed':
-        fail(detail);
+        // The program has shown its reason already. A moment that cannot be rendered leaves the
+        // page's other moments renderable.
+        if (query.has('t')) window.kvtFrameError = detail;
+        else state.phase = 'failed';
+        if (query.has('benchmark')) { window.kvtBenchmarkReport = detail; window.kvtBenchmarkDone = true; }
         break;
       case 'frame-done':
         window.kvtFrameDone = true;

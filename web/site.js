@@ -285,6 +285,16 @@
     this.href = URL.createObjectURL(new Blob([window.kvtLogText()], { type: 'text/plain' }));
   });
   canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+  // Full screen on the viewer's request while playing: a double click, or Alt+Enter as on the
+  // desktop. Browsers grant it only from such an input.
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(function () {});
+  }
+  canvas.addEventListener('dblclick', toggleFullScreen);
+  window.addEventListener('keydown', function (event) {
+    if (event.altKey && event.key === 'Enter' && state.phase === 'playing' && !event.repeat) toggleFullScreen();
+  });
   form.addEventListener('submit', start);
 
   if (!hasWebGl2()) {

@@ -72,6 +72,7 @@ build_zlib() {
   # Debian's zlib source lacks the Windows files its CMake build names; its own configure builds
   # in place, so it runs on a copy.
   rm -rf "$web_deps/build/zlib"
+  mkdir -p "$web_deps/build"
   cp -a "$src" "$web_deps/build/zlib"
   (cd "$web_deps/build/zlib" &&
      emconfigure ./configure --static --prefix="$web_prefix" &&

@@ -38,10 +38,11 @@ mergeInto(LibraryManager.library, {
           output.analyser.getFloatTimeDomainData(samples);
           var sum = 0;
           for (var i = 0; i < samples.length; ++i) sum += samples[i] * samples[i];
-          states.push({state: output.context.state, time: output.context.currentTime,
-                       sampleRate: output.context.sampleRate, gain: output.gain.gain.value,
-                       scheduled: output.sources.size,
-                       level: Math.sqrt(sum / samples.length)});
+          // Quoted: the page reads these names, which a minifier must keep.
+          states.push({'state': output.context.state, 'time': output.context.currentTime,
+                       'sampleRate': output.context.sampleRate, 'gain': output.gain.gain.value,
+                       'scheduled': output.sources.size,
+                       'level': Math.sqrt(sum / samples.length)});
         }
         return states;
       };
@@ -100,7 +101,9 @@ mergeInto(LibraryManager.library, {
   kvt_web_audio_latency__deps: ['$KvtWebAudio'],
   kvt_web_audio_latency: function(handle) {
     var context = KvtWebAudio.outputs[handle].context;
-    var known = function(value) { return typeof value === 'number' && isFinite(value) && value > 0 ? value : 0; };
+    var known = function(value) {
+      return typeof value === 'number' && isFinite(value) && value > 0 ? value : 0;
+    };
     return known(context.baseLatency) + known(context.outputLatency);
   },
 

@@ -7,6 +7,7 @@ other never meet.
 """
 
 import base64
+import ctypes
 import functools
 import http.server
 import json
@@ -14,6 +15,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -43,6 +45,19 @@ COMMAND_LIMIT_S = 120.0
 
 class BrowserError(RuntimeError):
     pass
+
+
+def _die_with_parent():
+    """In the browser's process before it starts: a driver that is killed (a test's time limit)
+    takes the browser with it instead of leaving it running."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _exit_on_sigterm():
+    """SIGTERM ends the driver through its with blocks, so that the browser is closed."""
+    if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
+        signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
 
 
 def find_chromium():
@@ -288,9 +303,11 @@ class Browser:
         self._connection = None
 
     def __enter__(self):
+        _exit_on_sigterm()
         log = open(os.path.join(self._profile, "chromium.log"), "wb")
         self._process = subprocess.Popen(self._command, stdin=subprocess.DEVNULL,
-                                         stdout=log, stderr=log, start_new_session=True)
+                                         stdout=log, stderr=log, start_new_session=True,
+                                         preexec_fn=_die_with_parent)
         log.close()
         try:
             self._connection = _Connection(self._debugger_url())

@@ -33,8 +33,7 @@ class Measurements(unittest.TestCase):
         with StaticSite(site_pages.SITE) as site, Browser() as browser:
             page = browser.new_page()
             page.navigate(site.url + "index.html")
-            page.wait_for("window.kvtStatus && kvtStatus().phase === 'form'",
-                          site_pages.PAGE_LIMIT_S)
+            site_pages.wait_for_form(page)
             clicked = time.monotonic()
             page.click_element(site_pages.START_BUTTON)
             page.wait_for("kvtStatus().frames > 0", site_pages.PAGE_LIMIT_S, step=0.01)
@@ -50,7 +49,8 @@ class Measurements(unittest.TestCase):
             page.wait_for("window.kvtBenchmarkDone", site_pages.PAGE_LIMIT_S * 2, step=0.5)
             report = page.evaluate("window.kvtBenchmarkReport")
             print(f"benchmark ({BENCHMARK}):\n{report}", flush=True)
-            self.assertTrue(report)
+            self.assertNotEqual(site_pages.status(page)["phase"], "failed", report)
+            self.assertIn("mean of all", report or "")
 
 
 if __name__ == "__main__":

@@ -34,6 +34,12 @@ def status(page):
     return page.evaluate("window.kvtStatus ? window.kvtStatus() : null")
 
 
+def wait_for_form(page):
+    """Waits until the form's Start button can be clicked (the program and its media loaded)."""
+    page.wait_for("window.kvtStatus && kvtStatus().phase === 'form' && "
+                  f"!document.querySelector('{START_BUTTON}').disabled", PAGE_LIMIT_S)
+
+
 def wait_for_frame(page):
     """Waits for the ?t= mode's frame; raises with the page's reason when it failed."""
     page.wait_for("window.kvtFrameDone || window.kvtFrameError", limit=PAGE_LIMIT_S)
@@ -74,5 +80,7 @@ def site_bytes():
 START_BUTTON = "#start"
 MUTE_BOX = "#mute"
 LOOP_BOX = "#loop"
-# A media file the scene can do without: served as missing, its name must reach the console.
-MISSING_MEDIA = {"url": "images/grunge1.tga", "logged": "grunge1.tga"}
+# A media file the scene can do without: served as missing, the program's own log line for it
+# (the native program's, word for word) must reach the console and the page's log.
+MISSING_MEDIA = {"url": "images/fibers2.tga",
+                 "logged": "Couldn't load image file: images/fibers2.tga"}

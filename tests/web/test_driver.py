@@ -87,7 +87,8 @@ class WithoutWebGL(unittest.TestCase):
 class FrameDifference(unittest.TestCase):
     def test_cases(self):
         base = bytes(range(256)) * 3  # 16 x 16 pixels
-        # (what is done to the first n bytes of b, n, mean expected in 1/255, far share)
+        # (case, step added to (or, near 255, taken from) the first n bytes, n, mean in 1/255,
+        # share of far pixels)
         cases = [
             ("same", 0, 0, 0.0, 0.0),
             ("every channel +3", 3, len(base), 3.0, 0.0),
@@ -99,7 +100,7 @@ class FrameDifference(unittest.TestCase):
             with self.subTest(name):
                 other = bytearray(base)
                 for i in range(count):
-                    other[i] = (other[i] + step) % 256 if other[i] + step < 256 else other[i] - step
+                    other[i] = other[i] + step if other[i] + step < 256 else other[i] - step
                 difference = Difference(Image(16, 16, base), Image(16, 16, other))
                 self.assertAlmostEqual(difference.mean * 255, mean, places=9)
                 self.assertAlmostEqual(difference.far_share, far, places=9)

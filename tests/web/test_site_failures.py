@@ -29,8 +29,7 @@ class Failures(unittest.TestCase):
                 Browser() as browser:
             page = browser.new_page()
             page.navigate(site.url + "index.html")
-            page.wait_for("window.kvtStatus && kvtStatus().phase === 'form'",
-                          site_pages.PAGE_LIMIT_S)
+            site_pages.wait_for_form(page)
             page.click_element(site_pages.START_BUTTON)
             page.wait_for("kvtStatus().phase === 'playing' && kvtStatus().frames > 0",
                           site_pages.PAGE_LIMIT_S)
@@ -39,6 +38,7 @@ class Failures(unittest.TestCase):
             lines = [text for _, text in page.console]
             self.assertTrue(any(missing["logged"] in line for line in lines),
                             f"no console line names {missing['logged']}:\n" + "\n".join(lines))
+            self.assertIn(missing["logged"], page.evaluate("kvtLogText()"))
             self.assertEqual(site_pages.status(page)["phase"], "playing")
             self.assertIn(("GET", "/" + missing["url"], "404"), site.requests)
 

@@ -11,7 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import site_pages  # noqa: E402
-from browser import Browser, StaticSite  # noqa: E402
+from browser import CHROMIUM_FLAGS, Browser, StaticSite  # noqa: E402
 
 
 def audio(page):
@@ -33,7 +33,7 @@ class Playback(unittest.TestCase):
     def open_form(self, mute=False, loop=False):
         page = self.browser.new_page()
         page.navigate(self.site.url + "index.html")
-        page.wait_for("window.kvtStatus && kvtStatus().phase === 'form'", site_pages.PAGE_LIMIT_S)
+        site_pages.wait_for_form(page)
         for name, wanted in ((site_pages.MUTE_BOX, mute), (site_pages.LOOP_BOX, loop)):
             if page.evaluate(f"document.querySelector('{name}').checked") != wanted:
                 page.click_element(name)
@@ -86,6 +86,23 @@ class Playback(unittest.TestCase):
         self.assertEqual({r["gain"] for r in heard}, {0.0})
         self.assertEqual(max(r["level"] for r in heard), 0.0)
         self.assertGreater(readings[-1][1] - readings[0][1], 1.0)
+
+
+class AutoplayRule(unittest.TestCase):
+    def test_the_start_click_lets_the_sound_play(self):
+        # A desktop browser's own rule: no sound before the viewer has interacted with the page.
+        flags = [flag for flag in CHROMIUM_FLAGS if not flag.startswith("--autoplay-policy")]
+        flags.append("--autoplay-policy=document-user-activation-required")
+        with StaticSite(site_pages.SITE) as site, Browser(flags, replace_flags=True) as browser:
+            page = browser.new_page()
+            page.navigate(site.url + "index.html")
+            site_pages.wait_for_form(page)
+            self.assertFalse(page.evaluate("new AudioContext().state === 'running'"))
+            page.click_element(site_pages.START_BUTTON)
+            page.wait_for("kvtStatus().phase === 'playing' && Module.kvtAudioState().length && "
+                          "Module.kvtAudioState()[0].state === 'running'", site_pages.PAGE_LIMIT_S)
+            first = site_pages.status(page)["musicSeconds"]
+            page.wait_for(f"kvtStatus().musicSeconds > {first} + 0.5", site_pages.PAGE_LIMIT_S)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,8 @@ cmake --build "$native" --parallel "$jobs" --target kvt_media kvt_shaders
 
 "$web_root/scripts/web/build-deps.sh"
 emcmake cmake -S "$web_root" -B "$web_build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_WEB=ON "$@" >/dev/null
-cmake --build "$web_build/wasm" --parallel "$jobs" --target kvt
+# The program, and the test pages the browser tests load beside the site.
+cmake --build "$web_build/wasm" --parallel "$jobs"
 
 rm -rf "$site.new"
 mkdir -p "$site.new/fonts"

@@ -61,7 +61,11 @@
         if (document.fullscreenElement) document.exitFullscreen();
         break;
       case 'failed':
-        fail(detail);
+        // The program has shown its reason already. A moment that cannot be rendered leaves the
+        // page's other moments renderable.
+        if (query.has('t')) window.kvtFrameError = detail;
+        else state.phase = 'failed';
+        if (query.has('benchmark')) { window.kvtBenchmarkReport = detail; window.kvtBenchmarkDone = true; }
         break;
       case 'frame-done':
         window.kvtFrameDone = true;
@@ -281,6 +285,16 @@
     this.href = URL.createObjectURL(new Blob([window.kvtLogText()], { type: 'text/plain' }));
   });
   canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+  // Full screen on the viewer's request while playing: a double click, or Alt+Enter as on the
+  // desktop. Browsers grant it only from such an input.
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(function () {});
+  }
+  canvas.addEventListener('dblclick', toggleFullScreen);
+  window.addEventListener('keydown', function (event) {
+    if (event.altKey && event.key === 'Enter' && state.phase === 'playing' && !event.repeat) toggleFullScreen();
+  });
   form.addEventListener('submit', start);
 
   if (!hasWebGl2()) {
@@ -300,6 +314,7 @@
   loadProgram(media);
   if (query.has('t')) {
     form.hidden = true;
+    document.body.classList.add('frame-mode');
     runFrameMode();
   } else if (query.has('benchmark')) {
     form.hidden = true;

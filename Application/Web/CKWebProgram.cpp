@@ -17,6 +17,7 @@
 #include "Platform/Web/Window.h"
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -37,6 +38,13 @@ void ShowFirstError(const char16_t* text) {
 
 void ShowLogMessage(const char16_t* title, const char16_t* text) {
     Platform::ShowPageMessage(CKWString(title).ToUtf8(), CKWString(text).ToUtf8());
+}
+
+// "40 s", "1.5 s": as the moment was given.
+std::string SecondsText(double seconds) {
+    std::ostringstream text;
+    text << seconds << " s";
+    return text.str();
 }
 
 void Fail(const std::string& text) {
@@ -183,14 +191,14 @@ bool CKWebProgram::RenderFrameAt(double seconds) {
         return false;
     }
     if (!(seconds >= 0.0) || seconds > m_frames->demo->m_music->GetLength()) {
-        Fail("The moment " + std::to_string(seconds) + " s lies outside the music.");
+        Fail("The moment " + SecondsText(seconds) + " lies outside the music.");
         return false;
     }
     m_frames->RenderFrameAt(seconds, 0.0);
     Platform::Image image;
     Platform::Device& device = *m_frames->window.device;
     if (Failed(device.ReadRenderTarget(nullptr, image))) {
-        Fail("The frame at " + std::to_string(seconds) + " s cannot be read.");
+        Fail("The frame at " + SecondsText(seconds) + " cannot be read.");
         return false;
     }
     // The screen never shows the back buffer's alpha; the picture is the opaque one presented,
@@ -201,10 +209,10 @@ bool CKWebProgram::RenderFrameAt(double seconds) {
     }
     m_framePng.clear();
     if (!Platform::EncodePng(image.GetWidth(), image.GetHeight(), pixels.data(), m_framePng)) {
-        Fail("The frame at " + std::to_string(seconds) + " s cannot be encoded.");
+        Fail("The frame at " + SecondsText(seconds) + " cannot be encoded.");
         return false;
     }
-    Platform::SignalPage("frame-done", std::to_string(seconds));
+    Platform::SignalPage("frame-done", SecondsText(seconds));
     return true;
 }
 

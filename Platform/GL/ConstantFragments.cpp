@@ -26,6 +26,11 @@ GLuint VertexShaderOf(GLuint program) {
         glGetAttachedShaders(program, count, nullptr, shaders.data());
     }
     for (const GLuint shader : shaders) {
+        // A shader deleted while attached has no name left in the browser's GL (its list gives
+        // one that names nothing), where the desktop's keeps it until it is detached.
+        if (!glIsShader(shader)) {
+            continue;
+        }
         GLint type = 0;
         glGetShaderiv(shader, GL_SHADER_TYPE, &type);
         if (type == GL_VERTEX_SHADER) {

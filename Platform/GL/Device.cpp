@@ -6,7 +6,14 @@ namespace Platform {
 
 Device::Device(std::unique_ptr<DeviceImpl> impl) : m_impl(std::move(impl)) {}
 
-Device::~Device() = default;
+Device::~Device() {
+    // What the device's own state still holds dies first, while GetImpl() still answers: those
+    // objects reach back through it as they go, and a unique_ptr may forget its object before
+    // destroying it (libc++'s does).
+    if (m_impl) {
+        m_impl->ReleaseHeldObjects();
+    }
+}
 
 KResult Device::TestCooperativeLevel() {
     m_impl->EnsureCurrent();

@@ -92,7 +92,7 @@ void DeviceImpl::EnsureCurrent() {
 DeviceImpl::DeviceImpl(std::unique_ptr<GLContext> context, std::uint32_t deviceType)
     : m_context(std::move(context)), m_deviceType(deviceType) {}
 
-DeviceImpl::~DeviceImpl() {
+void DeviceImpl::ReleaseHeldObjects() {
     EnsureCurrent();
     m_recording.reset();
     m_textures = {};
@@ -103,6 +103,10 @@ DeviceImpl::~DeviceImpl() {
     m_depthStencil.reset();
     m_backBuffer.reset();
     m_autoDepth.reset();
+}
+
+DeviceImpl::~DeviceImpl() {
+    ReleaseHeldObjects();
     // Whatever the engine still holds dies here; its handles stay safe to release later.
     const std::vector<Resource*> remaining = m_resources;
     for (Resource* resource : remaining) {

@@ -50,6 +50,9 @@ public:
                           const PresentParameters& parameters, std::unique_ptr<Device>& device);
     DeviceImpl(std::unique_ptr<GLContext> context, std::uint32_t deviceType);
     ~DeviceImpl();
+    // Lets go of the bound textures, streams, targets and the back buffer, whose releases call
+    // back into the device; Device's destructor calls it while the device can still be reached.
+    void ReleaseHeldObjects();
     DeviceImpl(const DeviceImpl&) = delete;
     DeviceImpl& operator=(const DeviceImpl&) = delete;
 

@@ -30,37 +30,6 @@ MouseButton ButtonFromSdl(Uint8 button) {
     }
 }
 
-std::uint8_t VirtualKeyOfButton(MouseButton button) {
-    switch (button) {
-        case MouseButton::Left:
-            return VirtualKey::LeftButton;
-        case MouseButton::Right:
-            return VirtualKey::RightButton;
-        case MouseButton::Middle:
-            return VirtualKey::MiddleButton;
-        case MouseButton::Extra1:
-            return VirtualKey::ExtraButton1;
-        case MouseButton::Extra2:
-            return VirtualKey::ExtraButton2;
-        default:
-            return 0;
-    }
-}
-
-// Keys whose press also types a control character, the way the engine's console expects
-// Backspace to arrive as a character. SDL's text events never carry these.
-char16_t ControlCharacterOfKey(std::uint8_t virtualKey) {
-    switch (virtualKey) {
-        case VirtualKey::Backspace:
-        case VirtualKey::Tab:
-        case VirtualKey::Enter:
-        case VirtualKey::Escape:
-            return static_cast<char16_t>(virtualKey);
-        default:
-            return 0;
-    }
-}
-
 } // namespace
 
 struct EventPump::Impl {

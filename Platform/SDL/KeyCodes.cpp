@@ -97,6 +97,35 @@ std::uint8_t VirtualKeyFromScancode(int scancode) {
     return lookup[scancode];
 }
 
+std::uint8_t VirtualKeyOfButton(MouseButton button) {
+    switch (button) {
+        case MouseButton::Left:
+            return VirtualKey::LeftButton;
+        case MouseButton::Right:
+            return VirtualKey::RightButton;
+        case MouseButton::Middle:
+            return VirtualKey::MiddleButton;
+        case MouseButton::Extra1:
+            return VirtualKey::ExtraButton1;
+        case MouseButton::Extra2:
+            return VirtualKey::ExtraButton2;
+        default:
+            return 0;
+    }
+}
+
+char16_t ControlCharacterOfKey(std::uint8_t virtualKey) {
+    switch (virtualKey) {
+        case VirtualKey::Backspace:
+        case VirtualKey::Tab:
+        case VirtualKey::Enter:
+        case VirtualKey::Escape:
+            return static_cast<char16_t>(virtualKey);
+        default:
+            return 0;
+    }
+}
+
 std::uint8_t SideNeutralVirtualKey(std::uint8_t virtualKey) {
     switch (virtualKey) {
         case VirtualKey::LeftShift:

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's key codes: the numbering of the virtual keys the demo was written against, so
 // that its input operations and key-state lookups keep their original constants.
+#include "Platform/SDL/Event.h"
+
 #include <cstdint>
 
 namespace Platform {
@@ -76,5 +78,13 @@ std::uint8_t VirtualKeyFromScancode(int scancode);
 // Key events name Shift, Control and Alt by their side-neutral codes; the key-state table holds
 // both the sided and the neutral entries.
 std::uint8_t SideNeutralVirtualKey(std::uint8_t virtualKey);
+
+// The key-state entry of a mouse button; 0 for None.
+std::uint8_t VirtualKeyOfButton(MouseButton button);
+
+// The control character a key types besides its press (Backspace, Tab, Enter, Escape), the way
+// the engine's console expects them; 0 for the other keys. Window systems report them as keys,
+// not as typed text.
+char16_t ControlCharacterOfKey(std::uint8_t virtualKey);
 
 } // namespace Platform

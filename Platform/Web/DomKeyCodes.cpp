@@ -12,16 +12,6 @@ struct NamedKey {
     int scancode;
 };
 
-// Codes of a prefix and a number or letter that run in order ("KeyA".."KeyZ", "F1".."F24").
-struct KeySeries {
-    std::string_view prefix;
-    char first;
-    char last;
-    int firstScancode;
-};
-
-constexpr KeySeries kLetterSeries = {"Key", 'A', 'Z', SDL_SCANCODE_A};
-
 constexpr NamedKey kNamedKeys[] = {
     {"Digit0", SDL_SCANCODE_0},
     {"Numpad0", SDL_SCANCODE_KP_0},
@@ -90,25 +80,26 @@ constexpr NumberedSeries kNumberedSeries[] = {
     {"F", 13, 24, SDL_SCANCODE_F13},
 };
 
+// "KeyA".."KeyZ".
 int FromLetter(std::string_view code) {
-    const KeySeries& series = kLetterSeries;
-    if (code.size() != series.prefix.size() + 1 || code.substr(0, series.prefix.size()) != series.prefix) {
+    constexpr std::string_view prefix = "Key";
+    if (code.size() != prefix.size() + 1 || code.substr(0, prefix.size()) != prefix) {
         return 0;
     }
     const char letter = code.back();
-    return letter >= series.first && letter <= series.last
-               ? series.firstScancode + (letter - series.first)
-               : 0;
+    return letter >= 'A' && letter <= 'Z' ? SDL_SCANCODE_A + (letter - 'A') : 0;
 }
 
 int FromNumbered(std::string_view code) {
     for (const NumberedSeries& series : kNumberedSeries) {
-        if (code.size() <= series.prefix.size() || code.substr(0, series.prefix.size()) != series.prefix) {
+        if (code.size() <= series.prefix.size() ||
+            code.substr(0, series.prefix.size()) != series.prefix) {
             continue;
         }
         const std::string_view digits = code.substr(series.prefix.size());
         int number = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
         // "Digit01" or "F1x" are no codes of these series.
         if (error != std::errc() || end != digits.data() + digits.size() || digits.front() == '0') {
             continue;

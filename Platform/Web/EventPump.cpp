@@ -33,37 +33,6 @@ MouseButton ButtonFromDom(unsigned short button) {
     }
 }
 
-std::uint8_t VirtualKeyOfButton(MouseButton button) {
-    switch (button) {
-        case MouseButton::Left:
-            return VirtualKey::LeftButton;
-        case MouseButton::Right:
-            return VirtualKey::RightButton;
-        case MouseButton::Middle:
-            return VirtualKey::MiddleButton;
-        case MouseButton::Extra1:
-            return VirtualKey::ExtraButton1;
-        case MouseButton::Extra2:
-            return VirtualKey::ExtraButton2;
-        default:
-            return 0;
-    }
-}
-
-// Keys whose press also types a control character, as the engine's console expects them; the
-// browser's key names them ("Backspace") instead of typing them.
-char16_t ControlCharacterOfKey(std::uint8_t virtualKey) {
-    switch (virtualKey) {
-        case VirtualKey::Backspace:
-        case VirtualKey::Tab:
-        case VirtualKey::Enter:
-        case VirtualKey::Escape:
-            return static_cast<char16_t>(virtualKey);
-        default:
-            return 0;
-    }
-}
-
 // Wheel deltas come in pixels, lines or pages; a notch of a mouse wheel is about 100 pixels or
 // 3 lines in the browsers we know.
 constexpr double kPixelsPerNotch = 100.0;
@@ -124,7 +93,8 @@ struct EventPump::Impl {
         if (down) {
             PushTyped(key, sided);
         }
-        return !LeaveToBrowser(sided);
+        // The demo sees every key; the browser keeps its shortcuts, the page does not scroll.
+        return !LeaveToBrowser(sided) && !key.ctrlKey && !key.metaKey;
     }
 
     // What a press types: the key's text when it is one character and no shortcut modifier is
@@ -239,7 +209,8 @@ void Listen(void* data) {
     emscripten_set_keyup_callback(window, data, EM_TRUE, data ? &KeyCallback : nullptr);
     emscripten_set_mousedown_callback(kCanvasSelector, data, EM_TRUE,
                                       data ? &MouseCallback : nullptr);
-    emscripten_set_mouseup_callback(kCanvasSelector, data, EM_TRUE, data ? &MouseCallback : nullptr);
+    emscripten_set_mouseup_callback(kCanvasSelector, data, EM_TRUE,
+                                    data ? &MouseCallback : nullptr);
     emscripten_set_mousemove_callback(kCanvasSelector, data, EM_TRUE,
                                       data ? &MouseCallback : nullptr);
     emscripten_set_wheel_callback(kCanvasSelector, data, EM_TRUE, data ? &WheelCallback : nullptr);

@@ -2,6 +2,13 @@
 
 #include <emscripten.h>
 
+// The page's side, in Platform/Web/Page.js.
+extern "C" {
+void kvt_page_console(const char* text, int error);
+void kvt_page_message(const char* title, const char* text);
+void kvt_page_signal(const char* name, const char* detail);
+}
+
 namespace Platform {
 
 void RunEveryBrowserFrame(void (*pass)(void*), void* argument) {
@@ -14,33 +21,15 @@ void StopBrowserFrames() {
 }
 
 void WriteToConsole(const std::string& line, bool error) {
-    EM_ASM(
-        {
-            var text = UTF8ToString($0);
-            if ($1) console.error(text); else console.log(text);
-            if (typeof window !== 'undefined' && window.kvtLogLine) window.kvtLogLine(text);
-        },
-        line.c_str(), error ? 1 : 0);
+    kvt_page_console(line.c_str(), error ? 1 : 0);
 }
 
 void ShowPageMessage(const std::string& title, const std::string& text) {
-    EM_ASM(
-        {
-            var title = UTF8ToString($0);
-            var text = UTF8ToString($1);
-            console.error(title + ': ' + text);
-            if (typeof window !== 'undefined' && window.kvtShowMessage) window.kvtShowMessage(title, text);
-        },
-        title.c_str(), text.c_str());
+    kvt_page_message(title.c_str(), text.c_str());
 }
 
 void SignalPage(const std::string& name, const std::string& detail) {
-    EM_ASM(
-        {
-            if (typeof window !== 'undefined' && window.kvtSignal)
-                window.kvtSignal(UTF8ToString($0), UTF8ToString($1));
-        },
-        name.c_str(), detail.c_str());
+    kvt_page_signal(name.c_str(), detail.c_str());
 }
 
 } // namespace Platform

@@ -2,8 +2,10 @@
 
 #include "Platform/Web/CanvasContext.h"
 
-#include <emscripten.h>
 #include <emscripten/html5.h>
+
+// The page's side, in Platform/Web/Page.js.
+extern "C" void kvt_page_cursor(const char* selector, int visible);
 
 namespace Platform {
 
@@ -44,12 +46,7 @@ void Window::GetClientSize(std::int32_t& width, std::int32_t& height) const {
 }
 
 void Window::SetCursorVisible(bool visible) {
-    EM_ASM(
-        {
-            var canvas = document.querySelector(UTF8ToString($0));
-            if (canvas) canvas.style.cursor = $1 ? 'auto' : 'none';
-        },
-        kCanvasSelector, visible ? 1 : 0);
+    kvt_page_cursor(kCanvasSelector, visible ? 1 : 0);
 }
 
 } // namespace Platform

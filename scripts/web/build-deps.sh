@@ -152,7 +152,9 @@ Cflags: -I\${prefix}/include
 PC
 }
 
-install_packages emscripten nodejs dpkg-dev cmake ninja-build make fonts-liberation2 libstb-dev
+# The compiler, what unpacks and configures the sources, the headers and fonts the site takes.
+install_packages emscripten nodejs dpkg-dev xz-utils bzip2 cmake ninja-build make python3 \
+  fonts-liberation2 libstb-dev
 ensure_source_entry
 for name in zlib libpng freetype mpg123 kissfft glu; do
   build_once "$name"

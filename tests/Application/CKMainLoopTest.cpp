@@ -189,6 +189,18 @@ TEST_F(MainLoopTest, AFrameThatEndsTheRunIsStillRendered) {
     EXPECT_EQ(record.calls, expected);
 }
 
+// A browser calls one pass per frame it draws: each pass that goes on has drawn its frame, and
+// the pass that takes the quit draws nothing and says the run is over.
+TEST_F(MainLoopTest, APassDrawsOneFrameAndTheOneThatTakesTheQuitEndsTheRun) {
+    demo.m_updateResults = {S_OK, E_ABORT};
+    EXPECT_TRUE(RunMainLoopPass(&demo, platform));
+    EXPECT_TRUE(RunMainLoopPass(&demo, platform));
+    const std::vector<std::string> drawn = {"Update", "Render", "Update", "PostQuit", "Render"};
+    EXPECT_EQ(record.calls, drawn);
+    EXPECT_FALSE(RunMainLoopPass(&demo, platform));
+    EXPECT_EQ(record.calls, drawn);
+}
+
 TEST_F(MainLoopTest, ALostDeviceSleepsAndCallsOnLostDeviceWithoutDrawing) {
     platform.m_levels = {Platform::DeviceResult::Lost, Platform::DeviceResult::Lost, S_OK};
     platform.m_batches = {{}, {}, {Make(EventType::Quit)}};

@@ -124,6 +124,31 @@ TEST_F(CKLogFileTest, OnlyTheFirstErrorReachesTheFirstErrorHandler) {
     fs::remove(log.GetFileName().ToUtf8());
 }
 
+std::vector<std::string> g_echoed;
+
+// What the file gets, line for line, without the line end: the log a browser shows in its
+// console is the one the file holds.
+TEST_F(CKLogFileTest, TheEchoGetsEveryLineAsTheFileHasIt) {
+    CKLogFile log(u"CKLogFileTest_echo.log");
+    g_echoed.clear();
+    log.SetEchoHandler([](const char16_t* line) { g_echoed.push_back(CKWString(line).ToUtf8()); });
+    ASSERT_EQ(log.Open(), S_OK);
+    CKLogFile::SetProcessLog(&log);
+    LogError(u"F", u"failed", "x.cpp", 7);
+    log.SetTimeStamps(false);
+    log.Write(u"plain");
+    log.Close();
+    CKLogFile::SetProcessLog(nullptr);
+    std::string joined;
+    for (const std::string& line : g_echoed) {
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        joined += line + "\r\n";
+    }
+    EXPECT_EQ(g_echoed.size(), 5u);
+    EXPECT_EQ(joined, ReadLog(log.GetFileName().ToUtf8()));
+    fs::remove(log.GetFileName().ToUtf8());
+}
+
 TEST_F(CKLogFileTest, EmptyNameIsMadeFromUtcTime) {
     CKLogFile log(u"");
     log.SetNamePrefix(u"CKLogFileTest_utc_");

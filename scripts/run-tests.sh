@@ -33,10 +33,6 @@ KVT_BUILD_DIR=$build "$root/scripts/build.sh" "${options[@]}"
 if [ $web = yes ]; then
     started=$SECONDS
     KVT_BUILD_DIR=$build KVT_WEB_BUILD_DIR=$web_build "$root/scripts/build-web.sh"
-    # The browser tests' own wasm page, in the browser build beside the site's program, with the
-    # environment the browser build's tools run in.
-    (export KVT_WEB_BUILD_DIR=$web_build && source "$root/scripts/web/env.sh" &&
-        cmake --build "$web_build/wasm" --parallel "$(nproc)" --target kvt_web_audio_probe)
     echo "run-tests: the web build took $((SECONDS - started)) s"
 fi
 cd "$build"

@@ -98,7 +98,9 @@ KResult CKFxOverlay::Init(CKD3DWindow* window) {
 void CKFxOverlay::ReleaseScreenImage() {
     if (m_screenImage && m_screenImage->m_texture) {
         m_screenImage->Release();
-        --s_screenImages;
+        if (m_screenImageBudget) {
+            m_screenImageBudget->Give();
+        }
     }
     m_screenImageSource.reset();
 }
@@ -117,7 +119,7 @@ bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
     const Platform::Texture& source = *m_texture->m_texture;
     if ((source.GetWidth() <= static_cast<std::uint32_t>(window->m_width) &&
          source.GetHeight() <= static_cast<std::uint32_t>(window->m_height)) ||
-        s_screenImages >= kMostScreenImages) {
+        !m_screenImageBudget || !m_screenImageBudget->Take()) {
         return false;
     }
     Platform::Device& device = *window->m_device;
@@ -128,7 +130,7 @@ bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
                                     Platform::Usage::RenderTarget, Platform::Format::A8R8G8B8,
                                     Platform::Pool::Default, image)) ||
         Failed(image->GetSurfaceLevel(0, surface))) {
-        ReleaseScreenImage();
+        m_screenImageBudget->Give();
         return false;
     }
     // Drawn alone into the screen image: the scene's other targets are bound again by the
@@ -143,11 +145,10 @@ bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
         Succeeded(m_screenImageBlock.Apply(window)) && Succeeded(DrawQuad(device, quad));
     SceneDrawing::BindSceneTargets(window);
     if (!drawn) {
-        ReleaseScreenImage();
+        m_screenImageBudget->Give();
         return false;
     }
     m_screenImage->m_texture = std::move(image);
-    ++s_screenImages;
     m_screenImage->m_opaque = m_texture->m_opaque;
     m_screenImageSource = m_texture->m_texture;
     return true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -273,8 +274,10 @@ TEST(CKFxOverlayTest, EveryFrameShowsTheImageAsSampledAtThePixelsCorners) {
     std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 2 * kW, 2 * kH, blocks);
     std::unique_ptr<CKD3DTexture> green = MakeTexture(
         frame.Device(), 2 * kW, 2 * kH, std::vector<std::uint32_t>(4 * kW * kH, 0x8000FF00u));
+    CKScreenImageBudget budget(1);
     CKFxOverlay overlay;
     overlay.m_texture = texture.get();
+    overlay.m_screenImageBudget = &budget;
     ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
     // A whole row and a whole column, so that no pixel reads a texel beside its own.
     const auto expectCorners = [&](int alpha) {
@@ -307,15 +310,19 @@ TEST(CKFxOverlayTest, EveryFrameShowsTheImageAsSampledAtThePixelsCorners) {
     EXPECT_LE(ColorDistance(frame.End().GetPixel(641, 361),
                             Expected(0x8000FF00u, overlay.m_alpha, kBackground)),
               2);
+    EXPECT_EQ(budget.Held(), 1);
     overlay.OnSwitchedOff();
     ASSERT_TRUE(overlay.m_screenImage);
     EXPECT_FALSE(overlay.m_screenImage->m_texture);
+    EXPECT_EQ(budget.Held(), 0);
     texture->m_texture = blocksImage;
     expectCorners(255);
 }
 
-// Screen images are few at a time: an overlay without one draws the same picture from its image,
-// and takes the one an overlay switched off has let go of.
+// Screen images are few at a time, counted by their owner: an overlay without one draws the same
+// picture from its image, and takes the one an overlay switched off has let go of. Another
+// owner's overlays count apart (two demos in one process do not take each other's), and an
+// overlay given no budget always draws from its image.
 TEST(CKFxOverlayTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
     Frame frame(320, 180);
     std::vector<std::uint32_t> pixels(640 * 360);
@@ -323,10 +330,17 @@ TEST(CKFxOverlayTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
         pixels[i] = 0x80000000u | ((i * 2654435761u) >> 8);
     }
     std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 640, 360, pixels);
+    CKScreenImageBudget shared(1);
+    CKScreenImageBudget another(1);
     CKFxOverlay first;
     CKFxOverlay second;
-    for (CKFxOverlay* overlay : {&first, &second}) {
+    CKFxOverlay ofAnother;
+    CKFxOverlay withoutBudget;
+    const std::pair<CKFxOverlay*, CKScreenImageBudget*> overlays[] = {
+        {&first, &shared}, {&second, &shared}, {&ofAnother, &another}, {&withoutBudget, nullptr}};
+    for (const auto& [overlay, budget] : overlays) {
         overlay->m_texture = texture.get();
+        overlay->m_screenImageBudget = budget;
         ASSERT_EQ(overlay->Init(frame.window.get()), S_OK);
     }
     const auto draw = [&](CKFxOverlay& overlay) {
@@ -334,20 +348,32 @@ TEST(CKFxOverlayTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
         EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
         return frame.End();
     };
+    const auto countDiffering = [](const Platform::Image& a, const Platform::Image& b) {
+        int differing = 0;
+        for (std::uint32_t y = 0; y < 180; ++y) {
+            for (std::uint32_t x = 0; x < 320; ++x) {
+                differing += ColorDistance(a.GetPixel(x, y), b.GetPixel(x, y)) > 1;
+            }
+        }
+        return differing;
+    };
     const Platform::Image byFirst = draw(first);
     ASSERT_TRUE(first.m_screenImage->m_texture);
     const Platform::Image bySecond = draw(second);
     EXPECT_FALSE(second.m_screenImage->m_texture);
-    int differing = 0;
-    for (std::uint32_t y = 0; y < 180; ++y) {
-        for (std::uint32_t x = 0; x < 320; ++x) {
-            differing += ColorDistance(byFirst.GetPixel(x, y), bySecond.GetPixel(x, y)) > 1;
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(countDiffering(byFirst, bySecond), 0);
+    draw(ofAnother);
+    EXPECT_TRUE(ofAnother.m_screenImage->m_texture);
+    const Platform::Image byNone = draw(withoutBudget);
+    EXPECT_FALSE(withoutBudget.m_screenImage->m_texture);
+    EXPECT_EQ(countDiffering(byFirst, byNone), 0);
+    EXPECT_EQ(shared.Held(), 1);
+    EXPECT_EQ(another.Held(), 1);
     first.OnSwitchedOff();
+    EXPECT_EQ(shared.Held(), 0);
     draw(second);
     EXPECT_TRUE(second.m_screenImage->m_texture);
+    EXPECT_EQ(shared.Held(), 1);
 }
 
 TEST(CKFxOverlayTest, RenderWithoutItsSegmentsDrawsNothing) {

@@ -185,9 +185,10 @@ public:
     std::function<void(const std::string& part)> m_afterPart;
 
     // The screen images the image overlays share (see CKFxOverlay), before them so that it
-    // outlives every overlay. One: a whole run at 1280 x 720 stays within 300 MB resident, and
-    // each more adds a picture-sized image to the scenes with several overlays at once.
-    CKScreenImageBudget m_screenImageBudget{1};
+    // outlives every overlay. Two: no scene shows more than two overlays whose images are larger
+    // than a 1280 x 720 picture, and a whole run at that size stays within 300 MB resident with
+    // both (each adds 3.7 MB to the scenes with two overlays).
+    CKScreenImageBudget m_screenImageBudget{2};
     std::unique_ptr<CKFxLights> m_lights;
     std::unique_ptr<CKFxGraffiti> m_titleTag;
     CKArray<std::unique_ptr<CKFxGraffiti>> m_greetingsTags;

@@ -2,6 +2,7 @@
 
 #include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
+#include "Engine/PostProcessing/PostProcessingTypes.h"
 #include "FX/OverlayDrawing.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Surface.h"
@@ -154,12 +155,40 @@ bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
     return true;
 }
 
+bool CKFxOverlay::CopyScreenImage(Platform::Device& device) {
+    // Only where the draw would have written colour alone: a second target bound would have
+    // received the quad's normals and positions too.
+    std::shared_ptr<Platform::Surface> target;
+    std::shared_ptr<Platform::Surface> other;
+    std::shared_ptr<Platform::Surface> image;
+    for (std::uint32_t i = 1; i < static_cast<std::uint32_t>(KPostProcessing::kSlotCount); ++i) {
+        if (Succeeded(device.GetRenderTarget(i, other)) && other) {
+            return false;
+        }
+    }
+    Platform::SurfaceDesc targetDesc{};
+    Platform::SurfaceDesc imageDesc{};
+    if (Failed(device.GetRenderTarget(0, target)) || !target ||
+        Failed(m_screenImage->m_texture->GetSurfaceLevel(0, image)) ||
+        Failed(target->GetDesc(targetDesc)) || Failed(image->GetDesc(imageDesc)) ||
+        targetDesc.width != imageDesc.width || targetDesc.height != imageDesc.height) {
+        return false;
+    }
+    return Succeeded(
+        device.StretchRect(image, nullptr, target, nullptr, Platform::TextureFilter::None));
+}
+
 KResult CKFxOverlay::DrawScreenImage(CKD3DWindow* window, bool covers) {
     Platform::Device& device = *window->m_device;
     m_screenImageDrawBlock.Apply(window);
     device.SetRenderState(Platform::RenderState::TextureFactor,
                           OverlayDrawing::TextureFactorFromAlpha(m_alpha));
     SceneDrawing::BindSceneTargets(window);
+    // Drawn unblended at full strength, texel for pixel, the quad gives each pixel its texel
+    // exactly: a copy of the screen image writes the same, without shading a pixel.
+    if (covers && CopyScreenImage(device)) {
+        return S_OK;
+    }
     if (covers) {
         device.SetRenderState(Platform::RenderState::AlphaBlendEnable, 0);
     }

@@ -52,6 +52,9 @@ private:
     // Whether the screen image is there (made now if need be) for the image shown.
     bool HasScreenImage(CKD3DWindow* window);
     KResult DrawScreenImage(CKD3DWindow* window, bool covers);
+    // The screen image copied onto the bound target, which it covers; false, and nothing
+    // written, where the copy would not write what the draw does.
+    bool CopyScreenImage(Platform::Device& device);
     // The image the screen image was made from; expired or another once it is replaced.
     std::weak_ptr<Platform::Texture> m_screenImageSource;
     // Samples the image as the overlay always has, into the screen image; and draws that.

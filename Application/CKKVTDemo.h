@@ -185,10 +185,10 @@ public:
     std::function<void(const std::string& part)> m_afterPart;
 
     // The screen images the image overlays share (see CKFxOverlay), before them so that it
-    // outlives every overlay. Two: no scene shows more than two overlays whose images are larger
-    // than a 1280 x 720 picture, and a whole run at that size stays within 300 MB resident with
-    // both (each adds 3.7 MB to the scenes with two overlays).
-    CKScreenImageBudget m_screenImageBudget{2};
+    // outlives every overlay. Three: no scene shows more image overlays at once, and a whole run
+    // at 1280 x 720 stays within 300 MB resident with all three (each adds a picture-sized image,
+    // 3.7 MB at that size, to the scenes with that many).
+    CKScreenImageBudget m_screenImageBudget{3};
     std::unique_ptr<CKFxLights> m_lights;
     std::unique_ptr<CKFxGraffiti> m_titleTag;
     CKArray<std::unique_ptr<CKFxGraffiti>> m_greetingsTags;

@@ -115,12 +115,10 @@ bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
         return true;
     }
     ReleaseScreenImage();
-    // An image no larger than the screen is read from its first level alone, as cheaply as from
-    // a screen image; and the screen images of the overlays shown at once add up.
-    const Platform::Texture& source = *m_texture->m_texture;
-    if ((source.GetWidth() <= static_cast<std::uint32_t>(window->m_width) &&
-         source.GetHeight() <= static_cast<std::uint32_t>(window->m_height)) ||
-        !m_screenImageBudget || !m_screenImageBudget->Take()) {
+    // Also for an image smaller than the screen: magnified, each pixel still filters four of its
+    // texels, where the screen image gives one (and a covering overlay copies it whole). The
+    // screen images of the overlays shown at once add up: the owner's budget says how many.
+    if (!m_screenImageBudget || !m_screenImageBudget->Take()) {
         return false;
     }
     Platform::Device& device = *window->m_device;

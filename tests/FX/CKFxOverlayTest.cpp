@@ -397,14 +397,22 @@ TEST(CKFxOverlayTest, ACoveringOverlayShowsItsImageAsSampledAtThePixelsCorners) 
 // Screen images are few at a time, counted by their owner: an overlay without one draws the same
 // picture from its image, and takes the one an overlay switched off has let go of. Another
 // owner's overlays count apart (two demos in one process do not take each other's), and an
-// overlay given no budget always draws from its image.
-TEST(CKFxOverlayTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
+// overlay given no budget always draws from its image. Both for an image larger than the screen
+// (filtered between two levels) and a smaller one (magnified from its first level).
+struct sImageSize {
+    std::uint32_t width, height;
+};
+class CKFxOverlayScreenImageTest : public testing::TestWithParam<sImageSize> {};
+
+TEST_P(CKFxOverlayScreenImageTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
     Frame frame(320, 180);
-    std::vector<std::uint32_t> pixels(640 * 360);
+    const sImageSize size = GetParam();
+    std::vector<std::uint32_t> pixels(size.width * size.height);
     for (std::uint32_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = 0x80000000u | ((i * 2654435761u) >> 8);
     }
-    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 640, 360, pixels);
+    std::unique_ptr<CKD3DTexture> texture =
+        MakeTexture(frame.Device(), size.width, size.height, pixels);
     CKScreenImageBudget shared(1);
     CKScreenImageBudget another(1);
     CKFxOverlay first;
@@ -450,6 +458,9 @@ TEST(CKFxOverlayTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
     EXPECT_TRUE(second.m_screenImage->m_texture);
     EXPECT_EQ(shared.Held(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CKFxOverlayScreenImageTest,
+                         testing::Values(sImageSize{640, 360}, sImageSize{200, 120}));
 
 TEST(CKFxOverlayTest, RenderWithoutItsSegmentsDrawsNothing) {
     Frame frame;

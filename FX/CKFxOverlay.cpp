@@ -172,6 +172,15 @@ bool CKFxOverlay::CopyScreenImage(Platform::Device& device) {
         targetDesc.width != imageDesc.width || targetDesc.height != imageDesc.height) {
         return false;
     }
+    // The draw reaches no pixel outside the viewport or the scissor rectangle; the copy would.
+    Platform::Viewport viewport{};
+    std::uint32_t scissor = 1;
+    if (Failed(device.GetViewport(viewport)) || viewport.x != 0 || viewport.y != 0 ||
+        viewport.width != targetDesc.width || viewport.height != targetDesc.height ||
+        Failed(device.GetRenderState(Platform::RenderState::ScissorTestEnable, scissor)) ||
+        scissor != 0) {
+        return false;
+    }
     return Succeeded(
         device.StretchRect(image, nullptr, target, nullptr, Platform::TextureFilter::None));
 }

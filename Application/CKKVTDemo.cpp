@@ -429,11 +429,15 @@ KResult CKKVTDemo::Render() {
         return S_OK;
     }
     Platform::Device& device = *m_window->m_device;
-    device.Clear(0, nullptr, Platform::ClearFlag::Target | Platform::ClearFlag::ZBuffer, 0, 1.0f,
-                 0);
+    KPostProcessing::CKPostProcessing* chain = m_window->m_postProcessing;
+    // The back buffer's colour is cleared only when the composite will not draw all of it over.
+    const bool covered = chain && chain->CoversBackBuffer();
+    device.Clear(0, nullptr,
+                 covered ? Platform::ClearFlag::ZBuffer
+                         : Platform::ClearFlag::Target | Platform::ClearFlag::ZBuffer,
+                 0, 1.0f, 0);
     std::shared_ptr<Platform::Surface> target;
     device.GetRenderTarget(0, target);
-    KPostProcessing::CKPostProcessing* chain = m_window->m_postProcessing;
     if (chain) {
         chain->ClearSceneTargets(m_window);
         UnbindSceneTargets(target);

@@ -19,6 +19,7 @@
 #include "FX/CKFxPathFlower.h"
 #include "FX/CKFxTextWriter2D.h"
 #include "FX/CKFxTextWriter3D.h"
+#include "FX/CKScreenImageBudget.h"
 #include "Generic/CKArray.h"
 #include "Timeline/sTimeLineLink.h"
 
@@ -183,6 +184,11 @@ public:
     // name, "glow list" and "composite". A run that times the parts waits for each in it.
     std::function<void(const std::string& part)> m_afterPart;
 
+    // The screen images the image overlays share (see CKFxOverlay), before them so that it
+    // outlives every overlay. Three: no scene shows more image overlays at once, and a whole run
+    // at 1280 x 720 stays within 300 MB resident with all three (each adds a picture-sized image,
+    // 3.7 MB at that size, to the scenes with that many).
+    CKScreenImageBudget m_screenImageBudget{3};
     std::unique_ptr<CKFxLights> m_lights;
     std::unique_ptr<CKFxGraffiti> m_titleTag;
     CKArray<std::unique_ptr<CKFxGraffiti>> m_greetingsTags;

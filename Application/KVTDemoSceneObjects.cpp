@@ -150,6 +150,7 @@ KResult CKKVTDemo::MakeSceneObjects(CKD3DWindow* window) {
             return E_OUTOFMEMORY;
         }
         (*overlay.field)->m_texture = SceneTexture(overlay.texture);
+        (*overlay.field)->m_screenImageBudget = &m_screenImageBudget;
         (*overlay.field)->Init(window);
     }
 
@@ -270,6 +271,7 @@ KResult CKKVTDemo::CreateOverlays(CKD3DWindow* window) {
             return E_OUTOFMEMORY;
         }
         (*overlays[i].field)->m_texture = SceneTexture(overlays[i].texture);
+        (*overlays[i].field)->m_screenImageBudget = &m_screenImageBudget;
         (*overlays[i].field)->Init(window);
     }
     for (std::int32_t i = 3; i < 6; ++i) {
@@ -282,6 +284,7 @@ KResult CKKVTDemo::CreateOverlays(CKD3DWindow* window) {
             return E_OUTOFMEMORY;
         }
         (*overlays[i].field)->m_texture = SceneTexture(overlays[i].texture);
+        (*overlays[i].field)->m_screenImageBudget = &m_screenImageBudget;
         (*overlays[i].field)->Init(window);
     }
 

@@ -2,6 +2,7 @@
 
 #include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
+#include "Engine/PostProcessing/PostProcessingTypes.h"
 #include "FX/OverlayDrawing.h"
 #include "Platform/GL/Device.h"
 #include "Platform/GL/Surface.h"
@@ -98,7 +99,9 @@ KResult CKFxOverlay::Init(CKD3DWindow* window) {
 void CKFxOverlay::ReleaseScreenImage() {
     if (m_screenImage && m_screenImage->m_texture) {
         m_screenImage->Release();
-        --s_screenImages;
+        if (m_screenImageBudget) {
+            m_screenImageBudget->Give();
+        }
     }
     m_screenImageSource.reset();
 }
@@ -112,12 +115,10 @@ bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
         return true;
     }
     ReleaseScreenImage();
-    // An image no larger than the screen is read from its first level alone, as cheaply as from
-    // a screen image; and the screen images of the overlays shown at once add up.
-    const Platform::Texture& source = *m_texture->m_texture;
-    if ((source.GetWidth() <= static_cast<std::uint32_t>(window->m_width) &&
-         source.GetHeight() <= static_cast<std::uint32_t>(window->m_height)) ||
-        s_screenImages >= kMostScreenImages) {
+    // Also for an image smaller than the screen: magnified, each pixel still filters four of its
+    // texels, where the screen image gives one (and a covering overlay copies it whole). The
+    // screen images of the overlays shown at once add up: the owner's budget says how many.
+    if (!m_screenImageBudget || !m_screenImageBudget->Take()) {
         return false;
     }
     Platform::Device& device = *window->m_device;
@@ -128,7 +129,7 @@ bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
                                     Platform::Usage::RenderTarget, Platform::Format::A8R8G8B8,
                                     Platform::Pool::Default, image)) ||
         Failed(image->GetSurfaceLevel(0, surface))) {
-        ReleaseScreenImage();
+        m_screenImageBudget->Give();
         return false;
     }
     // Drawn alone into the screen image: the scene's other targets are bound again by the
@@ -143,14 +144,45 @@ bool CKFxOverlay::HasScreenImage(CKD3DWindow* window) {
         Succeeded(m_screenImageBlock.Apply(window)) && Succeeded(DrawQuad(device, quad));
     SceneDrawing::BindSceneTargets(window);
     if (!drawn) {
-        ReleaseScreenImage();
+        m_screenImageBudget->Give();
         return false;
     }
     m_screenImage->m_texture = std::move(image);
-    ++s_screenImages;
     m_screenImage->m_opaque = m_texture->m_opaque;
     m_screenImageSource = m_texture->m_texture;
     return true;
+}
+
+bool CKFxOverlay::CopyScreenImage(Platform::Device& device) {
+    // Only where the draw would have written colour alone: a second target bound would have
+    // received the quad's normals and positions too.
+    std::shared_ptr<Platform::Surface> target;
+    std::shared_ptr<Platform::Surface> other;
+    std::shared_ptr<Platform::Surface> image;
+    for (std::uint32_t i = 1; i < static_cast<std::uint32_t>(KPostProcessing::kSlotCount); ++i) {
+        if (Succeeded(device.GetRenderTarget(i, other)) && other) {
+            return false;
+        }
+    }
+    Platform::SurfaceDesc targetDesc{};
+    Platform::SurfaceDesc imageDesc{};
+    if (Failed(device.GetRenderTarget(0, target)) || !target ||
+        Failed(m_screenImage->m_texture->GetSurfaceLevel(0, image)) ||
+        Failed(target->GetDesc(targetDesc)) || Failed(image->GetDesc(imageDesc)) ||
+        targetDesc.width != imageDesc.width || targetDesc.height != imageDesc.height) {
+        return false;
+    }
+    // The draw reaches no pixel outside the viewport or the scissor rectangle; the copy would.
+    Platform::Viewport viewport{};
+    std::uint32_t scissor = 1;
+    if (Failed(device.GetViewport(viewport)) || viewport.x != 0 || viewport.y != 0 ||
+        viewport.width != targetDesc.width || viewport.height != targetDesc.height ||
+        Failed(device.GetRenderState(Platform::RenderState::ScissorTestEnable, scissor)) ||
+        scissor != 0) {
+        return false;
+    }
+    return Succeeded(
+        device.StretchRect(image, nullptr, target, nullptr, Platform::TextureFilter::None));
 }
 
 KResult CKFxOverlay::DrawScreenImage(CKD3DWindow* window, bool covers) {
@@ -159,6 +191,11 @@ KResult CKFxOverlay::DrawScreenImage(CKD3DWindow* window, bool covers) {
     device.SetRenderState(Platform::RenderState::TextureFactor,
                           OverlayDrawing::TextureFactorFromAlpha(m_alpha));
     SceneDrawing::BindSceneTargets(window);
+    // Drawn unblended at full strength, texel for pixel, the quad gives each pixel its texel
+    // exactly: a copy of the screen image writes the same, without shading a pixel.
+    if (covers && CopyScreenImage(device)) {
+        return S_OK;
+    }
     if (covers) {
         device.SetRenderState(Platform::RenderState::AlphaBlendEnable, 0);
     }

@@ -7,6 +7,7 @@
 #include "Engine/CKRenderStateBlock.h"
 #include "Engine/CKVertexBuffer.h"
 #include "Engine/VertexTypes.h"
+#include "FX/CKScreenImageBudget.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,9 @@ public:
     CKRenderStateBlock m_renderStateBlock;
     // The image, not owned; set by the owner before Init. Without one the quad is opaque white.
     CKD3DTexture* m_texture = nullptr;
+    // Where the overlay takes its screen image from, not owned; set by the owner before Init and
+    // outliving the overlay. Without one the overlay always draws from its image.
+    CKScreenImageBudget* m_screenImageBudget = nullptr;
 
     // The image as the screen samples it, one texel a pixel, made on its first frame from the
     // image it shows (and again when that image is replaced or the device reset): a frame then
@@ -48,11 +52,9 @@ private:
     // Whether the screen image is there (made now if need be) for the image shown.
     bool HasScreenImage(CKD3DWindow* window);
     KResult DrawScreenImage(CKD3DWindow* window, bool covers);
-    // The screen images all overlays hold: beyond the most, an overlay draws from its image as
-    // before. One, so that a whole run at 1280 x 720 stays within 300 MB resident; each more
-    // adds a screen-sized image (3.7 MB at 1280 x 720) to the scenes with several overlays.
-    static constexpr int kMostScreenImages = 1;
-    static inline int s_screenImages = 0;
+    // The screen image copied onto the bound target, which it covers; false, and nothing
+    // written, where the copy would not write what the draw does.
+    bool CopyScreenImage(Platform::Device& device);
     // The image the screen image was made from; expired or another once it is replaced.
     std::weak_ptr<Platform::Texture> m_screenImageSource;
     // Samples the image as the overlay always has, into the screen image; and draws that.

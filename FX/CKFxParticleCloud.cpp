@@ -37,12 +37,13 @@ KResult CKFxParticleCloud::Update(CKD3DWindow* window, float, const float*, cons
                                   float, float) {
     UpdateWorldMatrix();
     const std::uint32_t limit = m_particleLimit;
+    KeepOutlinesCurrent();
     sParticle_t* vertices = nullptr;
     std::uint32_t* indices = nullptr;
     if (!ReserveQuads(limit, vertices, indices)) {
         return S_OK;
     }
-    const Platform::Matrix view = window ? window->m_viewMatrix : Platform::Matrix::Identity();
+    const sSpriteView view = SpriteViewOf(window);
     const Platform::Matrix& w = m_worldMatrix;
     std::uint32_t quads = 0;
     for (const Platform::Vector3& p : m_points) {
@@ -53,12 +54,13 @@ KResult CKFxParticleCloud::Update(CKD3DWindow* window, float, const float*, cons
             p.x * w.m[0][0] + p.y * w.m[1][0] + p.z * w.m[2][0] + w.m[3][0],
             p.x * w.m[0][1] + p.y * w.m[1][1] + p.z * w.m[2][1] + w.m[3][1],
             p.x * w.m[0][2] + p.y * w.m[1][2] + p.z * w.m[2][2] + w.m[3][2]};
-        WriteQuad(vertices, indices, 4 * quads, centre, m_quadSize, 0.0f, 0xFFFFFFFFu, view);
+        WriteSprite(vertices, indices, quads, centre, m_quadSize, 0.0f, 0xFFFFFFFFu, view);
         ++quads;
     }
     // Fewer points than the limit draw only the quads that were written.
     FinishQuads(quads);
     const std::int32_t vertexSegment = m_vertexBuffer->FindSegment("Main");
-    m_vertexBuffer->Segment(vertexSegment).usedValue = static_cast<std::int32_t>(2 * quads);
+    m_vertexBuffer->Segment(vertexSegment).usedValue =
+        static_cast<std::int32_t>(PrimitivesPerSprite() * quads);
     return S_OK;
 }

@@ -1,9 +1,11 @@
 #include "FX/CKFxParticleSystem.h"
 
+#include "Engine/CKD3DTexture.h"
 #include "Engine/CKD3DWindow.h"
 #include "Engine/EngineMath.h"
 #include "FX/SceneDrawing.h"
 #include "Generic/HashRandom.h"
+#include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceConstants.h"
 
 #include <algorithm>
@@ -197,7 +199,88 @@ KResult CKFxParticleSystem::initRenderingWith(CKD3DWindow* window, bool alphaBle
                        TextureOp::SelectArg2, TextureArg::Texture, TextureArg::Diffuse, nullptr, 0);
     }
     block.CompleteStages();
+    m_outlinedByAlpha = alphaBlend;
+    m_outlinedTexture.reset();
+    m_outlines.Clear();
+    KeepOutlinesCurrent();
     return block.Record(window, false);
+}
+
+void CKFxParticleSystem::KeepOutlinesCurrent() {
+    const std::shared_ptr<Platform::Texture> texture =
+        m_texture ? m_texture->m_texture : std::shared_ptr<Platform::Texture>();
+    if (texture == m_outlinedTexture.lock() && (texture || m_outlines.Empty())) {
+        return;
+    }
+    m_outlines.Clear();
+    m_outlinedTexture = texture;
+    if (texture) {
+        m_outlines.Measure(*texture, m_outlinedByAlpha ? CKSpriteOutlines::eBlank::TRANSPARENT
+                                                       : CKSpriteOutlines::eBlank::BLACK);
+    }
+}
+
+CKFxParticleSystem::sSpriteView CKFxParticleSystem::SpriteViewOf(CKD3DWindow* window) const {
+    sSpriteView sprite{Platform::Matrix::Identity(), Platform::Matrix::Identity(), 0.0f, 0.0f};
+    if (window) {
+        sprite.view = window->m_viewMatrix;
+        sprite.halfWidth = 0.5f * static_cast<float>(window->m_width);
+        sprite.halfHeight = 0.5f * static_cast<float>(window->m_height);
+        if (window->m_device) {
+            window->m_device->GetTransform(Platform::TransformType::Projection, sprite.projection);
+        }
+    }
+    return sprite;
+}
+
+void CKFxParticleSystem::WriteSprite(sParticle_t* vertices, std::uint32_t* indices, std::uint32_t n,
+                                     const Platform::Vector3& centre, float size, float angle,
+                                     std::uint32_t color, const sSpriteView& sprite) const {
+    if (m_outlines.Empty()) {
+        WriteQuad(vertices, indices, 4 * n, centre, size, angle, color, sprite.view);
+        return;
+    }
+    // The sprite lies in a plane facing the viewer, so one scale holds over all of it.
+    const Platform::Matrix& v = sprite.view;
+    const Platform::Matrix& p = sprite.projection;
+    const float x = centre.x * v.m[0][0] + centre.y * v.m[1][0] + centre.z * v.m[2][0] + v.m[3][0];
+    const float y = centre.x * v.m[0][1] + centre.y * v.m[1][1] + centre.z * v.m[2][1] + v.m[3][1];
+    const float z = centre.x * v.m[0][2] + centre.y * v.m[1][2] + centre.z * v.m[2][2] + v.m[3][2];
+    const float w = x * p.m[0][3] + y * p.m[1][3] + z * p.m[2][3] + p.m[3][3];
+    float pixels = 0.0f;
+    if (w > 0.0f) {
+        pixels = size / w *
+                 std::min(std::fabs(p.m[0][0]) * sprite.halfWidth,
+                          std::fabs(p.m[1][1]) * sprite.halfHeight);
+    }
+    const sSpriteOutline& outline = m_outlines.ForSize(pixels);
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const std::uint32_t b = n * sSpriteOutline::kMostCorners;
+    for (std::uint32_t k = 0; k < sSpriteOutline::kMostCorners; ++k) {
+        const std::uint32_t from = k < outline.corners ? k : 0;
+        const float u = outline.corners > 0 ? outline.u[from] : 0.5f;
+        const float t = outline.corners > 0 ? outline.v[from] : 0.5f;
+        const float cx = (u - 0.5f) * size;
+        const float cy = (t - 0.5f) * size;
+        const float xt = cx * c + cy * s;
+        const float yt = -cx * s + cy * c;
+        vertices[b + k] = {centre.x + v.m[0][0] * xt + v.m[0][1] * yt,
+                           centre.y + v.m[1][0] * xt + v.m[1][1] * yt,
+                           centre.z + v.m[2][0] * xt + v.m[2][1] * yt,
+                           color,
+                           u,
+                           t};
+    }
+    // A fan around the first corner; the triangles an outline lacks are points, which draw
+    // nothing.
+    std::uint32_t* q = indices + n * 18;
+    for (std::uint32_t k = 0; k < 6; ++k) {
+        const bool drawn = k + 2 < outline.corners;
+        q[3 * k] = b;
+        q[3 * k + 1] = drawn ? b + k + 1 : b;
+        q[3 * k + 2] = drawn ? b + k + 2 : b;
+    }
 }
 
 void CKFxParticleSystem::Age(CKParticleEmitter& emitter, float dt) {
@@ -328,12 +411,17 @@ bool CKFxParticleSystem::ReserveQuads(std::uint32_t n, sParticle_t*& vertices,
     }
     const std::int32_t vertexSegment = m_vertexBuffer->FindSegment("Main");
     const std::int32_t indexSegment = m_indexBuffer->FindSegment("Main");
-    // Four vertices and six indices a quad, counted in 32 bits by the segments.
-    if (vertexSegment < 0 || indexSegment < 0 || n > 0x7FFFFFFFu / 6u) {
+    // Four vertices and six indices a quad (eight and eighteen an outline), counted in 32 bits by
+    // the segments.
+    const std::uint32_t vertexCount = m_outlines.Empty() ? 4u : 8u;
+    const std::uint32_t indexCount = 3u * PrimitivesPerSprite();
+    if (vertexSegment < 0 || indexSegment < 0 || n > 0x7FFFFFFFu / indexCount) {
         return false;
     }
-    vertices = m_vertexBuffer->ReserveSegment(vertexSegment, static_cast<std::int32_t>(4 * n));
-    indices = m_indexBuffer->ReserveSegment(indexSegment, static_cast<std::int32_t>(6 * n));
+    vertices =
+        m_vertexBuffer->ReserveSegment(vertexSegment, static_cast<std::int32_t>(vertexCount * n));
+    indices =
+        m_indexBuffer->ReserveSegment(indexSegment, static_cast<std::int32_t>(indexCount * n));
     return vertices && indices;
 }
 
@@ -370,18 +458,20 @@ void CKFxParticleSystem::WriteQuad(sParticle_t* vertices, std::uint32_t* indices
 
 void CKFxParticleSystem::FinishQuads(std::uint32_t quads) {
     const std::int32_t indexSegment = m_indexBuffer->FindSegment("Main");
-    m_indexBuffer->Segment(indexSegment).primitiveCount = static_cast<std::int32_t>(2 * quads);
+    m_indexBuffer->Segment(indexSegment).primitiveCount =
+        static_cast<std::int32_t>(PrimitivesPerSprite() * quads);
     m_vertexBuffer->m_changed = true;
     m_indexBuffer->m_changed = true;
 }
 
 void CKFxParticleSystem::BuildQuads(CKD3DWindow* window) {
+    KeepOutlinesCurrent();
     sParticle_t* vertices = nullptr;
     std::uint32_t* indices = nullptr;
     if (!ReserveQuads(m_liveTotal, vertices, indices)) {
         return;
     }
-    const Platform::Matrix view = window ? window->m_viewMatrix : Platform::Matrix::Identity();
+    const sSpriteView view = SpriteViewOf(window);
     std::uint32_t written = 0;
     for (CKParticleEmitter* emitter : m_emitters) {
         if (!emitter) {
@@ -390,8 +480,8 @@ void CKFxParticleSystem::BuildQuads(CKD3DWindow* window) {
         std::uint32_t taken = 0;
         for (const sSimParticle* p = emitter->m_liveList;
              p && taken < emitter->m_liveCount && written < m_liveTotal; p = p->next) {
-            WriteQuad(vertices, indices, 4 * written, p->position, p->size, p->spinAngle,
-                      ColorFromFloats(p->color), view);
+            WriteSprite(vertices, indices, written, p->position, p->size, p->spinAngle,
+                        ColorFromFloats(p->color), view);
             ++taken;
             ++written;
         }

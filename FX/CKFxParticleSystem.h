@@ -15,12 +15,16 @@
 #include "Engine/CKIndexBuffer.h"
 #include "Engine/CKVertexBuffer.h"
 #include "FX/CKParticleEmitter.h"
+#include "FX/CKSpriteOutlines.h"
 #include "Generic/CKArray.h"
 
 #include <cstdint>
 #include <memory>
 
 class CKD3DTexture;
+namespace Platform {
+class Texture;
+}
 
 // What a particle hitting a plane does.
 enum eCollisionResponse : std::int32_t {
@@ -121,9 +125,32 @@ protected:
     static void WriteQuad(sParticle_t* vertices, std::uint32_t* indices, std::uint32_t b,
                           const Platform::Vector3& centre, float size, float angle,
                           std::uint32_t color, const Platform::Matrix& view);
-    // Room for n quads in both "Main" segments; false without buffers or a device.
+    // Room for n sprites in both "Main" segments; false without buffers or a device.
     bool ReserveQuads(std::uint32_t n, sParticle_t*& vertices, std::uint32_t*& indices);
     void FinishQuads(std::uint32_t quads);
+
+    // What a sprite's size on the screen is worked out from: the window's view, the device's
+    // projection and half the picture's size.
+    struct sSpriteView {
+        Platform::Matrix view;
+        Platform::Matrix projection;
+        float halfWidth;
+        float halfHeight;
+    };
+    sSpriteView SpriteViewOf(CKD3DWindow* window) const;
+    // Sprite n: the quad of WriteQuad, or, where the texture leaves a blank border, the outline
+    // around what it holds at the sprite's size on the screen (8 vertices and 18 indices a
+    // sprite, the corners an outline lacks drawing nothing).
+    void WriteSprite(sParticle_t* vertices, std::uint32_t* indices, std::uint32_t n,
+                     const Platform::Vector3& centre, float size, float angle, std::uint32_t color,
+                     const sSpriteView& view) const;
+    // Triangles a sprite is drawn with.
+    std::uint32_t PrimitivesPerSprite() const { return m_outlines.Empty() ? 2u : 6u; }
+    // The outlines measured again when the texture is not the one they were measured from (a
+    // reload puts another in its place).
+    void KeepOutlinesCurrent();
+    // Measured from the texture; none where it leaves no blank border.
+    CKSpriteOutlines m_outlines;
 
 private:
     // Whole steps in `seconds` of the clock; the allowance keeps a time that is a whole number of
@@ -134,6 +161,8 @@ private:
     void BuildQuads(CKD3DWindow* window);
     void FreeParticles(CKParticleEmitter& emitter);
 
+    std::weak_ptr<Platform::Texture> m_outlinedTexture;
+    bool m_outlinedByAlpha = false;
     // The seconds the system has been on, and whether the owner set them for the next update.
     double m_activeTime = 0.0;
     bool m_activeTimeSet = false;

@@ -171,6 +171,8 @@ int RunCapture(const sCommandLine& commandLine) {
         const int each =
             threads ? std::max(1, std::atoi(threads)) : RasteriserThreadsEach(cores, jobs);
         std::string error;
+        // The render processes hear the music through their own demos.
+        processes.ReleaseInEachProcess([&ownMusic] { ownMusic.Shutdown(); });
         if (!processes.Start(jobs, each, width, height, range, stop, error)) {
             Fail(error);
             return 1;

@@ -121,6 +121,9 @@ bool CKRenderProcesses::Start(int jobs, int threads, std::int32_t width, std::in
             for (const sLane& other : m_lanes) {
                 close(other.fd);
             }
+            if (m_releaseInChild) {
+                m_releaseInChild();
+            }
             RenderLane(ends[1], lane, jobs, threads, width, height, range, stop);
         }
         close(ends[1]);

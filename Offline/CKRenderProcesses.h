@@ -7,7 +7,9 @@
 // memory to the processes' own.
 #include "Offline/CKCaptureLoop.h"
 
+#include <functional>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // The render processes a capture uses when not told: one per three cores (three rasteriser
@@ -30,6 +32,12 @@ public:
     // other thread, so that each child starts whole. False with the reason.
     bool Start(int jobs, int threads, std::int32_t width, std::int32_t height,
                const sCaptureRange& range, const CKCaptureStop& stop, std::string& error);
+    // Before Start: what each process lets go of first, of what it was forked with and has no
+    // use for (the writer's music). Pages the fork shares count in every process's resident
+    // size until then, though only the writer reads them.
+    void ReleaseInEachProcess(std::function<void()> release) {
+        m_releaseInChild = std::move(release);
+    }
     bool Take(std::int64_t index, Platform::Image& frame, std::string& error) override;
 
 private:
@@ -43,4 +51,5 @@ private:
     std::vector<sLane> m_lanes;
     std::uint32_t m_width = 0;
     std::uint32_t m_height = 0;
+    std::function<void()> m_releaseInChild;
 };

@@ -1,6 +1,9 @@
 // Vertical 13-tap Gaussian blur (sigma 3 pixels) of the latest colour result.
 
-texture g_txSrcColor { MinFilter = Linear; MagFilter = Linear; AddressU = Clamp; AddressV = Clamp; };
+// Every tap lands on a texel's centre (whole-pixel offsets from a pixel's own centre), where a
+// linear filter gives the nearest texel: point sampling reads the same values for a fraction
+// of the work.
+texture g_txSrcColor { MinFilter = Point; MagFilter = Point; AddressU = Clamp; AddressV = Clamp; };
 // Tap positions in pixels; the chain turns them into texture offsets at load.
 float2 g_avSampleOffsetsPixels[13] = { 0, -6, 0, -5, 0, -4, 0, -3, 0, -2, 0, -1, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6 };
 float2 g_avSampleOffsets[13] < string ConvertPixelsToTexels = "g_avSampleOffsetsPixels"; >;

@@ -403,6 +403,15 @@ KResult CKPostProcessing::BindSceneTargets(CKD3DWindow* window) {
     return S_OK;
 }
 
+bool CKPostProcessing::CoversBackBuffer() const {
+    // Both of the composite's techniques draw the screen quad unblended over the whole picture,
+    // once there is a scene to show: targets released at a loss and not made again leave Render
+    // nothing to draw.
+    const sRenderTargetSet& set = m_renderTargetTable[0];
+    return m_effectFile && m_effectFile->m_effect && m_technique && set.renderSurfaces[0] &&
+           set.textureSurfaces[0];
+}
+
 KResult CKPostProcessing::ClearSceneTargets(CKD3DWindow* window) {
     const KResult bound = BindSceneTargets(window);
     if (Failed(bound)) {

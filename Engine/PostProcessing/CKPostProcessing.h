@@ -50,6 +50,9 @@ public:
     // that failed at start and now loads gets the scene targets it reads.
     KResult OnEffectReloaded(std::int32_t effectIndex);
 
+    // Whether Render writes every pixel of the back buffer (it has its composite to draw with),
+    // so that nothing drawn there before it this frame is seen.
+    bool CoversBackBuffer() const;
     // What a scene object does before drawing: binds the scene targets of the first pass.
     KResult BindSceneTargets(CKD3DWindow* window);
     // Clears the scene targets to transparent black, once a frame before the scene objects draw.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -273,8 +274,10 @@ TEST(CKFxOverlayTest, EveryFrameShowsTheImageAsSampledAtThePixelsCorners) {
     std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 2 * kW, 2 * kH, blocks);
     std::unique_ptr<CKD3DTexture> green = MakeTexture(
         frame.Device(), 2 * kW, 2 * kH, std::vector<std::uint32_t>(4 * kW * kH, 0x8000FF00u));
+    CKScreenImageBudget budget(1);
     CKFxOverlay overlay;
     overlay.m_texture = texture.get();
+    overlay.m_screenImageBudget = &budget;
     ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
     // A whole row and a whole column, so that no pixel reads a texel beside its own.
     const auto expectCorners = [&](int alpha) {
@@ -307,26 +310,120 @@ TEST(CKFxOverlayTest, EveryFrameShowsTheImageAsSampledAtThePixelsCorners) {
     EXPECT_LE(ColorDistance(frame.End().GetPixel(641, 361),
                             Expected(0x8000FF00u, overlay.m_alpha, kBackground)),
               2);
+    EXPECT_EQ(budget.Held(), 1);
     overlay.OnSwitchedOff();
     ASSERT_TRUE(overlay.m_screenImage);
     EXPECT_FALSE(overlay.m_screenImage->m_texture);
+    EXPECT_EQ(budget.Held(), 0);
     texture->m_texture = blocksImage;
     expectCorners(255);
 }
 
-// Screen images are few at a time: an overlay without one draws the same picture from its image,
-// and takes the one an overlay switched off has let go of.
-TEST(CKFxOverlayTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
+// An opaque image at full strength covers the scene: its screen image is copied onto the target
+// instead of drawn, and gives each pixel the same mix of the four texels around its corner that
+// the blended draw at any lower strength fades in. What draws next finds the overlay's states
+// and the scene targets, as after a draw.
+TEST(CKFxOverlayTest, ACoveringOverlayShowsItsImageAsSampledAtThePixelsCorners) {
+    constexpr std::uint32_t kW = 320;
+    constexpr std::uint32_t kH = 180;
+    Frame frame(kW, kH);
+    constexpr std::uint32_t kBlocks[4] = {0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFFFFFFu};
+    const auto texel = [&](std::uint32_t x, std::uint32_t y) {
+        return kBlocks[((x % kW) / 2 % 2) + 2 * ((y % kH) / 2 % 2)];
+    };
+    std::vector<std::uint32_t> blocks(4 * kW * kH);
+    for (std::uint32_t y = 0; y < 2 * kH; ++y) {
+        for (std::uint32_t x = 0; x < 2 * kW; ++x) {
+            blocks[y * 2 * kW + x] = texel(x / 2, y / 2);
+        }
+    }
+    const auto corner = [&](std::uint32_t x, std::uint32_t y) {
+        std::uint32_t mix = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            int sum = 0;
+            for (std::uint32_t dy = 0; dy < 2; ++dy) {
+                for (std::uint32_t dx = 0; dx < 2; ++dx) {
+                    sum += Channel(texel(x + kW - 1 + dx, y + kH - 1 + dy), shift);
+                }
+            }
+            mix |= static_cast<std::uint32_t>((sum + 2) / 4) << shift;
+        }
+        return mix;
+    };
+    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 2 * kW, 2 * kH, blocks);
+    ASSERT_TRUE(texture->m_opaque);
+    CKScreenImageBudget budget(1);
+    CKFxOverlay overlay;
+    overlay.m_texture = texture.get();
+    overlay.m_screenImageBudget = &budget;
+    ASSERT_EQ(overlay.Init(frame.window.get()), S_OK);
+    for (int alpha : {255, 180, 255}) {
+        SCOPED_TRACE(alpha);
+        overlay.m_alpha = alpha;
+        frame.Begin(kBackground);
+        EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
+        const Platform::Image image = frame.End();
+        ASSERT_TRUE(overlay.m_screenImage && overlay.m_screenImage->m_texture);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < kH; ++y) {
+            for (std::uint32_t x = 0; x < kW; ++x) {
+                const std::uint32_t want = Expected(corner(x, y), alpha, kBackground);
+                if (ColorDistance(image.GetPixel(x, y), want) > 2 && ++wrong <= 3) {
+                    ADD_FAILURE() << x << ", " << y << ": " << std::hex << image.GetPixel(x, y)
+                                  << " instead of " << want;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // A half-transparent image laid over the covering one blends over its texels.
+    std::unique_ptr<CKD3DTexture> grey =
+        MakeTexture(frame.Device(), 64, 64, std::vector<std::uint32_t>(64 * 64, 0x80808080u));
+    CKFxOverlay over;
+    over.m_texture = grey.get();
+    ASSERT_EQ(over.Init(frame.window.get()), S_OK);
+    overlay.m_alpha = 255;
+    frame.Begin(kBackground);
+    EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
+    EXPECT_EQ(over.Render(frame.window.get()), S_OK);
+    const Platform::Image both = frame.End();
+    for (const auto& [x, y] :
+         {std::pair<std::uint32_t, std::uint32_t>{0, 0}, {161, 91}, {319, 179}}) {
+        EXPECT_LE(ColorDistance(both.GetPixel(x, y), Expected(0x80808080u, 255, corner(x, y))), 2)
+            << x << ", " << y;
+    }
+}
+
+// Screen images are few at a time, counted by their owner: an overlay without one draws the same
+// picture from its image, and takes the one an overlay switched off has let go of. Another
+// owner's overlays count apart (two demos in one process do not take each other's), and an
+// overlay given no budget always draws from its image. Both for an image larger than the screen
+// (filtered between two levels) and a smaller one (magnified from its first level).
+struct sImageSize {
+    std::uint32_t width, height;
+};
+class CKFxOverlayScreenImageTest : public testing::TestWithParam<sImageSize> {};
+
+TEST_P(CKFxOverlayScreenImageTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
     Frame frame(320, 180);
-    std::vector<std::uint32_t> pixels(640 * 360);
+    const sImageSize size = GetParam();
+    std::vector<std::uint32_t> pixels(size.width * size.height);
     for (std::uint32_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = 0x80000000u | ((i * 2654435761u) >> 8);
     }
-    std::unique_ptr<CKD3DTexture> texture = MakeTexture(frame.Device(), 640, 360, pixels);
+    std::unique_ptr<CKD3DTexture> texture =
+        MakeTexture(frame.Device(), size.width, size.height, pixels);
+    CKScreenImageBudget shared(1);
+    CKScreenImageBudget another(1);
     CKFxOverlay first;
     CKFxOverlay second;
-    for (CKFxOverlay* overlay : {&first, &second}) {
+    CKFxOverlay ofAnother;
+    CKFxOverlay withoutBudget;
+    const std::pair<CKFxOverlay*, CKScreenImageBudget*> overlays[] = {
+        {&first, &shared}, {&second, &shared}, {&ofAnother, &another}, {&withoutBudget, nullptr}};
+    for (const auto& [overlay, budget] : overlays) {
         overlay->m_texture = texture.get();
+        overlay->m_screenImageBudget = budget;
         ASSERT_EQ(overlay->Init(frame.window.get()), S_OK);
     }
     const auto draw = [&](CKFxOverlay& overlay) {
@@ -334,21 +431,36 @@ TEST(CKFxOverlayTest, AnOverlayWithoutAScreenImageDrawsTheSamePicture) {
         EXPECT_EQ(overlay.Render(frame.window.get()), S_OK);
         return frame.End();
     };
+    const auto countDiffering = [](const Platform::Image& a, const Platform::Image& b) {
+        int differing = 0;
+        for (std::uint32_t y = 0; y < 180; ++y) {
+            for (std::uint32_t x = 0; x < 320; ++x) {
+                differing += ColorDistance(a.GetPixel(x, y), b.GetPixel(x, y)) > 1;
+            }
+        }
+        return differing;
+    };
     const Platform::Image byFirst = draw(first);
     ASSERT_TRUE(first.m_screenImage->m_texture);
     const Platform::Image bySecond = draw(second);
     EXPECT_FALSE(second.m_screenImage->m_texture);
-    int differing = 0;
-    for (std::uint32_t y = 0; y < 180; ++y) {
-        for (std::uint32_t x = 0; x < 320; ++x) {
-            differing += ColorDistance(byFirst.GetPixel(x, y), bySecond.GetPixel(x, y)) > 1;
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(countDiffering(byFirst, bySecond), 0);
+    draw(ofAnother);
+    EXPECT_TRUE(ofAnother.m_screenImage->m_texture);
+    const Platform::Image byNone = draw(withoutBudget);
+    EXPECT_FALSE(withoutBudget.m_screenImage->m_texture);
+    EXPECT_EQ(countDiffering(byFirst, byNone), 0);
+    EXPECT_EQ(shared.Held(), 1);
+    EXPECT_EQ(another.Held(), 1);
     first.OnSwitchedOff();
+    EXPECT_EQ(shared.Held(), 0);
     draw(second);
     EXPECT_TRUE(second.m_screenImage->m_texture);
+    EXPECT_EQ(shared.Held(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CKFxOverlayScreenImageTest,
+                         testing::Values(sImageSize{640, 360}, sImageSize{200, 120}));
 
 TEST(CKFxOverlayTest, RenderWithoutItsSegmentsDrawsNothing) {
     Frame frame;

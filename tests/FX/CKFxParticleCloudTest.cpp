@@ -96,13 +96,15 @@ TEST(CKFxParticleCloudTest, OneFrameOfDots) {
     ASSERT_EQ(cloud.Render(frame.window.get()), S_OK);
     const Platform::Image image = frame.End();
 
-    std::vector<FxRender::ScreenTriangle> quads;
+    // What the sprites cover, as their buffers draw them (a quad, or the outline around the
+    // dot where its texture leaves a blank border).
     const auto* v =
         reinterpret_cast<const CKFxParticleSystem::sParticle_t*>(cloud.m_vertexBuffer->m_data);
-    auto at = [&](int k) { return frame.Project({v[k].x, v[k].y, v[k].z}); };
+    const auto* indices = reinterpret_cast<const std::uint32_t*>(cloud.m_indexBuffer->m_data);
+    const std::vector<FxRender::ScreenTriangle> quads =
+        FxRender::IndexedTriangles(v, indices, cloud.m_indexBuffer->Segment(0).primitiveCount,
+                                   [&](const Platform::Vector3& p) { return frame.Project(p); });
     for (int i = 0; i < 40; ++i) {
-        quads.push_back({at(4 * i), at(4 * i + 3), at(4 * i + 2)});
-        quads.push_back({at(4 * i), at(4 * i + 1), at(4 * i + 3)});
         // A white dot, nearly opaque at its centre (a few pixels across, filtered).
         const Platform::Vector3 centre =
             frame.Project(Platform::Vec3TransformCoord(cloud.m_points[i], cloud.m_worldMatrix));

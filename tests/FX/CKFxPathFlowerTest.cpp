@@ -285,16 +285,15 @@ TEST_F(CKFxPathFlowerTest, OneFrameOfAFlowerWithItsParticles) {
     }
 
     // The particles add light: nowhere darker, bluer where they cover the background, and the
-    // rest of the frame as it was.
-    std::vector<FxRender::ScreenTriangle> quads;
+    // rest of the frame as it was. Where they cover is where their buffers draw: quads, or the
+    // outlines around the puff where its texture leaves a blank border.
     const auto* v =
         reinterpret_cast<const CKFxParticleSystem::sParticle_t*>(particles.m_vertexBuffer->m_data);
-    auto at = [&](int k) { return frame.Project({v[k].x, v[k].y, v[k].z}); };
-    for (int i = 0; i < 9; ++i) {
-        quads.push_back({at(4 * i), at(4 * i + 3), at(4 * i + 2)});
-        quads.push_back({at(4 * i), at(4 * i + 1), at(4 * i + 3)});
-    }
-    const FxRender::Coverage quadCover = FxRender::Cover(quads);
+    const auto* particleIndices =
+        reinterpret_cast<const std::uint32_t*>(particles.m_indexBuffer->m_data);
+    const FxRender::Coverage quadCover = FxRender::Cover(FxRender::IndexedTriangles(
+        v, particleIndices, particles.m_indexBuffer->Segment(0).primitiveCount,
+        [&](const Platform::Vector3& p) { return frame.Project(p); }));
     std::vector<std::uint8_t> nearTube(FxRender::kWidth * FxRender::kHeight, 1);
     for (const auto& [x, y] : tubeCover.exterior) {
         nearTube[y * FxRender::kWidth + x] = 0;

@@ -160,6 +160,25 @@ struct Coverage {
     std::vector<std::pair<int, int>> exterior;
 };
 
+// The triangles an index list draws over vertices with x, y and z, as `project` puts them on
+// the screen; triangles whose corners meet in one point (which draw nothing) are left out.
+template <typename Vertex, typename Project>
+std::vector<ScreenTriangle> IndexedTriangles(const Vertex* vertices, const std::uint32_t* indices,
+                                             std::int32_t triangles, Project project) {
+    std::vector<ScreenTriangle> out;
+    for (std::int32_t t = 0; t < triangles; ++t) {
+        const std::uint32_t* i = indices + 3 * t;
+        if (i[0] == i[1] && i[1] == i[2]) {
+            continue;
+        }
+        const auto at = [&](std::uint32_t k) {
+            return project(Platform::Vector3{vertices[k].x, vertices[k].y, vertices[k].z});
+        };
+        out.push_back({at(i[0]), at(i[1]), at(i[2])});
+    }
+    return out;
+}
+
 inline Coverage Cover(const std::vector<ScreenTriangle>& triangles) {
     constexpr int kGrid = 4;
     constexpr int kSamples = kGrid * kGrid + 1;

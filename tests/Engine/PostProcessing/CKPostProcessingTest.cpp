@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace KPostProcessing;
@@ -416,6 +417,10 @@ TEST(CKPostProcessingTest, CompositeWithoutTheListShowsTheScene) {
     device.SetRenderTarget(1, nullptr);
     device.SetRenderTarget(2, nullptr);
     device.SetRenderTarget(0, backBuffer);
+    // The composite writes every pixel, so a frame need not clear the back buffer's colour: what
+    // was there before does not show anywhere.
+    EXPECT_TRUE(chain.CoversBackBuffer());
+    device.Clear(0, nullptr, Platform::ClearFlag::Target, 0xFF00FF00u, 1.0f, 0);
     device.BeginScene();
     ASSERT_EQ(chain.Render(&window), S_OK);
     device.EndScene();
@@ -423,6 +428,12 @@ TEST(CKPostProcessingTest, CompositeWithoutTheListShowsTheScene) {
     ASSERT_EQ(device.ReadRenderTarget(backBuffer, image), S_OK);
     EXPECT_EQ(image.GetPixel(105, 105) & 0xFFFFFF, 0x3080C0u);
     EXPECT_EQ(image.GetPixel(110, 105) & 0xFFFFFF, 0u);
+    const std::uint32_t w = image.GetWidth() - 1;
+    const std::uint32_t h = image.GetHeight() - 1;
+    for (const auto& [x, y] :
+         {std::pair<std::uint32_t, std::uint32_t>{0, 0}, {w, 0}, {0, h}, {w, h}}) {
+        EXPECT_EQ(image.GetPixel(x, y) & 0xFFFFFF, 0u) << x << ", " << y;
+    }
     EXPECT_FALSE(chain.m_sceneCopied);
 }
 
@@ -436,13 +447,16 @@ TEST(CKPostProcessingTest, DeviceLossReleasesAndResetRecreatesTheTargets) {
         EXPECT_EQ(chain.m_renderTargetChains[i].surfaces[0], nullptr);
         EXPECT_EQ(chain.m_renderTargetTable[0].textureSurfaces[i], nullptr);
     }
-    // Without targets the list does not run and the composite has nothing to show.
+    // Without targets the list does not run and the composite has nothing to show: the back
+    // buffer is not drawn over, so what the frame cleared it to is what shows.
     EXPECT_EQ(chain.Process(&window, list), E_FAIL);
     EXPECT_FALSE(chain.m_sceneCopied);
+    EXPECT_FALSE(chain.CoversBackBuffer());
     EXPECT_EQ(chain.Render(&window), E_FAIL);
     Platform::PresentParameters parameters = window.m_presentParameters;
     ASSERT_EQ(window.m_device->Reset(parameters), S_OK);
     EXPECT_EQ(chain.OnResetDevice(&window), S_OK);
+    EXPECT_TRUE(chain.CoversBackBuffer());
     chain.GetInstance(list, blend)->parameterValues[0][0] = 1.0f;
     kvt_test::DrawScene(window, 504, 376, 520, 392, 0xFFFFFFFFu);
     const Platform::Image image = kvt_test::FinishFrame(window, list);

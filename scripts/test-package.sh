@@ -169,27 +169,42 @@ in_root apt-get install -y --no-install-recommends xvfb
 cat >"$target/usr/local/bin/run-on-display" <<'SCRIPT'
 #!/bin/sh
 log=$HOME/xvfb.log
-rm -f "$HOME/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$HOME/display" >"$log" 2>&1 &
-server=$!
-for i in $(seq 300); do [ -s "$HOME/display" ] && break; sleep 0.1; done
-[ -s "$HOME/display" ] || { echo "the virtual X server did not start:"; cat "$log"; exit 1; }
-DISPLAY=:$(tr -d '[:space:]' <"$HOME/display") "$@" &
-pid=$!
-sleep 4
-status=0
-if ! kill -0 $pid 2>/dev/null; then
-    echo "ended before its time"; cat "$log"; status=1
-else
-    kill -TERM $pid
-    for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-    if kill -0 $pid 2>/dev/null; then
-        echo "still running 30 s after SIGTERM"; kill -KILL $pid; status=1
+# One try: 0 the program ran and ended on SIGTERM, 1 it failed, 2 the server turned it away (it
+# ended at once, finding no display), which a loaded machine has been seen to do once in a while.
+try() {
+    rm -f "$HOME/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$HOME/display" >"$log" 2>&1 &
+    server=$!
+    for i in $(seq 300); do [ -s "$HOME/display" ] && break; sleep 0.1; done
+    [ -s "$HOME/display" ] || { echo "the virtual X server did not start:"; cat "$log"; return 1; }
+    DISPLAY=:$(tr -d '[:space:]' <"$HOME/display") "$@" 2>"$HOME/program.err" &
+    pid=$!
+    sleep 4
+    status=0
+    if ! kill -0 $pid 2>/dev/null; then
+        status=1
+        grep -q "no display is available" "$HOME/program.err" && status=2
+        echo "ended before its time"; cat "$log"
+    else
+        kill -TERM $pid
+        for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+        if kill -0 $pid 2>/dev/null; then
+            echo "still running 30 s after SIGTERM"; kill -KILL $pid; status=1
+        fi
     fi
+    kill $server
+    wait $server 2>/dev/null
+    return $status
+}
+try "$@"
+status=$?
+if [ $status = 2 ]; then
+    echo "the virtual X server turned the program away; once more on a new server"
+    try "$@"
+    status=$?
 fi
-kill $server
-wait $server 2>/dev/null
-exit $status
+cat "$HOME/program.err" >&2
+[ $status = 0 ]
 SCRIPT
 chmod 755 "$target/usr/local/bin/run-on-display"
 # A network namespace of their own: X servers of the machine's other tests listen on abstract

@@ -27,6 +27,9 @@ ShaderProgram::~ShaderProgram() {
     if (owned && program != 0) {
         glDeleteProgram(program);
     }
+    if (vertexShader != 0) {
+        glDeleteShader(vertexShader);
+    }
 }
 
 void ShaderProgram::FindLocations(const char* prefix) {
@@ -520,7 +523,7 @@ GLuint Compile(GLenum type, const std::string& source, std::string& log) {
 } // namespace
 
 GLuint BuildProgram(const std::string& vertexSource, const std::string& fragmentSource,
-                    std::string& log) {
+                    std::string& log, GLuint& vertexShader) {
     const GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, log);
     const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, log);
     if (vs == 0 || fs == 0) {
@@ -532,7 +535,6 @@ GLuint BuildProgram(const std::string& vertexSource, const std::string& fragment
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
-    glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -541,8 +543,10 @@ GLuint BuildProgram(const std::string& vertexSource, const std::string& fragment
         glGetProgramInfoLog(program, sizeof(message) - 1, nullptr, message);
         log += message;
         glDeleteProgram(program);
+        glDeleteShader(vs);
         return 0;
     }
+    vertexShader = vs;
     return program;
 }
 
@@ -554,13 +558,13 @@ ShaderProgram* FixedFunctionCache::Get(const FixedFunctionKey& key, GLState& sta
     }
     ++misses;
     std::string log;
-    const GLuint program =
-        BuildProgram(GenerateVertexShader(key), GenerateFragmentShader(key), log);
+    auto entry = std::make_unique<ShaderProgram>();
+    const GLuint program = BuildProgram(GenerateVertexShader(key), GenerateFragmentShader(key), log,
+                                        entry->vertexShader);
     if (program == 0) {
         std::fprintf(stderr, "fixed-function program failed to build: %s\n", log.c_str());
         return nullptr;
     }
-    auto entry = std::make_unique<ShaderProgram>();
     entry->program = program;
     entry->FindLocations("u");
     state.UseProgram(program);

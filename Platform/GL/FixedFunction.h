@@ -67,6 +67,9 @@ enum UniformGroup {
 // use the same record with only the viewport group's locations.
 struct ShaderProgram {
     GLuint program = 0;
+    // The vertex stage, kept while the program lives: the benchmark's floor links a stand-in
+    // program from it, and the browser's GL has no name left for a shader deleted while attached.
+    GLuint vertexShader = 0;
     bool owned = true;
     GLint worldView = -1, worldViewProj = -1, normalMatrix = -1;
     GLint clipAdjust = -1, pixel = -1, depth = -1;
@@ -84,9 +87,10 @@ struct ShaderProgram {
 
 std::string GenerateVertexShader(const FixedFunctionKey& key);
 std::string GenerateFragmentShader(const FixedFunctionKey& key);
-// Compiles and links; 0 (and a message) on failure.
+// Compiles and links; 0 (and a message) on failure. The vertex shader is kept for the caller,
+// who deletes it with the program (`ShaderProgram` does).
 GLuint BuildProgram(const std::string& vertexSource, const std::string& fragmentSource,
-                    std::string& log);
+                    std::string& log, GLuint& vertexShader);
 
 class FixedFunctionCache {
 public:

@@ -35,6 +35,9 @@
       frames: live ? module._kvt_frames_drawn() : 0,
       musicSeconds: live ? module._kvt_music_seconds() : 0,
       clickToFirstFrameMs: state.clickToFirstFrameMs,
+      // What the program was last told of the pointer (back-buffer pixels, buttons held).
+      pointer: live ? { x: module._kvt_pointer(0), y: module._kvt_pointer(1),
+                        buttons: module._kvt_pointer(2) } : null,
     };
   };
 

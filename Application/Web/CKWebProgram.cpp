@@ -169,6 +169,14 @@ double CKWebProgram::MusicSeconds() const {
     return m_demo && m_demo->m_music ? m_demo->m_music->GetPosition() : 0.0;
 }
 
+void CKWebProgram::Pointer(std::int32_t& x, std::int32_t& y, std::uint16_t& buttons) const {
+    const Platform::EventPump::PointerState state =
+        m_pump ? m_pump->Pointer() : Platform::EventPump::PointerState{};
+    x = state.x;
+    y = state.y;
+    buttons = state.buttons;
+}
+
 int CKWebProgram::StartFrames() {
     const std::int32_t width =
         m_commandLine.sizeGiven ? m_commandLine.settings.width : kDefaultFrameWidth;

@@ -37,6 +37,9 @@ public:
     // Of a run with the canvas: frames drawn and the music's position in seconds.
     std::uint64_t FramesDrawn() const { return m_framesDrawn; }
     double MusicSeconds() const;
+    // Of a run with the canvas: where the pointer was last reported, in back-buffer pixels, and
+    // the mouse buttons held (the key-state button flags); zeros before the run starts.
+    void Pointer(std::int32_t& x, std::int32_t& y, std::uint16_t& buttons) const;
 
 private:
     int StartPlayback();

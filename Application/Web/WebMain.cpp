@@ -39,4 +39,23 @@ double kvt_music_seconds() {
 double kvt_frames_drawn() {
     return s_program ? static_cast<double>(s_program->FramesDrawn()) : 0.0;
 }
+
+// What the program was last told of the pointer: which 0 the x, 1 the y (back-buffer pixels),
+// 2 the buttons held (the key-state button flags).
+int kvt_pointer(int which) {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint16_t buttons = 0;
+    if (s_program) {
+        s_program->Pointer(x, y, buttons);
+    }
+    switch (which) {
+        case 0:
+            return x;
+        case 1:
+            return y;
+        default:
+            return buttons;
+    }
+}
 }

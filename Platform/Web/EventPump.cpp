@@ -1,6 +1,7 @@
 #include "Platform/Web/EventPump.h"
 
 #include "Generic/Utf8.h"
+#include "Platform/GL/PresentArea.h"
 #include "Platform/SDL/KeyCodes.h"
 #include "Platform/Web/CanvasContext.h"
 #include "Platform/Web/DomKeyCodes.h"
@@ -62,7 +63,11 @@ struct EventPump::Impl {
 
     void Push(const Event& event) { pending.push_back(event); }
 
+    PointerState pointer;
+
     // Pointer positions in the canvas's drawing-buffer pixels, whatever size the page shows it at.
+    // The page shows the picture contained in the canvas's box (full screen: the whole screen,
+    // with bars where the aspects differ), so the desktop window's rule takes the point back.
     void ToCanvasPixels(long cssX, long cssY, std::int32_t& x, std::int32_t& y) const {
         double cssWidth = 0.0;
         double cssHeight = 0.0;
@@ -70,8 +75,17 @@ struct EventPump::Impl {
         int height = 0;
         emscripten_get_element_css_size(kCanvasSelector, &cssWidth, &cssHeight);
         emscripten_get_canvas_element_size(kCanvasSelector, &width, &height);
-        x = cssWidth > 0.0 ? static_cast<std::int32_t>(std::floor(cssX * width / cssWidth)) : 0;
-        y = cssHeight > 0.0 ? static_cast<std::int32_t>(std::floor(cssY * height / cssHeight)) : 0;
+        x = static_cast<std::int32_t>(cssX);
+        y = static_cast<std::int32_t>(cssY);
+        const PresentArea area =
+            FitBackBuffer(static_cast<std::int32_t>(std::lround(cssWidth)),
+                          static_cast<std::int32_t>(std::lround(cssHeight)), width, height);
+        WindowToBackBuffer(area, width, height, x, y);
+    }
+
+    void Track(const Event& event) {
+        pointer.x = event.x;
+        pointer.y = event.y;
     }
 
     bool OnKey(int type, const EmscriptenKeyboardEvent& key) {
@@ -128,6 +142,7 @@ struct EventPump::Impl {
     bool OnMouse(int type, const EmscriptenMouseEvent& mouse) {
         Event event;
         ToCanvasPixels(mouse.targetX, mouse.targetY, event.x, event.y);
+        Track(event);
         if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
             event.type = EventType::MouseMove;
             Push(event);
@@ -248,6 +263,15 @@ void EventPump::PostQuit() {
 
 const KeyState& EventPump::Keys() const {
     return m_impl->keys;
+}
+
+EventPump::PointerState EventPump::Pointer() const {
+    PointerState state = m_impl->pointer;
+    constexpr std::uint16_t kButtons = KeyState::LeftButtonFlag | KeyState::RightButtonFlag |
+                                       KeyState::MiddleButtonFlag | KeyState::ExtraButton1Flag |
+                                       KeyState::ExtraButton2Flag;
+    state.buttons = static_cast<std::uint16_t>(m_impl->keys.ButtonAndModifierFlags() & kButtons);
+    return state;
 }
 
 } // namespace Platform

@@ -25,6 +25,15 @@ public:
     void PostQuit();
     const KeyState& Keys() const;
 
+    // Where the last pointer event put the pointer, in drawing-buffer pixels, and the buttons
+    // held (KeyState's button flags): what the program was told, for the page to show.
+    struct PointerState {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::uint16_t buttons = 0;
+    };
+    PointerState Pointer() const;
+
     // The queue and the key table the browser's callbacks fill.
     struct Impl;
 

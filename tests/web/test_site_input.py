@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The viewer's pointer as the program is told of it: a point of the canvas shown at another size
+than its picture (bars beside or above and below, as full screen shows it) reaches the program in
+the picture's pixels, by the desktop window's rule."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import site_pages  # noqa: E402
+from browser import Browser, StaticSite  # noqa: E402
+
+# The picture the tests play at, and the window they play in.
+PICTURE = (640, 360)
+VIEWPORT = (1400, 900)
+
+
+def set_viewport(page, width, height):
+    page.send("Emulation.setDeviceMetricsOverride",
+              {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+def mouse(page, kind, x, y, buttons):
+    params = {"type": kind, "x": x, "y": y, "buttons": buttons}
+    if kind != "mouseMoved":
+        params.update({"button": "left", "clickCount": 1})
+    page.send("Input.dispatchMouseEvent", params)
+
+
+class Input(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.site = StaticSite(site_pages.SITE).__enter__()
+        cls.browser = Browser().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.__exit__(None, None, None)
+        cls.site.__exit__(None, None, None)
+
+    def open_form(self, viewport=VIEWPORT):
+        page = self.browser.new_page()
+        set_viewport(page, *viewport)
+        page.navigate(self.site.url + "index.html")
+        site_pages.wait_for_form(page)
+        return page
+
+    def play(self):
+        page = self.open_form()
+        page.evaluate("document.querySelector('#resolution').value = '%dx%d'" % PICTURE)
+        page.click_element(site_pages.START_BUTTON)
+        page.wait_for("kvtStatus().phase === 'playing' && kvtStatus().frames > 0",
+                      site_pages.PAGE_LIMIT_S)
+        return page
+
+    def show_canvas_at(self, page, width, height):
+        """Gives the canvas a box of that many CSS pixels; its top left corner in the page."""
+        return page.evaluate(f"""(() => {{
+            const canvas = document.querySelector('#canvas');
+            canvas.style.width = '{width}px';
+            canvas.style.height = '{height}px';
+            const r = canvas.getBoundingClientRect();
+            return [r.left, r.top, r.width, r.height];
+        }})()""")
+
+    def pointer_after(self, page, kind, x, y, buttons):
+        mouse(page, kind, x, y, buttons)
+        # The program takes its events at its next pass; the page draws one every few frames.
+        frames = site_pages.status(page)["frames"]
+        page.wait_for(f"kvtStatus().frames > {frames} + 1", site_pages.PAGE_LIMIT_S)
+        return site_pages.status(page)["pointer"]
+
+    def test_a_point_of_the_box_reaches_the_program_in_the_pictures_pixels(self):
+        page = self.play()
+        # (box width, box height, point in the box, pixel of the picture): the picture fitted
+        # into the box keeping its aspect, centred between bars.
+        cases = [
+            (640, 360, (100, 50), (100, 50)),     # shown at its own size
+            (1280, 360, (420, 50), (100, 50)),    # bars beside, 320 pixels each
+            (640, 720, (100, 230), (100, 50)),    # bars above and below, 180 pixels each
+            (1280, 720, (201, 101), (100, 50)),   # twice the size
+            (1280, 360, (100, 50), (-220, 50)),   # on a bar: outside the picture
+        ]
+        for width, height, (x, y), wanted in cases:
+            with self.subTest(box=(width, height), point=(x, y)):
+                left, top, shown_width, shown_height = self.show_canvas_at(page, width, height)
+                self.assertEqual((shown_width, shown_height), (width, height))
+                pointer = self.pointer_after(page, "mouseMoved", left + x, top + y, 0)
+                self.assertEqual((pointer["x"], pointer["y"]), wanted)
+        self.assertEqual(page.exceptions, [])
+
+
+if __name__ == "__main__":
+    site_pages.require_site()
+    unittest.main(verbosity=2)

@@ -152,13 +152,26 @@ struct EventPump::Impl {
         if (event.button == MouseButton::None) {
             return false;
         }
-        const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
-        if (down) {
-            keys.Press(VirtualKeyOfButton(event.button));
-        } else {
-            keys.Release(VirtualKeyOfButton(event.button));
+        keys.Press(VirtualKeyOfButton(event.button));
+        event.type = EventType::MouseDown;
+        Push(event);
+        return false;
+    }
+
+    // Heard on the whole window, so that a button let go outside the canvas does not stay down
+    // (the desktop window captures the mouse while a button is held). It is released where the
+    // pointer last was over the canvas; a release of a button pressed elsewhere is not ours.
+    bool OnMouseUp(const EmscriptenMouseEvent& mouse) {
+        Event event;
+        event.button = ButtonFromDom(mouse.button);
+        const std::uint8_t virtualKey = VirtualKeyOfButton(event.button);
+        if (event.button == MouseButton::None || !keys.IsDown(virtualKey)) {
+            return false;
         }
-        event.type = down ? EventType::MouseDown : EventType::MouseUp;
+        keys.Release(virtualKey);
+        event.type = EventType::MouseUp;
+        event.x = pointer.x;
+        event.y = pointer.y;
         Push(event);
         return false;
     }
@@ -187,7 +200,12 @@ struct EventPump::Impl {
         Push(event);
     }
 
+    // A hidden page is the desktop's minimised window, which has lost the focus on the way: what
+    // is released while another tab is shown is never reported to us either.
     void OnVisibility(bool hidden) {
+        if (hidden) {
+            OnFocus(false);
+        }
         Event event;
         event.type = hidden ? EventType::Minimised : EventType::Restored;
         Push(event);
@@ -205,6 +223,9 @@ EM_BOOL KeyCallback(int type, const EmscriptenKeyboardEvent* key, void* data) {
 }
 EM_BOOL MouseCallback(int type, const EmscriptenMouseEvent* mouse, void* data) {
     return Self(data)->OnMouse(type, *mouse) ? EM_TRUE : EM_FALSE;
+}
+EM_BOOL MouseUpCallback(int, const EmscriptenMouseEvent* mouse, void* data) {
+    return Self(data)->OnMouseUp(*mouse) ? EM_TRUE : EM_FALSE;
 }
 EM_BOOL WheelCallback(int, const EmscriptenWheelEvent* wheel, void* data) {
     return Self(data)->OnWheel(*wheel) ? EM_TRUE : EM_FALSE;
@@ -224,8 +245,7 @@ void Listen(void* data) {
     emscripten_set_keyup_callback(window, data, EM_TRUE, data ? &KeyCallback : nullptr);
     emscripten_set_mousedown_callback(kCanvasSelector, data, EM_TRUE,
                                       data ? &MouseCallback : nullptr);
-    emscripten_set_mouseup_callback(kCanvasSelector, data, EM_TRUE,
-                                    data ? &MouseCallback : nullptr);
+    emscripten_set_mouseup_callback(window, data, EM_TRUE, data ? &MouseUpCallback : nullptr);
     emscripten_set_mousemove_callback(kCanvasSelector, data, EM_TRUE,
                                       data ? &MouseCallback : nullptr);
     emscripten_set_wheel_callback(kCanvasSelector, data, EM_TRUE, data ? &WheelCallback : nullptr);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The viewer's pointer as the program is told of it: a point of the canvas shown at another size
-than its picture (bars beside or above and below, as full screen shows it) reaches the program in
-the picture's pixels, by the desktop window's rule."""
+"""The viewer's pointer and the page around the canvas, as the program is told of them: a point
+of the canvas shown at another size than its picture (bars beside or above and below, as full
+screen shows it) reaches the program in the picture's pixels, by the desktop window's rule; a
+button let go outside the canvas, or held while the page loses the focus or is hidden, is not
+left down."""
 
 import os
 import sys
@@ -15,6 +17,7 @@ from browser import Browser, StaticSite  # noqa: E402
 # The picture the tests play at, and the window they play in.
 PICTURE = (640, 360)
 VIEWPORT = (1400, 900)
+LEFT_BUTTON = 0x0001  # the key-state word's left-button flag
 
 
 def set_viewport(page, width, height):
@@ -89,6 +92,43 @@ class Input(unittest.TestCase):
                 self.assertEqual((shown_width, shown_height), (width, height))
                 pointer = self.pointer_after(page, "mouseMoved", left + x, top + y, 0)
                 self.assertEqual((pointer["x"], pointer["y"]), wanted)
+        self.assertEqual(page.exceptions, [])
+
+    def test_a_button_let_go_outside_the_canvas_is_released(self):
+        page = self.play()
+        left, top, width, height = self.show_canvas_at(page, *PICTURE)
+        pressed = self.pointer_after(page, "mousePressed", left + 10, top + 10, 1)
+        self.assertEqual(pressed["buttons"], LEFT_BUTTON)
+        below = top + height + 100
+        self.assertLess(below, VIEWPORT[1])
+        mouse(page, "mouseMoved", left + 10, below, 1)
+        released = self.pointer_after(page, "mouseReleased", left + 10, below, 0)
+        self.assertEqual(released["buttons"], 0)
+        # Released where it last was over the canvas.
+        self.assertEqual((released["x"], released["y"]), (10, 10))
+
+    def test_losing_the_focus_or_being_hidden_releases_the_button_and_playing_goes_on(self):
+        page = self.play()
+        left, top, _, _ = self.show_canvas_at(page, *PICTURE)
+        for name, script in (
+                ("focus", "window.dispatchEvent(new FocusEvent('blur'))"),
+                ("visibility", "Object.defineProperty(document, 'hidden', "
+                               "{configurable: true, get: () => true}); "
+                               "document.dispatchEvent(new Event('visibilitychange'))")):
+            with self.subTest(lost=name):
+                pressed = self.pointer_after(page, "mousePressed", left + 10, top + 10, 1)
+                self.assertEqual(pressed["buttons"], LEFT_BUTTON)
+                page.evaluate(script)
+                frames = site_pages.status(page)["frames"]
+                page.wait_for(f"kvtStatus().frames > {frames} + 1", site_pages.PAGE_LIMIT_S)
+                self.assertEqual(site_pages.status(page)["pointer"]["buttons"], 0)
+                # The release that follows elsewhere is not a second release.
+                mouse(page, "mouseReleased", left + 10, top + 10, 0)
+                page.evaluate("delete document.hidden; "
+                              "document.dispatchEvent(new Event('visibilitychange'))")
+                music = site_pages.status(page)["musicSeconds"]
+                page.wait_for(f"kvtStatus().musicSeconds > {music} + 0.3", site_pages.PAGE_LIMIT_S)
+                self.assertEqual(site_pages.status(page)["phase"], "playing")
         self.assertEqual(page.exceptions, [])
 
 

@@ -186,6 +186,9 @@
     state.clickTime = performance.now();
     state.phase = 'starting';
     startButton.disabled = true;
+    // The canvas takes its room only once it plays (beside the form it would not fit a small
+    // window), and before full screen is asked for it.
+    canvas.hidden = false;
     // A click before the loading is done starts as soon as it is (the sound then waits for the
     // viewer's next click or key, which the browser requires).
     if (!(runtimeReady && mediaReady)) progress.textContent = 'Starting when loaded…';
@@ -317,10 +320,12 @@
   loadProgram(media);
   if (query.has('t')) {
     form.hidden = true;
+    canvas.hidden = false;
     document.body.classList.add('frame-mode');
     runFrameMode();
   } else if (query.has('benchmark')) {
     form.hidden = true;
+    canvas.hidden = false;
     runBenchmarkMode();
   } else {
     state.phase = 'form';

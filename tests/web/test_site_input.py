@@ -3,7 +3,7 @@
 of the canvas shown at another size than its picture (bars beside or above and below, as full
 screen shows it) reaches the program in the picture's pixels, by the desktop window's rule; a
 button let go outside the canvas, or held while the page loses the focus or is hidden, is not
-left down."""
+left down; and the form fits a small window without scrollbars."""
 
 import os
 import sys
@@ -130,6 +130,16 @@ class Input(unittest.TestCase):
                 page.wait_for(f"kvtStatus().musicSeconds > {music} + 0.3", site_pages.PAGE_LIMIT_S)
                 self.assertEqual(site_pages.status(page)["phase"], "playing")
         self.assertEqual(page.exceptions, [])
+
+    def test_the_form_fits_a_small_window_without_scrollbars(self):
+        page = self.open_form(viewport=(900, 700))
+        overflow = page.evaluate("""(() => {
+            const root = document.documentElement;
+            return [root.scrollWidth - root.clientWidth, root.scrollHeight - root.clientHeight];
+        })()""")
+        self.assertEqual(overflow, [0, 0])
+        self.assertTrue(page.evaluate("!!document.querySelector('#start').getBoundingClientRect()"
+                                      ".width"))
 
 
 if __name__ == "__main__":

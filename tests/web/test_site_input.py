@@ -50,9 +50,11 @@ class Input(unittest.TestCase):
         site_pages.wait_for_form(page)
         return page
 
-    def play(self):
+    def play(self, full_screen=False):
         page = self.open_form()
         page.evaluate("document.querySelector('#resolution').value = '%dx%d'" % PICTURE)
+        if full_screen:
+            page.click_element("#fullscreen")
         page.click_element(site_pages.START_BUTTON)
         page.wait_for("kvtStatus().phase === 'playing' && kvtStatus().frames > 0",
                       site_pages.PAGE_LIMIT_S)
@@ -92,6 +94,25 @@ class Input(unittest.TestCase):
                 self.assertEqual((shown_width, shown_height), (width, height))
                 pointer = self.pointer_after(page, "mouseMoved", left + x, top + y, 0)
                 self.assertEqual((pointer["x"], pointer["y"]), wanted)
+        self.assertEqual(page.exceptions, [])
+
+    def test_in_full_screen_the_bars_are_left_out(self):
+        page = self.play(full_screen=True)
+        self.assertEqual(page.evaluate("document.fullscreenElement && "
+                                       "document.fullscreenElement.id"), "canvas")
+        # 640x360 in 1400x900: scaled by 2.1875 to 1400x787.5, bars of about 56 pixels above and
+        # below; points chosen away from where the rounding of the bars could move them.
+        cases = [
+            ((700, 450), (320, 180)),   # the middle of the screen is the middle of the picture
+            ((100, 100), (45, 20)),     # (100.5 / 2.1875, (100 - 56.25 + 0.5) / 2.1875)
+            ((1399, 843), (639, 359)),  # the last pixel of the picture
+        ]
+        for (x, y), wanted in cases:
+            with self.subTest(point=(x, y)):
+                pointer = self.pointer_after(page, "mouseMoved", x, y, 0)
+                self.assertEqual((pointer["x"], pointer["y"]), wanted)
+        on_bar = self.pointer_after(page, "mouseMoved", 700, 20, 0)
+        self.assertLess(on_bar["y"], 0)
         self.assertEqual(page.exceptions, [])
 
     def test_a_button_let_go_outside_the_canvas_is_released(self):

@@ -11,8 +11,8 @@ namespace Platform {
 
 class EventPump {
 public:
-    // Listens to the page's keys, the canvas's pointer and the page's focus and visibility until
-    // destroyed.
+    // Listens to the page's keys, the canvas's pointer (a button's release anywhere in the page)
+    // and the page's focus and visibility until destroyed.
     EventPump();
     ~EventPump();
     EventPump(const EventPump&) = delete;

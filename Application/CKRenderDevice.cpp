@@ -7,6 +7,7 @@
 #include "Platform/GL/Device.h"
 #include "Platform/GL/DeviceConstants.h"
 #include "Platform/GL/DeviceFactory.h"
+#include "Platform/GL/PresentArea.h"
 
 #include <cstdio>
 #include <new>
@@ -24,6 +25,15 @@ void ReportOffline(const char* function, const std::string& text) {
 }
 
 } // namespace
+
+void ClientPointToBackBuffer(const CKD3DWindow& windowObject, std::int32_t clientWidth,
+                             std::int32_t clientHeight, std::int32_t& x, std::int32_t& y) {
+    const std::int32_t bufferWidth = windowObject.m_width;
+    const std::int32_t bufferHeight = windowObject.m_height;
+    Platform::WindowToBackBuffer(
+        Platform::FitBackBuffer(clientWidth, clientHeight, bufferWidth, bufferHeight), bufferWidth,
+        bufferHeight, x, y);
+}
 
 KResult MakeWindowObject(sRenderWindow& out) {
     out.windowObject.reset(new (std::nothrow) CKD3DWindow(out.device.get()));

@@ -66,6 +66,11 @@ struct sRenderWindow {
     sDeviceSettings deviceSettings;
 };
 
+// A point of a window whose client area is clientWidth x clientHeight, taken into the pixel of the
+// window object's back buffer under it (the buffer is shown fitted into the window, between bars).
+void ClientPointToBackBuffer(const CKD3DWindow& windowObject, std::int32_t clientWidth,
+                             std::int32_t clientHeight, std::int32_t& x, std::int32_t& y);
+
 // The window object of a device made already (out.device), with the device's own presentation
 // parameters, which may differ from those asked for. E_FAIL when it cannot be made.
 KResult MakeWindowObject(sRenderWindow& out);

@@ -3,7 +3,6 @@
 #include "Application/CKRenderWindow.h"
 #include "Engine/CKD3DWindow.h"
 #include "Platform/GL/Device.h"
-#include "Platform/GL/PresentArea.h"
 #include "Platform/SDL/EventPump.h"
 #include "Platform/SDL/KeyCodes.h"
 #include "Platform/SDL/Window.h"
@@ -89,8 +88,5 @@ void CKWindowLoopPlatform::MapPointer(std::int32_t& x, std::int32_t& y) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     m_window.window->GetClientSize(width, height);
-    const std::int32_t bufferWidth = m_window.windowObject->m_width;
-    const std::int32_t bufferHeight = m_window.windowObject->m_height;
-    Platform::WindowToBackBuffer(Platform::FitBackBuffer(width, height, bufferWidth, bufferHeight),
-                                 bufferWidth, bufferHeight, x, y);
+    ClientPointToBackBuffer(*m_window.windowObject, width, height, x, y);
 }

@@ -35,9 +35,8 @@ sOverlayBench& Shared() {
     static sOverlayBench bench;
     if (!bench.device) {
         if (setenv("EGL_PLATFORM", "surfaceless", 0) != 0 ||
-            Failed(Platform::CreateHeadlessDevice(Platform::DeviceType::Hardware,
-                                                  kvt_test::HeadlessParameters(kWidth, kHeight),
-                                                  bench.device))) {
+            !(bench.device =
+                  kvt_test::MakeHeadlessDevice(kvt_test::HeadlessParameters(kWidth, kHeight)))) {
             std::abort();
         }
         bench.window = std::make_unique<CKD3DWindow>(bench.device.get());

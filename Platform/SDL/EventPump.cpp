@@ -49,15 +49,7 @@ void EventPump::Impl::TranslateKey(const SDL_KeyboardEvent& key) {
         return;
     }
     const bool down = key.type == SDL_KEYDOWN;
-    if (down) {
-        keys.Press(sided);
-    } else {
-        keys.Release(sided);
-    }
-    Event event;
-    event.type = down ? EventType::KeyDown : EventType::KeyUp;
-    event.virtualKey = SideNeutralVirtualKey(sided);
-    event.repeat = key.repeat != 0;
+    Event event = TakeKey(keys, sided, down, key.repeat != 0);
     event.windowId = key.windowID;
     Push(event);
     if (const char16_t character = ControlCharacterOfKey(sided); down && character != 0) {

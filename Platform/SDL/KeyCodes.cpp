@@ -1,5 +1,7 @@
 #include "Platform/SDL/KeyCodes.h"
 
+#include "Platform/SDL/KeyState.h"
+
 #include <SDL.h>
 
 #include <array>
@@ -124,6 +126,19 @@ char16_t ControlCharacterOfKey(std::uint8_t virtualKey) {
         default:
             return 0;
     }
+}
+
+Event TakeKey(KeyState& keys, std::uint8_t sidedKey, bool down, bool repeat) {
+    if (down) {
+        keys.Press(sidedKey);
+    } else {
+        keys.Release(sidedKey);
+    }
+    Event event;
+    event.type = down ? EventType::KeyDown : EventType::KeyUp;
+    event.virtualKey = SideNeutralVirtualKey(sidedKey);
+    event.repeat = repeat;
+    return event;
 }
 
 std::uint8_t SideNeutralVirtualKey(std::uint8_t virtualKey) {

@@ -87,4 +87,9 @@ std::uint8_t VirtualKeyOfButton(MouseButton button);
 // not as typed text.
 char16_t ControlCharacterOfKey(std::uint8_t virtualKey);
 
+class KeyState;
+// A press or release of the sided key: the key-state table brought up to date, and the key event
+// the demo receives for it (its side-neutral code).
+Event TakeKey(KeyState& keys, std::uint8_t sidedKey, bool down, bool repeat);
+
 } // namespace Platform

@@ -94,16 +94,7 @@ struct EventPump::Impl {
             return false;
         }
         const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-        if (down) {
-            keys.Press(sided);
-        } else {
-            keys.Release(sided);
-        }
-        Event event;
-        event.type = down ? EventType::KeyDown : EventType::KeyUp;
-        event.virtualKey = SideNeutralVirtualKey(sided);
-        event.repeat = key.repeat != 0;
-        Push(event);
+        Push(TakeKey(keys, sided, down, key.repeat != 0));
         if (down) {
             PushTyped(key, sided);
         }
